@@ -17,10 +17,11 @@ convert "$dir/colour.png" -colors 13 -depth 8 "$dir/few.png"
 convert "$dir/colour.png" -colors 200 -depth 8 "$dir/many.png"
 
 # check SOURCE TARGET TOLERANCE [FRAME]: converts with scoretool; no channel may differ by more than TOLERANCE of 255.
-# FRAME is the one to compare of the target. The merged image of a PSD file is taken as it stands.
+# FRAME is the one to compare of the target. The merged image of a PSD file is taken as it stands. With COLOURS set the
+# conversion is given that palette size.
 check() {
     local source=$dir/$1 target=$dir/$2 worst=none
-    if "$scoretool" image "$source" "$target"; then
+    if "$scoretool" image "$source" "$target" ${COLOURS:+"$COLOURS"}; then
         for frame in "${source}[0]" "${target}[${4:-0}]"; do
             convert -define psd:alpha-unblend=off "$frame" -auto-orient -colorspace sRGB -depth 8 \
                 "rgba:${frame%[*}.rgba" || true
@@ -100,5 +101,29 @@ check few.png ours-few.gif 0
 check colour.png ours.gif 26
 check grey.png ours-grey.jpg 48
 check mono.png ours-mono.wbmp 0
+
+# A palette size writes colour-mapped pages of 1, 4 or 8 bits; colours that fit are kept as they are, and a picture of
+# more than two is made black and white.
+while read -r colours source depth; do
+    COLOURS=$colours check "$source" "ours-$colours.tif" "$((colours > 2 ? 0 : 255))"
+    kept=$(identify -format %k "$dir/$source")
+    expected="palette $depth $((colours > 2 ? kept : 2))"
+    found=$(identify -format '%[tiff:photometric] %z %k' "$dir/ours-$colours.tif" 2>&1 || true)
+    if [[ $found != "$expected" ]]; then
+        echo "FAILED: $source with $colours colours to TIFF: $found, not $expected"
+        failures=$((failures + 1))
+    fi
+done <<'END'
+2   colour.png 1
+16  few.png    4
+256 many.png   8
+END
+# Two colours are black and white by luminance, with weights 0.299, 0.587 and 0.114; the middle goes to white.
+convert "$dir/colour.png" -fx '(299 * r + 587 * g + 114 * b) * 255 < 128000 ? 0 : 1' "$dir/bw.png"
+differing=$(compare -metric AE "$dir/bw.png" "$dir/ours-2.tif" null: 2>&1 || true)
+if [[ $differing != 0 ]]; then
+    echo "FAILED: colour.png with 2 colours to TIFF: $differing pixels differ from black and white by luminance"
+    failures=$((failures + 1))
+fi
 
 exit $((failures > 0))

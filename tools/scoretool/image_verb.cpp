@@ -1,4 +1,5 @@
 #include "tools/scoretool/verbs.h"
+#include "vesk/core/number_text.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/image/image_saving.h"
 
@@ -18,9 +19,15 @@ public:
 }  // namespace
 
 VerbError ConvertPicture(Paths paths) {
+    ImageSaveOptions options;
+    if (paths.size() > 2) {
+        const std::optional<int> colours = TryParseInt(paths[2]);
+        if (!colours) return L"the number of colours is not a number";
+        options.tiff.paletteSize = *colours;
+    }
     FirstErrorTask task;
     const RasterImage image = LoadImageFile(task, paths[0]);
-    if (image.IsValid() && SaveImageFile(task, image, paths[1]) == TaskResult::Done) return std::nullopt;
+    if (image.IsValid() && SaveImageFile(task, image, paths[1], options) == TaskResult::Done) return std::nullopt;
     return task.error.value_or(L"this type of picture cannot be " + WideString(image.IsValid() ? L"written" : L"read"));
 }
 

@@ -26,9 +26,13 @@ struct Verb {
 };
 
 const std::vector<Verb> Verbs = {
-    {L"convert", L"IN OUT", 2, Convert},       {L"notes", L"IN", 1, ListNotes},
-    {L"bench", L"IN", 1, Benchmark},           {L"image", L"IN OUT", 2, ConvertPicture},
-    {L"symbols", L"OUT.pdf", 1, PrintSymbols}, {L"transcribe", L"IN OUT.csv", 2, Transcribe},
+    {L"convert", L"IN OUT", 2, Convert},
+    {L"notes", L"IN", 1, ListNotes},
+    {L"bench", L"IN", 1, Benchmark},
+    {L"image", L"IN OUT", 2, ConvertPicture},
+    {L"symbols", L"OUT.pdf", 1, PrintSymbols},
+    {L"transcribe", L"IN OUT.csv", 2, Transcribe},
+    {L"image", L"IN OUT.tif COLOURS", 3, ConvertPicture},
 };
 
 VerbError Run(std::span<const std::wstring> arguments) {

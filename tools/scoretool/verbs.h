@@ -31,7 +31,7 @@ VerbError ListNotes(Paths paths);
 // Prints the median time, in milliseconds, of each of the things that a user waits for.
 VerbError Benchmark(Paths paths);
 
-// Converts a picture; the extensions give the formats.
+// Converts a picture; the extensions give the formats. A third argument is the palette size of a TIFF file.
 VerbError ConvertPicture(Paths paths);
 
 // Prints every music symbol on a staff, with its origin and the bounds of its ink, for judging the outlines.

@@ -89,6 +89,16 @@ TEST(NumberText, LenientParsersSaturateAndStrictOnesRefuse) {
     EXPECT_EQ(TryParseDouble(L"inf"), std::nullopt);
     EXPECT_EQ(TryParseDouble(L"1e999"), std::nullopt);
     EXPECT_EQ(FormatDecimal(100, 2) + " " + FormatDecimal(1.504, 2) + " " + FormatDecimal(-0.001, 2), "100 1.5 0");
+    for (const auto& [value, base, text] : {std::tuple{uint64_t{0}, 10, "0"},
+                                            {1234567890, 10, "1234567890"},
+                                            {UINT64_MAX, 16, "FFFFFFFFFFFFFFFF"},
+                                            {5, 2, "101"},
+                                            {35, 36, "Z"},
+                                            {36, 36, "10"},
+                                            {7, 1, ""},
+                                            {7, 37, ""}}) {
+        EXPECT_EQ(FormatUnsigned(value, base), text) << value << " " << base;
+    }
     for (const wchar_t* text : {L"12", L"-3.5", L"0.", L"1.5", L"-", L".", L"-."})
         EXPECT_TRUE(IsDecimalText(text)) << text;
     for (const wchar_t* text : {L"", L"1-2", L"1.2.3", L"+4", L"1e3", L"1..", L"1-", L"--1", L" 1"})

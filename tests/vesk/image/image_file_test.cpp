@@ -117,8 +117,10 @@ TEST_F(ImageFile, TheLoadersTellTheBitsPerPixelTheFileStores) {
 
 TEST_F(ImageFile, AFrameWhoseLoadIsStoppedAtTheLastMomentIsCancelled) {
     PictureFrameRequest frame{folder.Write(L"a.bmp", SaveImageToMemory(PatternImage(Bgr24, 3, 2), ImageType::Bmp))};
-    task.cancelAtProgress = 1.0;
+    // A file of one picture is decoded while it is opened: the last it reports is the end of nine tenths of a fifth.
+    task.cancelAtProgress = 0.18 - 1e-9;
     EXPECT_EQ(LoadImageFrame(task, frame), TaskResult::Cancelled);
+    EXPECT_NEAR(task.progress.back(), 0.18, 1e-9);
     EXPECT_FALSE(frame.image.IsValid());
 }
 
@@ -202,14 +204,80 @@ TEST_F(ImageFile, TiffHoldsPages) {
         EXPECT_EQ(LoadImageFrame(cancelling, cancelled), TaskResult::Cancelled) << cancelAt;
         EXPECT_EQ(cancelling.progress.size(), cancelAt < 0.06 ? 2u : 3u) << cancelAt;
     }
+    // A page past the last is asked for once the file is opened whole.
     PictureFrameRequest fourth{path, 4};
-    EXPECT_EQ(LoadImageFrame(task, fourth), TaskResult::Failed);
+    RecordingTask missing;
+    EXPECT_EQ(LoadImageFrame(missing, fourth), TaskResult::Failed);
     EXPECT_EQ(fourth.frameCount, 3);
+    EXPECT_NEAR(missing.progress.back(), 0.18, 1e-9);
 
-    const RasterImage stacked = LoadImageFileQuiet(path);
+    // Read whole, the pages lie one under another; bands of 32 rows end at each page's last row, and the progress
+    // runs over all the rows once.
+    RecordingTask whole;
+    const RasterImage stacked = LoadImageFile(whole, path);
     ASSERT_EQ(stacked.Info().Size(), (PixelSize{9, 120}));
+    const std::vector<double> rowsDone{0, 32, 40, 72, 80, 112, 120};
+    ASSERT_EQ(whole.progress.size(), rowsDone.size() + 1);
+    for (size_t at = 0; at < rowsDone.size(); ++at)
+        EXPECT_NEAR(whole.progress[at + 1], 0.1 + 0.9 * rowsDone[at] / 120, 1e-9) << at;
     EXPECT_EQ(stacked.Pixel(4, 119), third.image.Pixel(4, 39));
     EXPECT_EQ(stacked.Pixel(5, 119), colors::Black);
+}
+
+TEST_F(ImageFile, TiffPagesTakeTheDepthOfThePaletteSize) {
+    const auto picture = [](int width, std::initializer_list<uint32_t> argbs) {
+        RasterImage image(Bgr24, width, int(argbs.size()) / width);
+        int at = 0;
+        for (const uint32_t argb : argbs) image.SetPixel(at % width, at / width, Color::FromArgb(argb)), ++at;
+        return image;
+    };
+    // Rows of odd widths end within a byte at every depth.
+    RasterImage twoColoursMade = picture(3, {0xFFFF8000, 0xFF000080, 0xFFFF8000, 0xFF000080, 0xFF000080, 0xFFFF8000});
+    twoColoursMade.SetResolution(11811, 5905);
+    const RasterImage& twoColours = twoColoursMade;
+    const RasterImage threeColours = picture(5, {0xFFFFFFFF, 0xFF000000, 0xFF000080, 0xFFFFFFFF, 0xFF000080});
+    const RasterImage manyColours = PatternImage(Bgra32, 20, 20);
+    // The third page's colours once reduced to two and to the system's sixteen.
+    const Argbs blackAndWhite{0xFF000000, 0xFFFFFFFF};
+    Argbs sixteen{0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080, 0xFFC0C0C0,
+                  0xFF808080, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+    std::ranges::sort(sixteen);
+    for (const auto& [paletteSize, bits] : {std::pair{1, 1}, {2, 1}, {3, 4}, {16, 4}, {17, 8}, {256, 8}, {257, 24}}) {
+        SCOPED_TRACE(paletteSize);
+        const WideString path = folder.Path(L"mapped.tif");
+        ImageSaveOptions options;
+        options.tiff.paletteSize = paletteSize;
+        ImageExportSession session;
+        ASSERT_EQ(session.Open(task, path, options), TaskResult::Done);
+        for (const RasterImage* page : {&twoColours, &threeColours, &manyColours})
+            ASSERT_EQ(session.WriteFrame(task, *page), TaskResult::Done);
+        ASSERT_TRUE(session.Close());
+
+        std::vector<PictureFrameRequest> pages;
+        for (const int number : {1, 2, 3}) {
+            pages.push_back({path, number});
+            ASSERT_EQ(LoadImageFrame(task, pages.back()), TaskResult::Done);
+            EXPECT_EQ(pages.back().frameCount, 3);
+        }
+        EXPECT_EQ(pages[0].sourceBits, bits);
+        EXPECT_EQ(PixelsOf(pages[0].image), PixelsOf(twoColours));
+        Argbs second = PixelsOf(threeColours);
+        if (bits == 1) std::ranges::replace(second, 0xFF000080, 0xFF000000);
+        EXPECT_EQ(PixelsOf(pages[1].image), second);
+        if (bits == 24) continue;
+        // Whole dots per inch: 300 and 150.
+        const ImageInfo& first = pages[0].image.Info();
+        EXPECT_EQ(std::tuple(first.resolutionX, first.resolutionY), std::tuple(11811, 5905));
+        Argbs third = PixelsOf(pages[2].image);
+        std::ranges::sort(third);
+        third.erase(std::ranges::unique(third).begin(), third.end());
+        EXPECT_LE(third.size(), size_t{1} << bits);
+        const Argbs& allowed = bits == 1 ? blackAndWhite : sixteen;
+        if (bits < 8) {
+            EXPECT_TRUE(std::ranges::includes(allowed, third)) << third.size();
+        }
+        EXPECT_TRUE(std::ranges::all_of(third, [](uint32_t argb) { return argb >> 24 == 0xFF; }));
+    }
 }
 
 TEST_F(ImageFile, AnAnimationHasFramesButOnePicture) {
@@ -258,18 +326,24 @@ TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
         for (size_t step = 0; step < progress.size(); ++step)
             EXPECT_NEAR(watching.progress[step], progress[step], 1e-9);
     }
-    // A frame's file is opened within the first fifth of the task, and the frame read in the rest.
+    // A frame's file is opened within nine tenths of the first fifth of the task; a document of one picture is drawn
+    // while it is opened, on what remains of that range after the opening's tenth.
     RecordingTask framing;
     PictureFrameRequest plain{folder.Write(L"b.svgz", "plain")};
     ASSERT_EQ(LoadImageFrame(framing, plain), TaskResult::Done);
     EXPECT_EQ(plain.image.Info().Size(), (PixelSize{5, 72}));
     ASSERT_EQ(framing.progress.size(), 2u);
     EXPECT_NEAR(framing.progress[0], 0.018, 1e-9);
-    EXPECT_NEAR(framing.progress[1], 0.6, 1e-9);
+    EXPECT_NEAR(framing.progress[1], 0.018 + 0.5 * (0.18 - 0.018), 1e-9);
 
     EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"cut.svgz", ByteSpan(hundredLetters).first(20))).IsValid());
-    const ScopedAvailableMemory memory({1900});
-    EXPECT_FALSE(LoadImageFileQuiet(path).IsValid());
+    // The hundred letters fit only where twenty times their size is below what is free, unpacked or plain.
+    const WideString plainPath = folder.Write(L"plain.svg", ByteBuffer(100, 'a'));
+    for (const auto& [available, fits] : {std::pair{size_t{1900}, false}, {2000, false}, {2001, true}}) {
+        const ScopedAvailableMemory memory({available});
+        EXPECT_EQ(LoadImageFileQuiet(path).IsValid(), fits) << available;
+        EXPECT_EQ(LoadImageFileQuiet(plainPath).IsValid(), fits) << available;
+    }
 }
 
 // The plug-in moves the bytes through the table of operations, as a call from its own code would.

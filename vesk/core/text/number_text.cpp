@@ -145,6 +145,18 @@ WideString FormatDecimalWide(double value, int maxDecimals) {
     return {text.begin(), text.end()};
 }
 
+ByteString FormatUnsigned(uint64_t value, int base) {
+    constexpr std::string_view digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (base < 2 || base > std::ssize(digits)) return {};
+    ByteString text;
+    do {
+        text += digits[value % static_cast<unsigned>(base)];
+        value /= static_cast<unsigned>(base);
+    } while (value != 0);
+    std::ranges::reverse(text);
+    return text;
+}
+
 ByteString ToHex(ByteSpan bytes) {
     ByteString text;
     for (const uint8_t byte : bytes) {

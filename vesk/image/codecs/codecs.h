@@ -14,8 +14,10 @@ void SetCodecStatus(TaskContext& task, std::wstring_view name, ImageAccess acces
 TaskResult DecodeBmp(TaskContext& task, DecodeRequest& request);
 TaskResult DecodeCameraRaw(TaskContext& task, DecodeRequest& request);
 TaskResult DecodeGif(TaskContext& task, DecodeRequest& request);
+TaskResult DecodeJpeg(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePcx(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePgf(TaskContext& task, DecodeRequest& request);
+TaskResult DecodePng(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePnm(TaskContext& task, DecodeRequest& request);
 TaskResult DecodePsd(TaskContext& task, DecodeRequest& request);
 TaskResult DecodeRas(TaskContext& task, DecodeRequest& request);
@@ -46,7 +48,8 @@ TaskResult EncodeDib(TaskContext& task, const RasterImage& image, int32_t kind, 
 
 /// Decodes page `number`, counted from 1, of a TIFF file, whose pages are the frames of every dimension it lists, one
 /// dimension after another: `opening` follows the file's opening and the description of
-/// its pages, `reading` the page's pixels. `pageCount` is set once the file could be opened.
+/// its pages, `reading` the page's pixels. `pageCount` is set once every page has been described, also when there is
+/// no page `number`.
 TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,
                           int& pageCount);
 

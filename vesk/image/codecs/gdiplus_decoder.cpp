@@ -40,6 +40,9 @@ struct Page {
 /// Which frames of a file count: those on the page dimension, or those of every dimension the file lists.
 enum class FrameCounting { Pages, EveryDimension };
 
+/// Where a decoded picture's resolution comes from.
+enum class ResolutionSource { DotsPerInch, PixelsPerUnit };
+
 /// An image file opened by GDI+.
 class GdiPlusFile {
 public:
@@ -86,22 +89,25 @@ public:
         return pages;
     }
 
-    /// Gives the target the resolution of the page last used. PNG's own whole numbers go before GDI+'s dots per inch.
-    void CopyResolution(RasterImage& target) {
+    /// Gives the target the resolution of the page last used: PNG's own whole numbers of pixels per metre, where the
+    /// file has them, go before GDI+'s dots per inch.
+    void CopyResolution(RasterImage& target, ResolutionSource source = ResolutionSource::PixelsPerUnit) {
         float dpiX = 0;
         float dpiY = 0;
         flat::GdipGetImageHorizontalResolution(bitmap_.get(), &dpiX);
         flat::GdipGetImageVerticalResolution(bitmap_.get(), &dpiY);
+        if (source == ResolutionSource::DotsPerInch) {
+            target.SetResolution(PixelsPerMetre(dpiX), PixelsPerMetre(dpiY));
+            return;
+        }
         target.SetResolution(PositiveProperty(PropertyTagPixelPerUnitX).value_or(PixelsPerMetre(dpiX)),
                              PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
     }
 
     /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows. The task is asked
-    /// before the first band and after each.
+    /// after each band.
     TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top, int bandHeight) {
         if (!Select(index)) return TaskResult::Failed;
-        task.SetProgress(0);
-        if (task.IsCancelled()) return TaskResult::Cancelled;
         for (int y = 0; y < page.height; y += bandHeight) {
             const Gdiplus::Rect area(0, y, page.width, std::min(bandHeight, page.height - y));
             Gdiplus::BitmapData data{static_cast<UINT>(area.Width),
@@ -170,9 +176,7 @@ int MostBits(const std::vector<Page>& pages) {
     return std::ranges::max(pages, {}, [](const Page& page) { return page.format.bits; }).format.bits;
 }
 
-}  // namespace
-
-TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
+TaskResult DecodePages(TaskContext& task, DecodeRequest& request, ResolutionSource resolution) {
     GdiPlusFile file(request.source);
     const std::vector<Page> pages = file.DescribePages(file.PageCount());
     int64_t height = 0;
@@ -184,6 +188,8 @@ TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
     if (!target.IsValid()) return TaskResult::Failed;
     request.sourceBits = MostBits(pages);
 
+    task.SetProgress(0);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
     // About a hundredth of all pages' rows between progress reports.
     const int bandHeight = std::max(32, target.Height() / 100);
     int top = 0;
@@ -192,10 +198,24 @@ TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
         ForwardingTaskContext pageTask(task, top * rowShare, pages[index].height * rowShare);
         const TaskResult result = file.ReadPage(pageTask, index, pages[index], target, top, bandHeight);
         if (result != TaskResult::Done) return result;
-        if (index == 0) file.CopyResolution(target);
+        if (index == 0) file.CopyResolution(target, resolution);
         top += pages[index].height;
     }
     return TaskResult::Done;
+}
+
+}  // namespace
+
+TaskResult DecodeWithGdiPlus(TaskContext& task, DecodeRequest& request) {
+    return DecodePages(task, request, ResolutionSource::PixelsPerUnit);
+}
+
+TaskResult DecodeJpeg(TaskContext& task, DecodeRequest& request) {
+    return DecodePages(task, request, ResolutionSource::DotsPerInch);
+}
+
+TaskResult DecodePng(TaskContext& task, DecodeRequest& request) {
+    return DecodePages(task, request, ResolutionSource::PixelsPerUnit);
 }
 
 TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
@@ -208,7 +228,7 @@ TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
 
 TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     const uint64_t start = request.source.Tell();
-    const TaskResult result = DecodeWithGdiPlus(task, request);
+    const TaskResult result = DecodePages(task, request, ResolutionSource::DotsPerInch);
     if (result != TaskResult::Failed) return result;
     if (task.IsCancelled()) return TaskResult::Cancelled;
 
@@ -223,19 +243,21 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
 
 TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,
                           int& pageCount) {
+    pageCount = 0;
     opening.SetProgress(0);
     GdiPlusFile file(request.source, FrameCounting::EveryDimension);
-    pageCount = file.PageCount();
-    if (pageCount == 0) return TaskResult::Failed;
+    if (file.PageCount() == 0) return TaskResult::Failed;
     opening.SetProgress(0.3);
     if (opening.IsCancelled()) return TaskResult::Cancelled;
     opening.SetProgress(0.5);
     if (opening.IsCancelled()) return TaskResult::Cancelled;
-    if (number < 1 || number > pageCount) return TaskResult::Failed;
-    // Every page is described, so a file with a page of unknown kind is refused whichever page is asked for.
-    const std::vector<Page> all = file.DescribePages(pageCount);
+    // Every page is described, so a file with a page of unknown kind is refused whichever page is asked for, and
+    // counts none.
+    const std::vector<Page> all = file.DescribePages(file.PageCount());
     if (all.empty()) return TaskResult::Failed;
+    pageCount = file.PageCount();
     opening.SetProgress(1);
+    if (number < 1 || number > pageCount) return TaskResult::Failed;
 
     // A page takes alpha when it or one before it has alpha.
     const std::vector<Page> pages(all.begin(), all.begin() + number);
@@ -244,6 +266,8 @@ TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequ
     request.target = RasterImage(alphaSeen ? PixelFormat::Bgra32 : PixelFormat::Bgr24, page.width, page.height);
     if (!request.target.IsValid()) return TaskResult::Failed;
     request.sourceBits = MostBits(pages);
+    reading.SetProgress(0);
+    if (reading.IsCancelled()) return TaskResult::Cancelled;
     const TaskResult result =
         file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
     file.CopyResolution(request.target);  // Of the page just read.

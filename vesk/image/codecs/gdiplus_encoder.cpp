@@ -102,13 +102,13 @@ TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
 
 TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request) {
     if (task.IsCancelled()) return TaskResult::Cancelled;
-    TiffFileWriter writer;
+    GdiPlusFrameWriter writer;
     if (!writer.WriteFrame(request.image) || !writer.Finish(request.sink)) return TaskResult::Failed;
     task.SetProgress(1);
     return TaskResult::Done;
 }
 
-bool TiffFileWriter::WriteFrame(const RasterImage& image) {
+bool GdiPlusFrameWriter::WriteFrame(const RasterImage& image) {
     if (firstPage_) {
         RasterImage converted;
         const GdiPlusBitmap page = WrapAsGdiPlusBitmap(SavableImage(image, converted));
@@ -123,7 +123,7 @@ bool TiffFileWriter::WriteFrame(const RasterImage& image) {
                 EncoderParameter(SaveFlagParameter, Gdiplus::EncoderValueMultiFrame).Get());
 }
 
-bool TiffFileWriter::Finish(ByteSink& sink) {
+bool GdiPlusFrameWriter::Finish(ByteSink& sink) {
     if (!firstPage_) return true;  // Nothing to write: the sink is left as it was.
     const EncoderParameter flush(SaveFlagParameter, Gdiplus::EncoderValueFlush);
     if (flat::GdipSaveAdd(firstPage_.get(), flush.Get()) != Gdiplus::Ok) return false;

@@ -21,13 +21,13 @@ ImageType FamilyOf(ImageType type) {
 
 Codec& CodecOf(ImageType type) {
     static std::map<ImageType, Codec> codecs = {
-        {ImageType::Bmp, {DecodeBmp, EncodeBmp}},           {ImageType::Gif, {DecodeGif, EncodeGif}},
-        {ImageType::Jpeg, {DecodeWithGdiPlus, EncodeJpeg}}, {ImageType::Pcx, {DecodePcx, EncodePcx}},
-        {ImageType::Pgf, {DecodePgf, EncodePgf}},           {ImageType::Apng, {}},
-        {ImageType::Png, {DecodeWithGdiPlus, EncodePng}},   {ImageType::Pnm, {DecodePnm, EncodePnm}},
-        {ImageType::Psd, {DecodePsd, EncodePsd}},           {ImageType::Ras, {DecodeRas, EncodeRas}},
-        {ImageType::Raw, {DecodeCameraRaw, nullptr}},       {ImageType::Svg, {nullptr, EncodeSvg}},
-        {ImageType::Tga, {DecodeTga, EncodeTga}},           {ImageType::Tiff, {DecodeTiff, EncodeTiff}},
+        {ImageType::Bmp, {DecodeBmp, EncodeBmp}},     {ImageType::Gif, {DecodeGif, EncodeGif}},
+        {ImageType::Jpeg, {DecodeJpeg, EncodeJpeg}},  {ImageType::Pcx, {DecodePcx, EncodePcx}},
+        {ImageType::Pgf, {DecodePgf, EncodePgf}},     {ImageType::Apng, {}},
+        {ImageType::Png, {DecodePng, EncodePng}},     {ImageType::Pnm, {DecodePnm, EncodePnm}},
+        {ImageType::Psd, {DecodePsd, EncodePsd}},     {ImageType::Ras, {DecodeRas, EncodeRas}},
+        {ImageType::Raw, {DecodeCameraRaw, nullptr}}, {ImageType::Svg, {nullptr, EncodeSvg}},
+        {ImageType::Tga, {DecodeTga, EncodeTga}},     {ImageType::Tiff, {DecodeTiff, EncodeTiff}},
         {ImageType::Wbmp, {DecodeWbmp, EncodeWbmp}},
     };
     return codecs.at(FamilyOf(type));

@@ -11,8 +11,9 @@ struct IndexedImage {
     std::vector<Color> palette;
 };
 
-/// Keeps the colours of an RGB image that has at most 256, pixels that are not opaque laid over the background. Any
-/// other gets the nearest of a fixed palette: a colour cube, and finer greys for the edges of black print.
-IndexedImage ReduceToPalette(const RasterImage& image, Color background);
+/// Keeps the colours of an RGB image that has at most `maxColours` (2 to 256), pixels that are not opaque laid over the
+/// background. Any other gets the nearest of the largest fixed palette that fits: a colour cube and finer greys for the
+/// edges of black print (256), the sixteen colours of the system palette, or black and white.
+IndexedImage ReduceToPalette(const RasterImage& image, Color background, size_t maxColours = 256);
 
 }  // namespace vesk

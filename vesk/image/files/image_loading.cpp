@@ -28,21 +28,22 @@ WideString LoadingStatus(const WideString& path) {
     return Format(L"%s Laden", name);
 }
 
-/// A parsed document takes about twenty times its size in memory.
+/// A parsed document takes about twenty times its size in memory, which must stay below 4 GB and below what is free:
+/// the largest size whose twentyfold does.
 uint64_t MaxSvgSize() {
-    return std::min<uint64_t>(AvailableMemory(), UINT32_MAX) / 20;
+    const uint64_t room = std::min<uint64_t>(AvailableMemory(), uint64_t{1} << 32);
+    return room == 0 ? 0 : (room - 1) / 20;
 }
 
 /// As DecodeImage, once the file is open: a compressed SVG file is first unpacked on the first tenth of the task, and
-/// a document that would not fit in memory is refused. Opening the file counts as a tenth of its own.
-/// The opening steps report in the task's range; decoding takes what remains of it, or the range it is given.
-TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request, TaskContext* decodingRange = nullptr) {
+/// a document that would not fit in memory is refused. Opening the file counts as a tenth of its own, and decoding
+/// takes what remains of the task.
+TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request) {
     constexpr double stepShare = 0.1;
     constexpr std::wstring_view unreadable = L"De afbeelding kon niet worden geladen.";
     const auto decode = [&](double done, DecodeRequest& decoding) {
         const double opened = done + stepShare;
         task.SetProgress(opened);
-        if (decodingRange) return DecodeImage(*decodingRange, type, decoding);
         ForwardingTaskContext rest(task, opened, 1 - opened, 1);
         return DecodeImage(rest, type, decoding);
     };
@@ -80,7 +81,8 @@ TaskResult ReadImageFrame(TaskContext& task, PictureFrameRequest& request) {
     BufferedFile file;
     if (!type || !file.Open(request.path, request.timeout)) return TaskResult::Failed;
 
-    // Opening has the first fifth of the task, of which it uses nine tenths; reading the frame has the rest.
+    // Opening has the first fifth of the task, of which it uses nine tenths; reading the frame has the rest. A file of
+    // one picture is decoded whole while it is opened, and its picture then only handed over.
     ForwardingTaskContext opening(task, 0, 0.2 * 0.9, 1);
     ForwardingTaskContext reading(task, 0.2, 0.8, 1);
     DecodeRequest decoding{file, request.image, request.path, pointsPerInch};
@@ -88,7 +90,7 @@ TaskResult ReadImageFrame(TaskContext& task, PictureFrameRequest& request) {
         return Deliver(DecodeTiffPage(opening, reading, decoding, request.frameNumber, request.frameCount), decoding,
                        request);
     }
-    TaskResult result = DecodeFile(opening, *type, decoding, &reading);
+    TaskResult result = DecodeFile(opening, *type, decoding);
     if (result == TaskResult::Done) {
         request.frameCount = 1;
         if (request.frameNumber != 1) result = TaskResult::Failed;

@@ -8,7 +8,7 @@ namespace vesk {
 
 struct ImageExportSession::OpenFile {
     OpenFile(const WideString& path, ImageType fileType, const ImageSaveOptions& saveOptions)
-        : sink(path, TemporaryRules), type(fileType), options(saveOptions) {}
+        : sink(path, TemporaryRules), type(fileType), options(saveOptions), pages(saveOptions.tiff.paletteSize) {}
 
     /// Nothing reads a picture before it is whole; a name that another program holds is waited for.
     static constexpr SafeFileWriter::Rules TemporaryRules = {
@@ -19,8 +19,7 @@ struct ImageExportSession::OpenFile {
             return frameCount == 0 ? EncodeImage(task, type, {image, sink, options}) : TaskResult::Failed;
         }
         if (task.IsCancelled()) return TaskResult::Cancelled;
-        return !AsksForPalette(options.tiff.paletteSize) && pages.WriteFrame(image) ? TaskResult::Done
-                                                                                    : TaskResult::Failed;
+        return pages.WriteFrame(image) ? TaskResult::Done : TaskResult::Failed;
     }
 
     SafeFileWriter sink;

@@ -38,6 +38,8 @@ std::optional<double> TryParseDouble(std::string_view text);
 /// At most that many decimals, without trailing zeros, exponent or "-0": 1.50 gives "1.5".
 ByteString FormatDecimal(double value, int maxDecimals);
 WideString FormatDecimalWide(double value, int maxDecimals);
+/// The digits of a number in a base from 2 to 36: 0 to 9, then capital letters. Nothing for another base.
+ByteString FormatUnsigned(uint64_t value, int base = 10);
 /// Two lower-case hexadecimal digits for each byte.
 ByteString ToHex(ByteSpan bytes);
 

@@ -23,7 +23,9 @@ struct PngSaveOptions {
 };
 
 struct TiffSaveOptions {
-    int paletteSize = 0;  ///< As for PNG.
+    /// For a file written through ImageExportSession: 1 or 2 writes pages of 1 bit per pixel, 3 to 16 of 4 bits and 17
+    /// to 256 of 8, colour-mapped; any other size keeps each image's own format.
+    int paletteSize = 0;
 };
 
 /// The value is the digit that follows the "P" in the file, minus 1.
