@@ -170,6 +170,9 @@ bool TranscriptionAnalyzer::AnalyseBlock(TaskContext& task, RunBuffers& buffers,
         const double scale = 2.0 * n;  // Undoes the transform's 1 / 2N: the magnitudes of the plain DFT.
         double* const out = input.data() + size_t{row} * n;
         for (uint32_t bin = 0; bin < n; ++bin) {
+            if (task.IsCancelled()) {
+                return false;
+            }
             const double re = buffers.spectrum.real[bin];
             const double im = buffers.spectrum.imaginary[bin];
             out[bin] = std::sqrt(re * re + im * im) * scale;
