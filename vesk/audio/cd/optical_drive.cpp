@@ -255,7 +255,7 @@ TaskResult OpenDevicePath(DriveHandle& drive, TaskContext& task, const WideStrin
     WideString path = L"\\\\.\\" + root;
     if (path.ends_with(L'\\')) path.pop_back();
 
-    // Shared with the thread, which may outlive a wait that gave up.
+    // What the thread opens. The thread object goes first and waits for the thread, however the wait below ends.
     struct Opening {
         std::unique_ptr<OpticalDevice> device;
     };
