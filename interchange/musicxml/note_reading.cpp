@@ -64,7 +64,7 @@ void ReadAppearance(const XmlNode& element, MusicXmlNote& note) {
     note.stem = LookUp(Stems, ChildWord(element, L"stem")).value_or(StemDirection::Automatic);
     note.notehead = LookUp(Noteheads, ChildWord(element, L"notehead")).value_or(Normal);
     note.graceSlash = Child(element, L"grace").GetAttribute(L"slash") == L"yes";
-    note.instrumentId = Child(element, L"instrument").GetAttribute(L"id");
+    note.instrumentId = Child(element, L"instrument").GetAttribute(L"id").substr(0, MaxShortTextLength);
 }
 
 void AddArticulations(const XmlNode& group, std::span<const Keyword<ArticulationKind>> table, MusicXmlNote& note) {

@@ -44,7 +44,8 @@ PercussionInstruments::PercussionInstruments(const XmlNode& scorePart, Staff& fi
         const WideString& name = ChildWithId(scorePart, L"score-instrument", id).ChildText(L"instrument-name");
         // Of two instruments under one id the one read last is played.
         if (!name.empty())
-            byId_.insert_or_assign(WideString(id), Instrument{name.substr(0, MaxShortTextLength), midiNote});
+            byId_.insert_or_assign(WideString(id.substr(0, MaxShortTextLength)),
+                                   Instrument{name.substr(0, MaxShortTextLength), midiNote});
     }
     if (!byId_.empty()) firstStaff.SetDrumKit(firstStaff.GetScore()->AddDrumKit(std::make_unique<DrumKit>())->id);
 }
