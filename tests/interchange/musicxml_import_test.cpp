@@ -1123,14 +1123,18 @@ TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
             "</unpitched><instrument id='%s'/><type>quarter</type></note>",
             inChord ? "<chord/>" : "", step, octave, id);
     };
+    // Ids are cut to 259 characters on both sides, so a longer one still finds its instrument.
+    const std::string longId(300, 'L');
     const Score& score =
         Import("<part-list><score-part id='P'>" + instrument("S", "Snare", "<midi-unpitched>39</midi-unpitched>") +
+               instrument(longId, "Tom", "<midi-unpitched>46</midi-unpitched>") +
                instrument("H", "Hihat", "<midi-unpitched>43</midi-unpitched>") +
                instrument("T", "", "<midi-unpitched>48</midi-unpitched>") + instrument("B", "Bel", "") +
                instrument("C", "Crash", "<midi-unpitched>50</midi-unpitched>") +
                instrument("S", "Snare", "<midi-unpitched>41</midi-unpitched>") + "</score-part></part-list>" +
                Part({"<attributes><clef><sign>percussion</sign></clef></attributes>" + drum("C", "5", "S") +
-                     drum("C", "5", "S") + drum("G", "5", "H") + drum("E", "4", "X") + drum("E", "5", "X", true)}));
+                     drum("C", "5", "S") + drum("G", "5", "H") + drum("A", "4", longId) + drum("E", "4", "X") +
+                     drum("E", "5", "X", true)}));
 
     ASSERT_EQ(score.customDrumKits.Count(), 1);
     const DrumKit& kit = score.staves[0].GetDrumKit();
@@ -1142,13 +1146,14 @@ TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
     EXPECT_EQ(kit.StaffPosition(49), std::nullopt) << "only the instruments met in the notes fill the kit";
     int named = 0;
     for (int note = 0; note < PitchCount; ++note) named += kit.StaffPosition(note).has_value();
-    EXPECT_EQ(named, 2);
+    EXPECT_EQ(kit.StaffPosition(45), 3);
+    EXPECT_EQ(named, 3);
 
     // An instrument that the part does not list keeps its written place, and as a chord note it is left out.
     std::vector<int> steps;
     ForEachNote(score, [&](const Note& note) { steps.push_back(note.step); });
-    ASSERT_EQ(steps.size(), 4);
-    EXPECT_EQ(steps[3], MiddleCStep + 2) << "E4";
+    ASSERT_EQ(steps.size(), 5);
+    EXPECT_EQ(steps[4], MiddleCStep + 2) << "E4";
 }
 
 TEST_F(MusicXmlImport, DamagedDocumentsGiveASoundScoreOrAFailure) {
