@@ -3,6 +3,7 @@
 #include "editor/commands/command_row.h"
 #include "editor/commands/command_targets.h"
 #include "editor/dialogs/objects/colour_dialogs.h"
+#include "score/engrave/objects/notes/note_head_object.h"
 #include "score/engrave/objects/notes/stem_object.h"
 #include "score/model/traversal.h"
 #include "vesk/core/diagnostics.h"
@@ -132,10 +133,17 @@ bool CanTieOrUntie(const Note* note) {
     return note->tie ? note->tie->SecondNote() != nullptr : note->FindTiedNote() != nullptr;
 }
 
+/// The note that the tie items speak of: that of the object selected last, when that is a note.
+const Note* CurrentNote(const Selection& selection) {
+    const ElementObject* object = selection.CurrentObject();
+    const NoteHeadObject* head = object ? object->As<NoteHeadObject>() : nullptr;
+    return head ? &head->Element() : nullptr;
+}
+
 /// Where the single tie has a menu item of its own, it is checked for a tied note.
 bool IsTied(const CommandQuery& query) {
-    const std::vector<Note*> notes = query.selection.CollectSelectedNotes();
-    return !IsFeatureOn(Feature::Ntnmultipletie) && !notes.empty() && notes.front()->tie;
+    const Note* note = CurrentNote(query.selection);
+    return !IsFeatureOn(Feature::Ntnmultipletie) && note && note->tie;
 }
 
 constexpr CommandRow Rows[] = {
@@ -175,7 +183,8 @@ constexpr CommandRow Rows[] = {
          },
      .enabled =
          [](const CommandQuery& query) {
-             return std::ranges::any_of(query.selection.CollectSelectedNotes(), CanTieOrUntie);
+             const Note* note = CurrentNote(query.selection);
+             return note && CanTieOrUntie(note);
          },
      .checked = IsTied,
      .run = SetTieOnSelection},
@@ -183,6 +192,13 @@ constexpr CommandRow Rows[] = {
      .refusal =
          [](const CommandQuery& query) {
              return RefuseUnless(ChordHasTieableNote(query.selection), Refusal::NoNoteToTie);
+         },
+     .enabled =
+         [](const CommandQuery& query) {
+             const Note* note = CurrentNote(query.selection);
+             return note && note->event && std::ranges::any_of(note->event->notes, [](const Note& each) {
+                        return each.tie || each.FindTiedNote();
+                    });
          },
      .run = TieToSeveralNotes},
 };

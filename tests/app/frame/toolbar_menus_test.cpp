@@ -492,6 +492,19 @@ TEST_F(ToolbarMenus, TheItemsAreGreyOrCheckedByTheSelectionAndTheScore) {
     // A rest follows the last note. Anything selected, a rest too, offers the beams.
     view.GetSelection().SelectSingleNote(*notes[2], false);
     EXPECT_EQ(tie(), Grey);
+    // Of several selected notes the tie speaks of the one selected last.
+    view.GetSelection().SelectNotes({notes[0], notes[2]});
+    EXPECT_EQ(tie(), Grey);
+    view.GetSelection().SelectNotes({notes[2], notes[0]});
+    EXPECT_EQ(tie(), Checked);
+    {
+        // In the other form the several ties need a note of that note's chord that can take one.
+        const ScopedFeatures multiple(FeatureChoices::Only({Feature::Ntnmultipletie}));
+        const auto ties = [&] { return StatesIn(RelationsMenu, {Tie, MultipleTie}); };
+        EXPECT_EQ(ties(), (std::vector{On, On}));
+        view.GetSelection().SelectNotes({notes[0], notes[2]});
+        EXPECT_EQ(ties(), (std::vector{Grey, Grey}));
+    }
     view.GetSelection().SelectSingleNote(*notes[3], false);
     EXPECT_EQ(beams(), (std::vector{On, On, Checked}));
     // The main menu keeps a rest's fermata, but not its "Geen" of the arpeggios.
