@@ -3,7 +3,6 @@
 #include "editor/commands/command_row.h"
 #include "editor/commands/command_targets.h"
 #include "editor/dialogs/objects/colour_dialogs.h"
-#include "score/engrave/objects/notes/note_head_object.h"
 #include "score/engrave/objects/notes/stem_object.h"
 #include "score/model/traversal.h"
 #include "vesk/core/diagnostics.h"
@@ -133,16 +132,10 @@ bool CanTieOrUntie(const Note* note) {
     return note->tie ? note->tie->SecondNote() != nullptr : note->FindTiedNote() != nullptr;
 }
 
-/// The note that the tie items speak of: that of the object selected last, when that is a note.
-const Note* CurrentNote(const Selection& selection) {
-    const ElementObject* object = selection.CurrentObject();
-    const NoteHeadObject* head = object ? object->As<NoteHeadObject>() : nullptr;
-    return head ? &head->Element() : nullptr;
-}
-
-/// Where the single tie has a menu item of its own, it is checked for a tied note.
+/// The tie items speak of the note selected last. Where the single tie has a menu item of its own, it is checked for a
+/// tied note.
 bool IsTied(const CommandQuery& query) {
-    const Note* note = CurrentNote(query.selection);
+    const Note* note = query.selection.CurrentNote();
     return !IsFeatureOn(Feature::Ntnmultipletie) && note && note->tie;
 }
 
@@ -183,7 +176,7 @@ constexpr CommandRow Rows[] = {
          },
      .enabled =
          [](const CommandQuery& query) {
-             const Note* note = CurrentNote(query.selection);
+             const Note* note = query.selection.CurrentNote();
              return note && CanTieOrUntie(note);
          },
      .checked = IsTied,
@@ -195,7 +188,7 @@ constexpr CommandRow Rows[] = {
          },
      .enabled =
          [](const CommandQuery& query) {
-             const Note* note = CurrentNote(query.selection);
+             const Note* note = query.selection.CurrentNote();
              return note && note->event && std::ranges::any_of(note->event->notes, [](const Note& each) {
                         return each.tie || each.FindTiedNote();
                     });

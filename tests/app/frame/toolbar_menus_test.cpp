@@ -428,6 +428,19 @@ TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
     EXPECT_EQ(Callout(), L"");
 }
 
+// Of several selected notes the note-head menu speaks of the one selected last.
+TEST_F(ToolbarMenus, TheNoteHeadMenuOpensForTheDrumNoteSelectedLast) {
+    ScoreEditorView& view = OpenMusic("C4:2 C4", 1, StaffType::Percussion);
+    std::vector<Note*> notes;
+    ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
+    ASSERT_EQ(notes.size(), 2u);
+    Turn(ToolbarPage::Drums);
+    view.GetSelection().SelectNotes({notes[1], notes[0]});
+    constexpr ItemState Off{}, Checked{.checked = true};
+    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteHeadNormal, NoteHeadCross}), (std::vector{Checked, Off}));
+    EXPECT_EQ(Callout(), L"");
+}
+
 // The score tab's save and open menus and the drum-kit map menu open where the mouse is; the MIDI menu, for one, opens
 // under its button.
 TEST_F(ToolbarMenus, TheSaveOpenAndKitMenusOpenWhereTheMouseIs) {
