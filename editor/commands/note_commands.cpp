@@ -43,7 +43,10 @@ void SetDefaultNoteNameDisplay(const CommandCall& call) {
     if (call.score.showNoteNames) call.view.Notices().ShowHint(Hint::NoteNames);
 }
 
+/// Those of the note selected last, when it sounds; else those of the first that does.
 bool HasParentheses(const CommandQuery& query) {
+    const Note* current = query.selection.CurrentNote();
+    if (current && !current->IsRest()) return current->parenthesized;
     return SoundingNotes(query.selection).front()->parenthesized;
 }
 

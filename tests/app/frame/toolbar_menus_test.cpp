@@ -435,10 +435,14 @@ TEST_F(ToolbarMenus, TheNoteHeadMenuOpensForTheDrumNoteSelectedLast) {
     ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
     ASSERT_EQ(notes.size(), 2u);
     Turn(ToolbarPage::Drums);
+    notes[0]->parenthesized = true;
     view.GetSelection().SelectNotes({notes[1], notes[0]});
     constexpr ItemState Off{}, Checked{.checked = true};
-    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteHeadNormal, NoteHeadCross}), (std::vector{Checked, Off}));
+    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteHeadNormal, NoteHeadCross, NoteParentheses}),
+              (std::vector{Checked, Off, Checked}));
     EXPECT_EQ(Callout(), L"");
+    view.GetSelection().SelectNotes({notes[0], notes[1]});
+    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteParentheses}), std::vector{Off});
 }
 
 // The score tab's save and open menus and the drum-kit map menu open where the mouse is; the MIDI menu, for one, opens
