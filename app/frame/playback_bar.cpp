@@ -21,13 +21,15 @@ struct BarButton {
     Command command;
     Picture picture;
     const wchar_t* tooltip;
+    /// Drawn grey already, shown while the button is disabled; without it the button greys its picture itself.
+    Picture disabledPicture = Picture::None;
 };
 
 constexpr BarButton Buttons[] = {
     {Command::TempoOfRange, picture::QuarterBeat, L"Tempo- en nootlengte"},
     {Command::TempoScaleMenu, picture::PlaybackSpeed, L"Temposchaal"},
-    {Command::Play, picture::PlayButton, L"Speel af (F3)"},
-    {Command::Stop, picture::StopButton, L"Stop (F4)"},
+    {Command::Play, picture::PlayButton, L"Speel af (F3)", picture::PlayButtonIdle},
+    {Command::Stop, picture::StopButton, L"Stop (F4)", picture::StopButtonIdle},
     {Command::PlaybackInstrument, picture::PlaybackInstrument, L"Selecteer afspeelinstrument (F6)"},
     {Command::PlayRepeats, picture::PlaybackRepeats, L"Schakel In/Uit herhalingen tijdens playback"},
     {Command::PlayPlacedNotes, picture::PlaybackOnClick, L"Schakel noot afspelen per klik In-/Uit"},
@@ -145,6 +147,7 @@ void PlaybackBar::CreateControls() {
         } else {
             MakeBorderFrameButton(window_, button.command);
         }
+        if (button.disabledPicture != Picture::None) KeepButtonImageWhenDisabled(window_.Item(button.command));
     }
     time_.Create(window_, item::PlayTime, 0);
 }
@@ -193,7 +196,12 @@ void PlaybackBar::UpdateControls() {
         const NativeWindow control = window_.Item(button.command);
         const bool enabled =
             commands.IsEnabled(button.command) && !(button.command == Command::TempoOfRange && sound_.IsPlaying());
-        if (control.IsEnabled() != enabled) control.Enable(enabled);
+        if (control.IsEnabled() != enabled) {
+            control.Enable(enabled);
+            if (button.disabledPicture != Picture::None) {
+                SetButtonImage(control, enabled ? button.picture : button.disabledPicture);
+            }
+        }
         const bool latched = commands.IsChecked(button.command).value_or(false);
         if (IsButtonLatched(control) != latched) SetButtonLatched(control, latched);
     }

@@ -17,8 +17,9 @@ Staff* TargetDrumStaff(const Score& score, const Selection& selection) {
     return staff && staff->type == StaffType::Percussion ? staff : nullptr;
 }
 
+/// That of the object selected last.
 Note* SelectedDrumNote(const Selection& selection) {
-    Note* note = selection.SingleNote();
+    Note* note = selection.CurrentNote();
     return note && !note->IsRest() && note->event->GetStaffType() == StaffType::Percussion ? note : nullptr;
 }
 
@@ -41,7 +42,7 @@ Refusal RefuseWithoutDrumNote(const CommandQuery& query) {
 /// The note-head menu asks for a drum note only when no note is selected; a note of another staff, or a rest, has no
 /// drum head to offer, and then the menu keeps quiet.
 Refusal RefuseNoteHeadMenu(const CommandQuery& query) {
-    if (query.selection.SingleNote() && !SelectedDrumNote(query.selection)) return Refusal::NotApplicable;
+    if (query.selection.CurrentNote() && !SelectedDrumNote(query.selection)) return Refusal::NotApplicable;
     return RefuseWithoutDrumNote(query);
 }
 

@@ -43,7 +43,10 @@ void SetDefaultNoteNameDisplay(const CommandCall& call) {
     if (call.score.showNoteNames) call.view.Notices().ShowHint(Hint::NoteNames);
 }
 
+/// Those of the note selected last, when it sounds; else those of the first that does.
 bool HasParentheses(const CommandQuery& query) {
+    const Note* current = query.selection.CurrentNote();
+    if (current && !current->IsRest()) return current->parenthesized;
     return SoundingNotes(query.selection).front()->parenthesized;
 }
 
@@ -132,10 +135,11 @@ bool CanTieOrUntie(const Note* note) {
     return note->tie ? note->tie->SecondNote() != nullptr : note->FindTiedNote() != nullptr;
 }
 
-/// Where the single tie has a menu item of its own, it is checked for a tied note.
+/// The tie items speak of the note selected last. Where the single tie has a menu item of its own, it is checked for a
+/// tied note.
 bool IsTied(const CommandQuery& query) {
-    const std::vector<Note*> notes = query.selection.CollectSelectedNotes();
-    return !IsFeatureOn(Feature::Ntnmultipletie) && !notes.empty() && notes.front()->tie;
+    const Note* note = query.selection.CurrentNote();
+    return !IsFeatureOn(Feature::Ntnmultipletie) && note && note->tie;
 }
 
 constexpr CommandRow Rows[] = {
@@ -175,7 +179,8 @@ constexpr CommandRow Rows[] = {
          },
      .enabled =
          [](const CommandQuery& query) {
-             return std::ranges::any_of(query.selection.CollectSelectedNotes(), CanTieOrUntie);
+             const Note* note = query.selection.CurrentNote();
+             return note && CanTieOrUntie(note);
          },
      .checked = IsTied,
      .run = SetTieOnSelection},
@@ -183,6 +188,13 @@ constexpr CommandRow Rows[] = {
      .refusal =
          [](const CommandQuery& query) {
              return RefuseUnless(ChordHasTieableNote(query.selection), Refusal::NoNoteToTie);
+         },
+     .enabled =
+         [](const CommandQuery& query) {
+             const Note* note = query.selection.CurrentNote();
+             return note && note->event && std::ranges::any_of(note->event->notes, [](const Note& each) {
+                        return each.tie || each.FindTiedNote();
+                    });
          },
      .run = TieToSeveralNotes},
 };

@@ -65,6 +65,11 @@ ElementObject* Selection::CurrentObject() const {
     return latest == entries_.end() ? nullptr : latest->second.object;
 }
 
+Note* Selection::CurrentNote() const {
+    const auto latest = std::ranges::max_element(entries_, {}, [](const auto& pair) { return pair.second.sequence; });
+    return latest == entries_.end() ? nullptr : latest->second.note;
+}
+
 Note* Selection::SingleNote() const {
     return entries_.size() == 1 ? entries_.begin()->second.note : nullptr;
 }

@@ -54,6 +54,8 @@ public:
     ElementObject* CurrentObject() const;
     /// Null unless that one object is a note or rest.
     Note* SingleNote() const;
+    /// The note or rest of the object selected last; null when that is no note head.
+    Note* CurrentNote() const;
     const std::optional<BarRange>& Bars() const { return bars_; }
     /// The bar range, or else the bar that SelectBarOfObject would make it.
     std::optional<BarRange> BarsOrBarOfObject() const;

@@ -428,6 +428,23 @@ TEST_F(ToolbarMenus, EachMenuListsItsItemsWithTheirKeys) {
     EXPECT_EQ(Callout(), L"");
 }
 
+// Of several selected notes the note-head menu speaks of the one selected last.
+TEST_F(ToolbarMenus, TheNoteHeadMenuOpensForTheDrumNoteSelectedLast) {
+    ScoreEditorView& view = OpenMusic("C4:2 C4", 1, StaffType::Percussion);
+    std::vector<Note*> notes;
+    ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
+    ASSERT_EQ(notes.size(), 2u);
+    Turn(ToolbarPage::Drums);
+    notes[0]->parenthesized = true;
+    view.GetSelection().SelectNotes({notes[1], notes[0]});
+    constexpr ItemState Off{}, Checked{.checked = true};
+    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteHeadNormal, NoteHeadCross, NoteParentheses}),
+              (std::vector{Checked, Off, Checked}));
+    EXPECT_EQ(Callout(), L"");
+    view.GetSelection().SelectNotes({notes[0], notes[1]});
+    EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteParentheses}), std::vector{Off});
+}
+
 // The score tab's save and open menus and the drum-kit map menu open where the mouse is; the MIDI menu, for one, opens
 // under its button.
 TEST_F(ToolbarMenus, TheSaveOpenAndKitMenusOpenWhereTheMouseIs) {
@@ -492,6 +509,19 @@ TEST_F(ToolbarMenus, TheItemsAreGreyOrCheckedByTheSelectionAndTheScore) {
     // A rest follows the last note. Anything selected, a rest too, offers the beams.
     view.GetSelection().SelectSingleNote(*notes[2], false);
     EXPECT_EQ(tie(), Grey);
+    // Of several selected notes the tie speaks of the one selected last.
+    view.GetSelection().SelectNotes({notes[0], notes[2]});
+    EXPECT_EQ(tie(), Grey);
+    view.GetSelection().SelectNotes({notes[2], notes[0]});
+    EXPECT_EQ(tie(), Checked);
+    {
+        // In the other form the several ties need a note of that note's chord that can take one.
+        const ScopedFeatures multiple(FeatureChoices::Only({Feature::Ntnmultipletie}));
+        const auto ties = [&] { return StatesIn(RelationsMenu, {Tie, MultipleTie}); };
+        EXPECT_EQ(ties(), (std::vector{On, On}));
+        view.GetSelection().SelectNotes({notes[0], notes[2]});
+        EXPECT_EQ(ties(), (std::vector{Grey, Grey}));
+    }
     view.GetSelection().SelectSingleNote(*notes[3], false);
     EXPECT_EQ(beams(), (std::vector{On, On, Checked}));
     // The main menu keeps a rest's fermata, but not its "Geen" of the arpeggios.

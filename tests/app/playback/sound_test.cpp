@@ -304,6 +304,41 @@ TEST_F(Sound, AScorePlaysOnBehindAnotherTabUntilItsOwnTabCloses) {
     EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
+// The play and stop buttons change to grey pictures of their own while they cannot act, and back.
+TEST_F(Sound, ThePlayAndStopButtonsShowTheirColourOnlyWhileTheyCanAct) {
+    // How many pixels of the button lean clearly to green and to red.
+    const auto colours = [&](Command button) {
+        gui::WaitForIdle();
+        const RasterImage image = gui::Capture(window->Item(button));
+        int green = 0;
+        int red = 0;
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const Color pixel = image.Pixel(x, y);
+                green += pixel.green > pixel.red + 60 && pixel.green > pixel.blue + 60;
+                red += pixel.red > pixel.green + 60 && pixel.red > pixel.blue + 60;
+            }
+        }
+        return std::pair(green > 0, red > 0);
+    };
+    Open(WriteSong(L"lied.vnl", L"Lied", 8));
+    window->Run(Command::ShowAllPanes);
+    window->UpdateControls();
+    EXPECT_EQ(colours(Command::Play), std::pair(true, false));
+    EXPECT_EQ(colours(Command::Stop), std::pair(false, false));
+
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    window->UpdateControls();
+    EXPECT_EQ(colours(Command::Play), std::pair(false, false));
+    EXPECT_EQ(colours(Command::Stop), std::pair(false, true));
+
+    window->Run(Command::Stop);
+    window->UpdateControls();
+    EXPECT_EQ(colours(Command::Play), std::pair(true, false));
+    EXPECT_EQ(colours(Command::Stop), std::pair(false, false));
+}
+
 TEST_F(Sound, AWholeChordThatIsPickedIsWherePlayingStarts) {
     const std::unique_ptr<Score> song = MakeScore(1, 1);
     WriteMusic(*song, "C4:4 E4+G4:4 r:2");
