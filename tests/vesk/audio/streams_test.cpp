@@ -338,6 +338,11 @@ TEST(GainTransform, KnowsItsProgramsAndSurvivesStoring) {
     GainTransform gain;
     gain.SetParameter(0, 150);
     EXPECT_EQ(gain.GetProgram(), -1);
+    // The percentage is a whole one of 16 bits.
+    for (const auto& [percent, factor] : {std::pair{50.9F, 0.5F}, {-20.0F, 0.0F}, {70'000.0F, 655.35F}}) {
+        gain.SetParameter(0, percent);
+        EXPECT_EQ(gain.Factor(), factor) << percent;
+    }
     gain.SetProgram(1);
     MemorySink bytes;
     StructuredWriter writer(bytes, ContainerKind::Score, 1);

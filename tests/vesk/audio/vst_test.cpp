@@ -242,10 +242,11 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
     EXPECT_TRUE(loaded.GetHolder().Get().Equals(VstEffect(instrument_)));
     EXPECT_EQ(loaded.GetEffectType(), EffectType::Vst);
     EXPECT_TRUE(loaded.CloneHost()->GetHolder().Get().Equals(VstEffect(instrument_)));
-    // The limits and the kind a plug-in host answers, loaded or not, against those of a plain transform.
+    // The limits and the kind a plug-in host answers, loaded or not, against those of the gain, which takes one
+    // stream and gives one.
     const GainTransform plain;
     EXPECT_EQ((std::array{plain.MostInputs(), plain.MostOutputs(), int{plain.RunsPluginCode()}}),
-              (std::array{0, 1, 0}));
+              (std::array{1, 1, 0}));
     for (const VstPluginHost* host : std::array<const VstPluginHost*, 2>{&loaded, &missing}) {
         EXPECT_EQ((std::array{host->MostInputs(), host->MostOutputs(), int{host->RunsPluginCode()}}),
                   (std::array{32'767, 32'767, 1}));

@@ -57,7 +57,8 @@ float GainTransform::Percent() const {
 }
 
 void GainTransform::SetParameter(int index, float value) {
-    if (index == 0) factor_ = value / 100;
+    if (index != 0 || !std::isfinite(value)) return;
+    factor_ = static_cast<float>(static_cast<uint16_t>(std::clamp(value, 0.0F, float{UINT16_MAX}))) / 100;
 }
 
 std::optional<ParameterInfo> GainTransform::GetParameterInfo(int index) {

@@ -83,7 +83,10 @@ public:
     SoundStreamRef Apply(const SoundStreamRef& input) override;
     WideString GetName() override { return L"Versterking"; }
     std::unique_ptr<SoundTransform> Clone() const override { return std::make_unique<GainTransform>(*this); }
+    /// One stream in, one out.
+    int MostInputs() const override { return 1; }
     int GetParameterCount() const override { return 1; }
+    /// The value is a whole percentage of 16 bits; what lies beyond is cut off.
     void SetParameter(int index, float value) override;
     std::optional<ParameterInfo> GetParameterInfo(int index) override;
     int GetProgramCount() const override;
