@@ -60,6 +60,14 @@ TEST_F(SoundCache, AnEntryKeepsSamplesPeaksAndFormatUntilItsLastReferenceGoes) {
     EXPECT_EQ(stream->Channels(), 2);
     EXPECT_EQ(stream->GetLength(), 255);
     EXPECT_EQ(ReadFrames(stream, 2), (Samples{1.0F, 0, 0, -0.002F}));
+    // Before the start come as many frames of silence; past the end the position stays where it was sent.
+    stream->Seek(-2);
+    EXPECT_EQ(stream->GetPosition(), -2);
+    EXPECT_EQ(ReadFrames(stream, 3), (Samples{0, 0, 0, 0, 1.0F, 0}));
+    stream->Seek(300);
+    EXPECT_EQ(stream->GetPosition(), 300);
+    EXPECT_EQ(ReadFrames(stream, 1), (Samples{0, 0}));
+    EXPECT_EQ(stream->GetPosition(), 301);
     stream.Reset();
     EXPECT_EQ(AllocateSoundCacheId(), 1);
     ReleaseSoundCacheRef(1);
