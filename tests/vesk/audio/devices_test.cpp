@@ -145,8 +145,15 @@ TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {
     player_.Pause();
     player_.ReplaceStream(second);
     const int32_t rewound = player_.RewindQueuedAudio();
-    EXPECT_GT(rewound, 0);
-    EXPECT_EQ(second->GetPosition(), first->GetPosition() - rewound);
+    // The ring is taken back by what it still held; waveOut gave its queue back when the hold began.
+    if (GetParam() == OutputDeviceKind::DirectSound) {
+        EXPECT_GT(rewound, 0);
+        EXPECT_EQ(second->GetPosition(), first->GetPosition() - rewound);
+    } else {
+        EXPECT_EQ(rewound, 0);
+        EXPECT_LT(second->GetPosition(), first->GetPosition());
+        EXPECT_GT(second->GetPosition(), 0);
+    }
     player_.Resume();
     EXPECT_TRUE(PumpUntil([this] { return loudest_ == 6; }));
     player_.Seek(MillisecondsToSamples(59'900, DefaultSampleRate));

@@ -126,6 +126,12 @@ void LSoundPlayer::Pause() {
     feeder_.Stop();
     paused_ = true;
     positionAtHold_ = stream_->GetPosition();
+    // waveOut gives every queued buffer back at once; a rewind goes to what it had played by then.
+    if (device_.kind != OutputDeviceKind::DirectSound) {
+        heldBackFrames_ = output_->Discard();
+        rewindTarget_ = PositionBefore(heldBackFrames_);
+        queued_.clear();
+    }
 }
 
 void LSoundPlayer::ReplaceStream(const SoundStreamRef& stream) {
@@ -136,6 +142,11 @@ void LSoundPlayer::ReplaceStream(const SoundStreamRef& stream) {
 
 int32_t LSoundPlayer::RewindQueuedAudio() {
     if (!paused_) return 0;
+    if (device_.kind != OutputDeviceKind::DirectSound) {
+        stream_->Seek(rewindTarget_);
+        tap_->Rewind(stream_->SampleCount(std::exchange(heldBackFrames_, 0)));
+        return 0;
+    }
     const int frames = output_->Discard();
     // Also with nothing to take back, the seek drops what the limiter has read ahead.
     stream_->Seek(PositionBefore(frames));

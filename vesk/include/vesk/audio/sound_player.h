@@ -59,11 +59,13 @@ public:
     /// Only while playing and not paused.
     void Seek(int32_t frame);
 
-    /// A short hold in which the stream is not read; what is queued goes on sounding.
+    /// A short hold in which the stream is not read. What a DirectSound ring holds goes on sounding; waveOut gives its
+    /// queue back at once.
     void Pause();
     /// Only while paused. The new stream goes on from where the old one stood.
     void ReplaceStream(const SoundStreamRef& stream);
-    /// Only while paused. Takes back what is queued but not yet heard, and answers how many frames that was.
+    /// Only while paused. Takes the stream back to what is being heard. Answers how many frames were taken back from a
+    /// DirectSound ring; 0 on waveOut, whose queue the hold has already given back.
     int32_t RewindQueuedAudio();
     void Resume();
 
@@ -107,6 +109,9 @@ private:
     int8_t volume_ = 0;
     bool paused_ = false;
     int32_t positionAtHold_ = 0;
+    /// What a waveOut hold gave back, and where the stream stood that many frames before the hold.
+    int heldBackFrames_ = 0;
+    int32_t rewindTarget_ = 0;
 
     // The feeder's while it runs.
     std::unique_ptr<PlaybackTap> tap_;
