@@ -72,6 +72,28 @@ TEST_F(GuitarDialogs, ChordLosesItsStringsAndBarreWithItsDiagram) {
     EXPECT_EQ(symbol.data.fretFlags, 0);
 }
 
+// The fret field is checked with or without a diagram; a chord without one leaves with the name alone.
+TEST_F(GuitarDialogs, AChordWithoutADiagramStillNeedsAFretInRange) {
+    const ScopedFeatures features(FeatureChoices::AllOn());
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        gui::ReplaceText(FieldAfter(dialog, L"Akkoordnaam:"), L"C");
+        gui::ReplaceText(FieldAfter(dialog, L"Fret:"), L"16");
+        Press(dialog, L"Toetsdiagram Gebruiken");
+        Press(dialog, L"OK");
+        EXPECT_EQ(BalloonText(dialog), L"Voer fretwaarden in van 1 tot 15.");
+        EXPECT_TRUE(dialog.IsVisible());
+        Press(dialog, L"Toetsdiagram Gebruiken");
+        gui::ReplaceText(FieldAfter(dialog, L"Fret:"), L"2");
+        Press(dialog, L"Toetsdiagram Gebruiken");
+        Press(dialog, L"OK");
+    });
+    const auto chord = RunNewChordEditor(nullptr);
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(chord->name, L"C");
+    EXPECT_FALSE(chord->HasPlayedString());
+    EXPECT_EQ(chord->displayFlags, ChordDisplay::Name);
+}
+
 TEST_F(GuitarDialogs, ChordOfOneStringCanBeClicked) {
     const gui::ExpectDialog user([](DialogItems dialog) {
         gui::Click(dialog.Item(DiagramId));

@@ -144,8 +144,7 @@ private:
     bool OnOK() override {
         chord.SetName(GetDlgItemString(NameId));
         if (chord.name.empty()) return Refuse(NameId, L"Akkoordnaam is leeg");
-        if (!usesDiagram) return true;
-        if (!chord.HasPlayedString())
+        if (usesDiagram && !chord.HasPlayedString())
             return Refuse(UseDiagramId, L"Definieer speelsnaren als u toetsdiagram wilt gebruiken");
         return !Item(BaseFretId).Exists() ||
                ReadNumber(BaseFretId, Format(L"Voer fretwaarden in van %d tot %d.", LowestBaseFret, HighestBaseFret),
