@@ -52,8 +52,13 @@ void NameTrack(CdTrackEntry& entry, size_t position, const JsonNode& track) {
     entry.titleIsDefault = false;
 }
 
+/// How a look-up treats a cancellation that comes while the body is read.
+enum class BodyCancel { Later, Ends };
+
 /// The answer of one GET, as JSON with a "releases" array. Done without a document when there was no connection.
-TaskResult Ask(TaskContext& task, const CdTrackList& list, const ByteString& path, std::optional<JsonNode>& document) {
+/// A disc without audio tracks is refused only once the connection stands.
+TaskResult Ask(TaskContext& task, const CdTrackList& list, size_t audioTracks, const ByteString& path,
+               BodyCancel bodyCancel, std::optional<JsonNode>& document) {
     if (list.tracks.size() > MaxLookupTracks) return TaskResult::Failed;
     DiscLookupNetwork* network = ScopedService<DiscLookupNetwork>::Current();
     if (!network) return TaskResult::Failed;
@@ -61,6 +66,7 @@ TaskResult Ask(TaskContext& task, const CdTrackList& list, const ByteString& pat
     std::unique_ptr<DiscLookupConnection> connection;
     const TaskResult connected = network->Connect(host, task, connection);
     if (connected != TaskResult::Done || !connection) return connected;
+    if (audioTracks == 0) return TaskResult::Failed;
 
     const ByteString request =
         Format("GET %s HTTP/1.0\r\nHost: %s\r\nUser-Agent:  %s/%s ( %s )\r\n\r\n", path, host, ProductName,
@@ -75,7 +81,7 @@ TaskResult Ask(TaskContext& task, const CdTrackList& list, const ByteString& pat
     ByteString body;
     const TaskResult read = connection->ReadLine(body, task, BodyLimitMs);
     if (read != TaskResult::Done) return read;
-    if (task.IsCancelled()) return TaskResult::Cancelled;
+    if (bodyCancel == BodyCancel::Ends && task.IsCancelled()) return TaskResult::Cancelled;
     if (list.trackCount != list.tracks.size() || body.empty()) return TaskResult::Failed;
     document = ParseJson(body);
     if (!document || !ArrayMember(*document, L"releases")) return TaskResult::Failed;
@@ -133,11 +139,11 @@ WideString TocText(const TocEntries& toc, size_t audioTracks, uint32_t leadOut) 
 
 TaskResult LookUpByDiscId(TaskContext& task, CdTrackList& list, const TocEntries& toc) {
     const size_t tracks = CountLookupTracks(list, toc);
-    if (tracks == 0) return TaskResult::Failed;
     const WideString id = ComputeDiscId(toc, tracks, LookupLeadOut(toc, tracks));
     std::optional<JsonNode> document;
     const TaskResult asked =
-        Ask(task, list, Format("/ws/2/discid/%s?fmt=json&inc=recordings+artist-credits", id), document);
+        Ask(task, list, tracks, Format("/ws/2/discid/%s?fmt=json&inc=recordings+artist-credits", id), BodyCancel::Later,
+            document);
     if (asked != TaskResult::Done || !document) return asked;
 
     const JsonNode* releases = ArrayMember(*document, L"releases");
@@ -174,11 +180,11 @@ TaskResult LookUpByDiscId(TaskContext& task, CdTrackList& list, const TocEntries
 
 TaskResult LookUpByToc(TaskContext& task, CdTrackList& list, const TocEntries& toc) {
     const size_t tracks = CountLookupTracks(list, toc);
-    if (tracks == 0) return TaskResult::Failed;
     const WideString text = TocText(toc, tracks, LookupLeadOut(toc, tracks));
     std::optional<JsonNode> document;
     const TaskResult asked =
-        Ask(task, list, Format("/ws/2/discid/-?toc=%s&fmt=json&inc=recordings+artist-credits", text), document);
+        Ask(task, list, tracks, Format("/ws/2/discid/-?toc=%s&fmt=json&inc=recordings+artist-credits", text),
+            BodyCancel::Ends, document);
     if (asked != TaskResult::Done || !document) return asked;
 
     for (const JsonNode& release : ArrayMember(*document, L"releases")->elements) {
