@@ -171,17 +171,17 @@ TaskResult DecodePnm(TaskContext& task, DecodeRequest& request) {
 
 TaskResult EncodePnm(TaskContext& task, const EncodeRequest& request) {
     const PnmSaveOptions& options = request.options.pnm;
-    RasterImage grey;
-    if (SamplesPerPixel(options.kind) == 1 &&
-        (!grey.Assign(request.image) || MakeGreyscale(grey) != TaskResult::Done)) {
-        return TaskResult::Failed;
-    }
-    const RasterImage& image = grey.IsValid() ? grey : request.image;
-    const ByteString header = Format("P%d\n%d %d\n%s", MagicDigit(options.kind), image.Width(), image.Height(),
+    const RasterImage& source = request.image;
+    const ByteString header = Format("P%d\n%d %d\n%s", MagicDigit(options.kind), source.Width(), source.Height(),
                                      IsBitmap(options.kind) ? "" : "255\n");
     if (!request.sink.WriteText(header)) return TaskResult::Failed;
-    return EncodeRows(task, image, request.sink, RowOrder::TopDown, std::bind_front(EncodeRow, options),
-                      RowProgress::EveryRow);
+    // Bitmaps and greymaps are taken from a grey copy; pixmaps from the image itself.
+    RasterImage grey;
+    if (SamplesPerPixel(options.kind) == 1 && (!grey.Assign(source) || MakeGreyscale(grey) != TaskResult::Done)) {
+        return TaskResult::Failed;
+    }
+    return EncodeRows(task, grey.IsValid() ? grey : source, request.sink, RowOrder::TopDown,
+                      std::bind_front(EncodeRow, options), RowProgress::EveryRow);
 }
 
 }  // namespace vesk
