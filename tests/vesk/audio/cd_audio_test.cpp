@@ -11,6 +11,7 @@
 #include "vesk/audio/adapting_writers.h"
 #include "vesk/audio/audio_open.h"
 #include "vesk/audio/cd_audio.h"
+#include "vesk/audio/disc_lookup.h"
 #include "vesk/audio/simulated_cd_drive.h"
 #include "vesk/audio/streams/resampling_filter.h"
 #include "vesk/audio/wav_file.h"
@@ -717,6 +718,75 @@ TEST(CdDrive, TheDrivesAnswersAreReadByTheirSense) {
     EXPECT_EQ(timeouts.code, DriveCode::CommandFailed);
     EXPECT_EQ(timeouts.message, L"Leesmodus pagina 5 mislukt");
     EXPECT_EQ(drive.group1TimeoutSeconds, 10);
+}
+
+/// The service as a script: a connection or none, and one answer with its body; the task can be cancelled as soon as
+/// the body has been read.
+class ScriptedLookup final : public DiscLookupNetwork {
+public:
+    bool connects = true;
+    ByteString body;
+    RecordingTask* cancelAfterBody = nullptr;
+    int connections = 0;
+
+    TaskResult Connect(std::wstring_view, TaskContext&, std::unique_ptr<DiscLookupConnection>& connection) override {
+        ++connections;
+        if (connects) connection = std::make_unique<Connection>(*this);
+        return TaskResult::Done;
+    }
+
+private:
+    class Connection final : public DiscLookupConnection {
+    public:
+        explicit Connection(ScriptedLookup& script) : script_(script) {}
+        TaskResult Send(std::string_view, TaskContext&, DWORD) override { return TaskResult::Done; }
+        TaskResult ReadLine(ByteString& line, TaskContext&, DWORD) override {
+            const ByteString lines[] = {"HTTP/1.0 200 OK", "", script_.body};
+            line = lines[std::min<size_t>(read_++, std::size(lines) - 1)];
+            if (read_ == std::size(lines) && script_.cancelAfterBody) script_.cancelAfterBody->cancelled = true;
+            return TaskResult::Done;
+        }
+
+    private:
+        ScriptedLookup& script_;
+        size_t read_ = 0;
+    };
+};
+
+TEST(DiscLookup, ConnectsBeforeItCountsTheAudioAndOnlyTheTocLookupStopsForACancelAfterTheBody) {
+    ScriptedLookup network;
+    const ScopedService<DiscLookupNetwork> service{network};
+    const auto disc = [](bool audio) {
+        std::pair<CdTrackList, TocEntries> made{CdTrackList{.trackCount = 1, .tracks = {{.isAudio = audio}}}, {}};
+        made.second[0] = {0, 1000, audio};
+        made.second[1].startSector = 1000;
+        return made;
+    };
+    using LookUp = TaskResult (*)(TaskContext&, CdTrackList&, const TocEntries&);
+    for (const LookUp lookUp : {LookUp{LookUpByDiscId}, LookUp{LookUpByToc}}) {
+        // A data disc: the connection comes first, and without one the look-up ends having named nothing.
+        for (const bool connects : {false, true}) {
+            network.connects = connects;
+            network.connections = 0;
+            auto [list, toc] = disc(false);
+            RecordingTask task;
+            EXPECT_EQ(lookUp(task, list, toc), connects ? TaskResult::Failed : TaskResult::Done);
+            EXPECT_EQ(network.connections, 1);
+            EXPECT_TRUE(list.titlesAreDefaults);
+        }
+    }
+    // A cancel seen once the body is in: the look-up by id still takes the release's title before it stops.
+    network.connects = true;
+    network.body = R"({"releases": [{"title": "Etudes", "artist-credit": [{"name": "Anna"}],
+      "media": [{"discs": [], "tracks": [{"title": "Zee"}]}]}]})";
+    for (const auto& [lookUp, title] : {std::pair{LookUp{LookUpByDiscId}, L"Etudes"}, {LookUp{LookUpByToc}, L""}}) {
+        auto [list, toc] = disc(true);
+        RecordingTask task;
+        network.cancelAfterBody = &task;
+        EXPECT_EQ(lookUp(task, list, toc), TaskResult::Cancelled);
+        EXPECT_EQ(list.albumTitle, title);
+        EXPECT_TRUE(list.titlesAreDefaults);
+    }
 }
 
 }  // namespace
