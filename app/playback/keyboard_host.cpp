@@ -25,7 +25,7 @@ KeyboardHost::KeyboardHost(MainScoreWindow& window, Notices& notices)
       docked_({.onNote = [this](int note, bool down, uint32_t) { onNote(note, down); },
                .onUndock = Posting(window, Command::FloatKeyboard),
                .onClose = Posting(window, Command::CloseKeyboard),
-               .onLayoutChanged = [&window] { window.UpdateLayout(); }}),
+               .onLayoutChanged = [&window](vesk::KeyboardPart, bool) { window.UpdateLayout(); }}),
       floating_([this](int note, bool down, uint32_t) { onNote(note, down); },
                 IsFeatureOn(Feature::Dockedkeyboard) ? Posting(window, Command::DockKeyboard) : nullptr,
                 [this] {

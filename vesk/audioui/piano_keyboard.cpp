@@ -25,6 +25,9 @@ constexpr UserSetting<bool> ShowsPanel{L"bShowPanel", true, L"VPKSettings"};
 
 enum Id { KeyboardId = 1001, FirstCommandId = 2101, HelpId = 2107, ScrollerId = 3001, KeysId = 4001 };
 enum CaptionId { TitleId = 5001, UndockId, CloseId };
+/// Posted to the docked form by itself: a change of the keys' scroll bar, told to the owner once the layout that found
+/// it is over. The parameter is 1 for a bar that came, 0 for one that went.
+constexpr UINT ScrollBarChangedMessage = WM_APP + 1;
 /// The items of the context menus; the key commands come first, in the order of KeyCommands.
 enum MenuCommand {
     FirstKeyCommand = 6000,
@@ -155,8 +158,6 @@ void PianoKeyboard::OctaveDown() {
 void PianoKeyboard::ChangeKeyWidth(void (PianoKeyArea::*change)()) {
     (keys_->*change)();
     Layout();
-    // A scroll bar may have come or gone, and with it the height that is needed.
-    Control().NotifyOwner();
 }
 
 void PianoKeyboard::ShowKeyText(bool show) {
@@ -187,9 +188,17 @@ void PianoKeyboard::Layout() {
         LayOutPanel();
         keysArea.left = PanelWidth();
     }
-    keys_->SetBounds({0, 0, std::max(keys_->GetTotalWidth(), keysArea.Width()), keysArea.Height()});
+    // Where the keys are wider than the view, the scroll bar takes the bottom.
+    const float bar =
+        keys_->GetTotalWidth() > keysArea.Width() ? CharWidthsToPixels(PaintedScrollBar::ThicknessColumns) : 0;
+    keys_->SetBounds({0, 0, std::max(keys_->GetTotalWidth(), keysArea.Width()), keysArea.Height() - bar});
     scroller_->SetBounds(keysArea);
     scroller_->UpdateScrollBars();
+    // With the bar the keys need more height, which the owner gives.
+    if (const bool shown = scroller_->Bar(ScrollAxis::Horizontal).IsVisible(); shown != scrollBarShown_) {
+        scrollBarShown_ = shown;
+        Control().NotifyOwner(shown ? ScrollBarShown : ScrollBarHidden);
+    }
     Recentre();
 }
 
@@ -316,10 +325,20 @@ void DockedPianoKeyboard::OnInit() {
     addButton(CloseId, picture::CloseKeyboard, L"Sluit", handlers_.onClose);
     using enum PianoKeyboard::Buttons;
     keyboard_.Create(*this, ShowsPanel.Read() ? PanelBeside : None, handlers_.onNote, [this] { ShowContextMenu(); });
-    if (handlers_.onLayoutChanged) OnClick(KeyboardId, handlers_.onLayoutChanged);
+    // Told after the layout that found the change, of which it may be a part.
+    OnMessage(ScrollBarChangedMessage, [this](WPARAM, LPARAM shown) {
+        if (handlers_.onLayoutChanged) handlers_.onLayoutChanged(KeyboardPart::ScrollBar, shown != 0);
+        return Handled;
+    });
 }
 
-void DockedPianoKeyboard::OnCommand(int id, int) {
+void DockedPianoKeyboard::OnCommand(int id, int notification) {
+    if (id == KeyboardId) {
+        if (notification == PianoKeyboard::ScrollBarShown || notification == PianoKeyboard::ScrollBarHidden) {
+            Post(ScrollBarChangedMessage, 0, notification == PianoKeyboard::ScrollBarShown);
+        }
+        return;
+    }
     if (keyboard_.RunKeyCommand(id)) return;
     if (id == ToggleCaptionCommand) ToggleCaption();
     if (id == TogglePanelCommand) TogglePanel();
@@ -366,7 +385,7 @@ void DockedPianoKeyboard::ToggleCaption() {
     if (!handlers_.onLayoutChanged) return;
     showCaption_ = !showCaption_;
     ShowDlgItems({TitleId, UndockId, HelpId, CloseId}, showCaption_);
-    handlers_.onLayoutChanged();
+    handlers_.onLayoutChanged(KeyboardPart::CaptionRow, showCaption_);
 }
 
 void DockedPianoKeyboard::TogglePanel() {
@@ -374,7 +393,7 @@ void DockedPianoKeyboard::TogglePanel() {
     const bool show = keyboard_.ShownButtons() == None;
     ShowsPanel.Write(show);
     keyboard_.ShowButtons(show ? PanelBeside : None);
-    if (handlers_.onLayoutChanged) handlers_.onLayoutChanged();
+    if (handlers_.onLayoutChanged) handlers_.onLayoutChanged(KeyboardPart::Panel, show);
 }
 
 }  // namespace vesk

@@ -179,12 +179,14 @@ TEST_F(PianoKeyboardTest, TheContextMenuCommandsWorkByTheirIdsAndTheKeyTextsHold
     // The texts turned off in the floating form are off in the docked one, and back on from there.
     window.SendCommand(6005);
     EXPECT_FALSE(showsKeyText.Read());
-    bool layoutChanged = false;
+    std::vector<std::pair<KeyboardPart, bool>> layoutChanges;
     int closes = 0;
-    DockedPianoKeyboard docked({.onNote = [](int, bool, uint32_t) {},
-                                .onUndock = [] {},
-                                .onClose = [&closes] { ++closes; },
-                                .onLayoutChanged = [&layoutChanged] { layoutChanged = true; }});
+    DockedPianoKeyboard docked(
+        {.onNote = [](int, bool, uint32_t) {},
+         .onUndock = [] {},
+         .onClose = [&closes] { ++closes; },
+         .onLayoutChanged = [&layoutChanges](KeyboardPart part,
+                                             bool shown) { layoutChanges.emplace_back(part, shown); }});
     ASSERT_TRUE(docked.Create(window.Handle()));
     const auto* texts = static_cast<const PaintedToggleButton*>(docked.Keyboard().FindById(2106));
     ASSERT_TRUE(texts);
@@ -193,11 +195,27 @@ TEST_F(PianoKeyboardTest, TheContextMenuCommandsWorkByTheirIdsAndTheKeyTextsHold
     EXPECT_TRUE(showsKeyText.Read());
     EXPECT_TRUE(texts->IsChecked());
 
-    // Hiding the caption row tells the owner; 6009 closes either form.
+    // Hiding the caption row tells the owner, and so do the keys' scroll bar coming and going; 6009 closes either
+    // form.
     ASSERT_TRUE(docked.Item(5001).IsVisible());
+    PianoKeyArea& dockedKeys = docked.Keyboard().Keys();
+    docked.Move({0, 0, CeilFloat(dockedKeys.GetTotalWidth()) + 400, 200});
+    gui::WaitForIdle();
+    layoutChanges.clear();
     docked.SendCommand(6006);
     EXPECT_FALSE(docked.Item(5001).IsVisible());
-    EXPECT_TRUE(layoutChanged);
+    using Changes = std::vector<std::pair<KeyboardPart, bool>>;
+    EXPECT_EQ(layoutChanges, (Changes{{KeyboardPart::CaptionRow, false}}));
+    docked.Move({0, 0, 400, 200});
+    while (dockedKeys.GetTotalWidth() < 400) docked.SendCommand(6002);
+    docked.SendCommand(6002);
+    EXPECT_TRUE(gui::WaitUntil([&] { return layoutChanges.size() == 2; }));
+    docked.SendCommand(6004);
+    docked.Move({0, 0, CeilFloat(dockedKeys.GetTotalWidth()) + 400, 200});
+    EXPECT_TRUE(gui::WaitUntil([&] { return layoutChanges.size() == 3; }));
+    EXPECT_EQ(layoutChanges, (Changes{{KeyboardPart::CaptionRow, false},
+                                      {KeyboardPart::ScrollBar, true},
+                                      {KeyboardPart::ScrollBar, false}}));
     docked.SendCommand(6009);
     EXPECT_EQ(closes, 1);
     window.SendCommand(6009);

@@ -18,6 +18,10 @@ namespace vesk {
 class PaintedScrollView;
 class PaintedToggleButton;
 
+/// What comes or goes in a docked keyboard, so that its owner gives it another height. The panel's buttons can stand
+/// higher than the compact keys.
+enum class KeyboardPart { CaptionRow = 0, ScrollBar = 1, Panel = 2 };
+
 /// For a press, the time of the press on the millisecond clock; for a release, how long the key was held.
 using KeyboardNoteHandler = std::function<void(int note, bool down, uint32_t milliseconds)>;
 
@@ -25,6 +29,8 @@ using KeyboardNoteHandler = std::function<void(int note, bool down, uint32_t mil
 class PianoKeyboard final : public PaintedElementHost {
 public:
     enum class Buttons { RowAbove, PanelBeside, None };
+    /// Sent to the owner when the keys' scroll bar comes or goes.
+    enum Notification { ScrollBarHidden = 0x800, ScrollBarShown = 0x801 };
 
     void Create(Window& owner, Buttons buttons, KeyboardNoteHandler onNote, std::function<void()> onContextMenu);
 
@@ -72,6 +78,7 @@ private:
     /// One for each key command.
     std::vector<PaintedToggleButton*> commandButtons_;
     PaintedToggleButton* helpButton_ = nullptr;
+    bool scrollBarShown_ = false;
 };
 
 class PianoKeyboardWindow final : public ToolWindow {
@@ -106,8 +113,9 @@ public:
         KeyboardNoteHandler onNote;
         std::function<void()> onUndock;
         std::function<void()> onClose;
-        /// HeightFor has changed.
-        std::function<void()> onLayoutChanged;
+        /// The caption row, the keys' scroll bar or the button panel was shown or hidden, so HeightFor has changed.
+        /// Without it the caption row cannot be hidden and the keys have no menu.
+        std::function<void(KeyboardPart part, bool shown)> onLayoutChanged;
     };
 
     explicit DockedPianoKeyboard(Handlers handlers) : handlers_(std::move(handlers)) {}
