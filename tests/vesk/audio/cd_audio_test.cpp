@@ -789,5 +789,48 @@ TEST(DiscLookup, ConnectsBeforeItCountsTheAudioAndOnlyTheTocLookupStopsForACance
     }
 }
 
+TEST(DiscLookup, TheLookupByIdTakesTheFirstOfFiveMediaThatHoldsTheDiscInItsFirstTenDiscs) {
+    ScriptedLookup network;
+    const ScopedService<DiscLookupNetwork> service{network};
+    CdTrackList list{.trackCount = 1, .tracks = {{.isAudio = true}}};
+    TocEntries toc{};
+    toc[0] = {0, 1000, true};
+    toc[1].startSector = 1000;
+    // The service may spell the id in other letters.
+    const ByteString id = WideToUtf8(ToLower(ComputeDiscId(toc, 1, LookupLeadOut(toc, 1))));
+    const auto medium = [&](size_t otherDiscs, bool holdsDisc) {
+        ByteString discs;
+        for (size_t at = 0; at < otherDiscs; ++at) discs += R"({"id": "other"},)";
+        if (holdsDisc) discs += Format(R"({"id": "%s"},)", id);
+        if (!discs.empty()) discs.pop_back();
+        return Format(R"({"discs": [%s], "tracks": [{"title": "Zee"}]})", discs);
+    };
+    const ByteString withoutDiscs = R"({"tracks": [{"title": "Zee"}]})";
+    struct Case {
+        std::vector<ByteString> media;
+        TaskResult result;
+    };
+    const Case cases[] = {
+        {{medium(1, false), medium(0, false), medium(2, false), medium(0, false), medium(9, true)}, TaskResult::Done},
+        {{medium(1, false), medium(0, false), medium(2, false), medium(0, false), medium(1, false), medium(0, true)},
+         TaskResult::Failed},
+        {{medium(10, true)}, TaskResult::Failed},
+        {{medium(3, false), withoutDiscs}, TaskResult::Done},
+    };
+    for (const Case& test : cases) {
+        ByteString media;
+        for (const ByteString& one : test.media) media += one + ",";
+        media.pop_back();
+        network.body = Format(R"({"releases": [{"title": "Etudes", "artist-credit": [{"name": "Anna"}],
+          "media": [%s]}]})",
+                              media);
+        SCOPED_TRACE(network.body);
+        CdTrackList named = list;
+        RecordingTask task;
+        EXPECT_EQ(LookUpByDiscId(task, named, toc), test.result);
+        EXPECT_EQ(named.tracks[0].title, test.result == TaskResult::Done ? L"Zee" : L"");
+    }
+}
+
 }  // namespace
 }  // namespace vesk
