@@ -832,5 +832,22 @@ TEST(DiscLookup, TheLookupByIdTakesTheFirstOfFiveMediaThatHoldsTheDiscInItsFirst
     }
 }
 
+TEST(DiscLookup, TheLookupByTocMatchesOffsetsWhateverNumbersTheServiceSends) {
+    ScriptedLookup network;
+    const ScopedService<DiscLookupNetwork> service{network};
+    TocEntries toc{};
+    toc[0] = {0, 1000, true};
+    toc[1].startSector = 1000;
+    // Offsets far beyond any address, and a real that truncates to the disc's offset.
+    network.body = R"({"releases": [{"title": "Etudes", "artist-credit": [],
+      "media": [{"discs": [{"offsets": [1e300]}], "tracks": [{"title": "Te groot"}]},
+                {"discs": [{"offsets": [-1e300]}], "tracks": [{"title": "Te klein"}]},
+                {"discs": [{"offsets": [150.9]}], "tracks": [{"title": "Zee"}]}]}]})";
+    CdTrackList list{.trackCount = 1, .tracks = {{.isAudio = true}}};
+    RecordingTask task;
+    ASSERT_EQ(LookUpByToc(task, list, toc), TaskResult::Done);
+    EXPECT_EQ(list.tracks[0].title, L"Zee");
+}
+
 }  // namespace
 }  // namespace vesk

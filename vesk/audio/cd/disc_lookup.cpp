@@ -204,7 +204,8 @@ TaskResult LookUpByToc(TaskContext& task, CdTrackList& list, const TocEntries& t
             if (!offsets) return TaskResult::Failed;
             bool matches = offsets->elements.size() >= tracks;
             for (size_t track = 0; track < tracks && matches; ++track) {
-                const auto offset = static_cast<int64_t>(offsets->elements[track].GetDouble());
+                // A real is truncated; one beyond any sector address is taken at the edge of the range.
+                const int64_t offset = offsets->elements[track].GetInt64();
                 matches = offset - LeadInSectors == int64_t{toc[track].startSector};
             }
             if (matches) {
