@@ -484,6 +484,12 @@ TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {
                                     [](const auto& text) { return text == L"PNM afbeelding decoderen"; }));
     EXPECT_EQ(GetRawImageCount(camera, task), 2);
     EXPECT_EQ(LoadImageFileQuiet(tiff).Width(), 3);
+    // A TIFF in which the converter finds no raw image is read as the TIFF it is.
+    const RasterImage picture = PatternImage(Bgr24, 4, 3);
+    const WideString plain = folder.Path(L"plain.tif");
+    ASSERT_EQ(SaveImageFile(task, picture, plain), TaskResult::Done);
+    EXPECT_EQ(GetRawImageCount(plain, task), 0);
+    EXPECT_EQ(PixelsOf(LoadImageFileQuiet(plain)), PixelsOf(picture));
     PictureFrameRequest frame{tiff};
     EXPECT_EQ(LoadImageFrame(task, frame), TaskResult::Done);
     EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"other.dng", "unknown")).IsValid());
