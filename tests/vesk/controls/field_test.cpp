@@ -115,6 +115,14 @@ TEST(SliderNumberBox, SendsTheUserBackToARefusedNumber) {
     edit.Send(EM_GETSEL, &start, &end);
     EXPECT_EQ(start, end);
     EXPECT_TRUE(box.GetBalloon().IsShown());
+    // A minus sign alone is a number on its way, and counts as 0.
+    const std::pair<std::wstring_view, bool> typed[] = {{L"-", true},  {L"-7", true},  {L"5", true},  {L"-11", false},
+                                                        {L"6", false}, {L"--", false}, {L"+3", false}};
+    for (const auto& [text, valid] : typed) {
+        gui::ReplaceText(edit, text);
+        EXPECT_EQ(box.IsValid(), valid) << WideToUtf8(text);
+        EXPECT_NE(box.GetBalloon().IsShown(), valid) << WideToUtf8(text);
+    }
 
     // Where the range starts below zero, a slider position is truncated towards zero as well.
     slider.SetPos(33);

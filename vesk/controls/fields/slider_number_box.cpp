@@ -77,7 +77,11 @@ int SliderNumberBox::Value() const {
 
 bool SliderNumberBox::IsValid() const {
     const WideString text = GetDlgItemString(EditId);
-    return (minimum_ < 0 ? IsIntegerText(text) : IsAllDigits(text)) && ParseInt(text) == Value();
+    // Where the range reaches below zero, a number being typed may still be only its sign, which counts as 0.
+    const std::wstring_view digits = std::wstring_view(text).substr(minimum_ < 0 && text.starts_with(L'-') ? 1 : 0);
+    const bool isNumber = minimum_ < 0 ? digits.find_first_not_of(L"0123456789") == digits.npos : IsAllDigits(text);
+    const int value = ParseInt(text);
+    return isNumber && value >= minimum_ && value <= maximum_;
 }
 
 void SliderNumberBox::SetValue(int value) {
