@@ -646,7 +646,8 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     EXPECT_EQ(bar.ZoneRect(PaneTitleBar::Zone::Toggle).Right(), down.x);
     EXPECT_EQ(up.Right(), bar.Width() - bar.DluToPixelsX(2));
     EXPECT_EQ(down.Right(), up.x - bar.DluToPixelsX(1));
-    EXPECT_EQ(up.width, down.width);
+    EXPECT_EQ(up.width, bar.DluToPixelsX(5));
+    EXPECT_EQ(down.width, up.width);
 
     ClickTitle(second, PaneTitleBar::Zone::Toggle);
     ClickTitle(second, PaneTitleBar::Zone::Toggle);

@@ -26,7 +26,7 @@ constexpr IconSet DownIcons{picture::PaneDown, picture::PaneDownHot, picture::Pa
 // 1 unit left of it. The arrow's zone reaches from its inset to the second button; a button's zone is its icon. A
 // disabled button still has its zone, so it shows the hand and its tip, but a click on it does nothing.
 ItemRect PaneTitleBar::ZoneRect(Zone zone) const {
-    const int size = IconSize();
+    const int size = IconWidth();
     const int firstButton = Width() - DluToPixelsX(2) - size;
     const int secondButton = firstButton - DluToPixelsX(1) - size;
     const int arrowEnd = look.hasButtons ? secondButton : Width();
@@ -85,15 +85,15 @@ void PaneTitleBar::Draw(DeviceContext& context) {
     const auto drawIcon = [&](Zone zone, const IconSet& icons) {
         const ItemRect zoneRect = ZoneRect(zone);
         if (zoneRect.IsEmpty()) return;
-        const ItemRect cell{zone == Zone::Toggle ? ArrowInset() : zoneRect.x, 0, IconSize(), Height()};
+        const ItemRect cell{zone == Zone::Toggle ? ArrowInset() : zoneRect.x, 0, IconWidth(), Height()};
         const Picture icon = !IsUsable(zone) ? icons.disabled : hot_ == zone ? icons.hot : icons.normal;
-        DrawPictureIn(context.Dc(), icon, CentredIn(cell.ToRect(), IconSize(), IconSize()));
+        DrawPictureIn(context.Dc(), icon, CentredIn(cell.ToRect(), IconWidth(), IconHeight()));
     };
     drawIcon(Zone::Toggle, look.collapsed ? ExpandIcons : CollapseIcons);
     drawIcon(Zone::MoveUp, UpIcons);
     drawIcon(Zone::MoveDown, DownIcons);
 
-    rect.left = look.collapsible ? IconSize() + 2 * ArrowInset() : ArrowInset();
+    rect.left = look.collapsible ? IconWidth() + 2 * ArrowInset() : ArrowInset();
     rect.right = look.hasButtons ? ZoneRect(Zone::MoveDown).x : rect.right;
     const SelectedObject font(context.Dc(), font_.get());
     DrawLabel(context.Dc(), look.title, rect, LeftAlignedLine | DT_END_ELLIPSIS, RGB(255, 255, 255));

@@ -42,7 +42,9 @@ private:
     void OnLButtonDoubleClick(POINT point) override { OnLButtonDown(point); }
     void OnLButtonUp(POINT point) override;
 
-    int IconSize() const { return ScaleForDpi(7); }
+    // Icons are 5 by 4 dialog units.
+    int IconWidth() const { return DluToPixelsX(5); }
+    int IconHeight() const { return DluToPixelsY(4); }
     int ArrowInset() const { return DluToPixelsX(2); }
     bool IsUsable(Zone zone) const;
     Zone ZoneAt(POINT point) const;
