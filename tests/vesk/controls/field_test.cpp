@@ -697,6 +697,34 @@ TEST(PaneStack, AnAccordionKeepsOnePanelOpenAndPanelsMove) {
     EXPECT_FALSE(stack.IsVisible());
 }
 
+class GrowingPanel : public CollapsiblePanel {
+public:
+    explicit GrowingPanel(int key) : CollapsiblePanel(L"Lijnen", key) {}
+    int height = 40;
+
+protected:
+    int BodyHeight(int) override { return height; }
+};
+
+/// A panel whose body changed tells the stack so through one of its notification codes; others change nothing.
+TEST(PaneStack, LaysOutAgainWhenAPanelReportsAChange) {
+    gui::TestWindow window;
+    PaneHost host;
+    host.Create(window);
+    host.Move({0, 0, 200, 400});
+    PaneStack& stack = host.Stack();
+    GrowingPanel& first = stack.Add(std::make_unique<GrowingPanel>(First));
+    const GrowingPanel& second = stack.Add(std::make_unique<GrowingPanel>(Second));
+    const int top = second.RectInParent().y;
+    const std::pair<int, int> codes[] = {{99, 0},   {103, 0},  {100, 30}, {102, 40},
+                                         {109, 40}, {110, 60}, {113, 70}, {114, 70}};
+    for (const auto& [code, grown] : codes) {
+        first.height += 10;
+        SendMessageW(stack.Handle(), NotificationMessage(code), First, 0);
+        EXPECT_EQ(second.RectInParent().y, top + grown) << code;
+    }
+}
+
 TEST(PaneToggleStrip, OnlyItsTabTakesClicks) {
     gui::TestWindow window(500, 400);
     const PaneToggleColours light{.text = 0, .face = RGB(240, 240, 240)};

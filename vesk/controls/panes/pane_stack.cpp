@@ -122,8 +122,15 @@ void PaneStack::LayoutAt(const ItemRect&) {
 }
 
 LRESULT PaneStack::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (IsOwnerNotification(message)) return Reply(Parent().Send(message, wParam, lParam));
-    return ModelessDialog::WindowProc(message, wParam, lParam);
+    if (!IsOwnerNotification(message)) return ModelessDialog::WindowProc(message, wParam, lParam);
+    const LRESULT answer = Parent().Send(message, wParam, lParam);
+    // Codes by which a panel says that it has been folded, moved or resized, or that its body has changed.
+    const UINT code = message - NotificationMessage(0);
+    if ((code >= 100 && code <= 102) || (code >= 110 && code <= 113)) {
+        UpdateLayout();
+        InvalidateAll();
+    }
+    return Reply(answer);
 }
 
 void PaneHost::OnInit() {
