@@ -115,13 +115,14 @@ TEST(SliderNumberBox, SendsTheUserBackToARefusedNumber) {
     edit.Send(EM_GETSEL, &start, &end);
     EXPECT_EQ(start, end);
     EXPECT_TRUE(box.GetBalloon().IsShown());
-    // A minus sign alone is a number on its way, and counts as 0.
-    const std::pair<std::wstring_view, bool> typed[] = {{L"-", true},  {L"-7", true},  {L"5", true},  {L"-11", false},
-                                                        {L"6", false}, {L"--", false}, {L"+3", false}};
-    for (const auto& [text, valid] : typed) {
+    // A minus sign alone, or nothing, is a number on its way and draws no warning; it is no number to accept, though.
+    const std::tuple<std::wstring_view, bool, bool> typed[] = {
+        {L"-", true, false},    {L"", true, false},   {L"-7", true, true},   {L"5", true, true},
+        {L"-11", false, false}, {L"6", false, false}, {L"--", false, false}, {L"+3", false, false}};
+    for (const auto& [text, mayStand, valid] : typed) {
         gui::ReplaceText(edit, text);
+        EXPECT_NE(box.GetBalloon().IsShown(), mayStand) << WideToUtf8(text);
         EXPECT_EQ(box.IsValid(), valid) << WideToUtf8(text);
-        EXPECT_NE(box.GetBalloon().IsShown(), valid) << WideToUtf8(text);
     }
 
     // Where the range starts below zero, a slider position is truncated towards zero as well.

@@ -75,13 +75,16 @@ int SliderNumberBox::Value() const {
     return std::clamp(Spin(SpinId).GetPos(), minimum_, maximum_);
 }
 
-bool SliderNumberBox::IsValid() const {
-    const WideString text = GetDlgItemString(EditId);
-    // Where the range reaches below zero, a number being typed may still be only its sign, which counts as 0.
-    const std::wstring_view digits = std::wstring_view(text).substr(minimum_ < 0 && text.starts_with(L'-') ? 1 : 0);
+bool SliderNumberBox::MayStand(std::wstring_view text) const {
+    const std::wstring_view digits = text.substr(minimum_ < 0 && text.starts_with(L'-') ? 1 : 0);
     const bool isNumber = minimum_ < 0 ? digits.find_first_not_of(L"0123456789") == digits.npos : IsAllDigits(text);
     const int value = ParseInt(text);
     return isNumber && value >= minimum_ && value <= maximum_;
+}
+
+bool SliderNumberBox::IsValid() const {
+    const WideString text = GetDlgItemString(EditId);
+    return MayStand(text) && text.find_first_of(L"0123456789") != WideString::npos;
 }
 
 void SliderNumberBox::SetValue(int value) {
@@ -102,7 +105,7 @@ void SliderNumberBox::MoveSliderTo(int value) {
 
 void SliderNumberBox::OnTextChanged() {
     if (writing_) return;
-    if (IsValid()) {
+    if (MayStand(GetDlgItemString(EditId))) {
         GetBalloon().Hide();
     } else {
         // The user is sent back to the number, with nothing selected that the next key would replace.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "vesk/window/modeless_dialog.h"
 
 namespace vesk {
@@ -23,6 +25,9 @@ public:
 private:
     void OnInit() override;
     void OnTextChanged();
+    /// Whether the text may stand while it is being typed: a number within the range, or where the range reaches
+    /// below zero also a minus sign alone, or nothing, which count as 0.
+    bool MayStand(std::wstring_view text) const;
     void ShowValue(int value);
     void MoveSliderTo(int value);
 
