@@ -970,6 +970,10 @@ TEST(Tooltips, AKeyedTipNamesTheItemsShortcutAndIsOnlyUpdatedOnceThereAreTips) {
     EXPECT_EQ(textOf(tip, window.Item(Second)), L"Sluit");
     window.UpdateKeyedTooltip(shortcuts, First, L"Bewaar");
     EXPECT_EQ(textOf(tip, window.Item(First)), L"Bewaar (" + FormatKeyName(CtrlKey | 'S') + L")");
+    // An update replaces a text; it gives no tool to a control that has none.
+    window.CreateButton(Recent, L"Help");
+    window.UpdateKeyedTooltip(shortcuts, Recent, L"Help");
+    EXPECT_EQ(textOf(tip, window.Item(Recent)), L"");
 }
 
 struct Ruler : ScrollablePaintedControl {

@@ -231,7 +231,8 @@ void Window::AddKeyedTooltip(Shortcuts shortcuts, ItemId id, const WideString& t
 }
 
 void Window::UpdateKeyedTooltip(Shortcuts shortcuts, ItemId id, const WideString& text) {
-    if (tooltips_ && tooltips_->Exists()) AddKeyedTooltip(shortcuts, id, text);
+    // Only a control that has a tool gets a new text.
+    if (tooltips_ && tooltips_->Exists() && tooltips_->Has(Item(id))) AddKeyedTooltip(shortcuts, id, text);
 }
 
 void Window::AddTooltips(std::span<const ItemTooltip> tooltips) {

@@ -23,6 +23,8 @@ public:
     /// Sets or replaces a control's text; an empty text shows nothing.
     void Set(HWND control, const WideString& text);
     WideString Get(HWND control) const;
+    /// Whether the control has been given a text.
+    bool Has(HWND control) const { return texts_.contains(control); }
     /// Whether the tip window has been made, by the first Set.
     bool Exists() const { return tip_.Exists(); }
     /// Keeps a tip on show with its control after the control has moved: 20 pixels in, at its vertical middle.
