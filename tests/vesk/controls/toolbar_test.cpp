@@ -654,6 +654,18 @@ TEST(ZoomControl, StepsByTensWithinItsLevelsAndOffersThemSorted) {
         }
         EXPECT_GE(right, part.left) << partLeft;
     }
+
+    // Held down, zoom-in steps at once and then again and again; let go, it stops.
+    zoom.SetZoom(40);
+    gui::MoveMouse(zoom.Parts().zoomIn, zoom.Parts().zoomIn.ClientRect().Centre());
+    gui::MouseDown();
+    EXPECT_GE(zoom.Zoom(), 50);
+    EXPECT_TRUE(gui::WaitUntil([&] { return zoom.Zoom() >= 70; }));
+    gui::MouseUp();
+    const int released = zoom.Zoom();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    std::ignore = gui::WaitUntil([&] { return std::chrono::steady_clock::now() > end; });
+    EXPECT_EQ(zoom.Zoom(), released);
 }
 
 void NarrowTo(gui::TestWindow& window, WindowToolbar& toolbar, int width) {
