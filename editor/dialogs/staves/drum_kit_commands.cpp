@@ -78,8 +78,11 @@ void RenameDrumKitMap(HWND owner, ScoreEditor& editor, Staff& staff) {
 void DeleteDrumKitMap(ScoreEditor& editor, Staff& staff) {
     if (!editor.GetScore().FindDrumKit(staff.drumKitId)) return;
     editor.ResetForDialog();
+    const int id = staff.drumKitId;
     const ActionGroup group(editor, L"Verwijder Drumkit Map");
-    editor.ExecuteAction(NewDetachDrumKitMapAction(editor.GetScore(), staff.drumKitId));
+    editor.ExecuteAction(NewSetDrumKitMapAction(editor.GetScore(), staff, DrumKit::StandardId));
+    // Any other staff that still uses the map goes back to the built-in one with it.
+    editor.ExecuteAction(NewDetachDrumKitMapAction(editor.GetScore(), id));
 }
 
 }  // namespace varnelo

@@ -58,6 +58,16 @@ TEST_F(BarDialogs, TempoGoesToEveryMarkOfTheRange) {
     EXPECT_EQ(score->measures[6].tempo.bpm, 60);
 }
 
+TEST_F(BarDialogs, ATempoWithAnUnlistedBeatComesBackWithNoBeat) {
+    const gui::ExpectDialog dialog(L"Bewerk Tempomarkering", [](DialogItems items) {
+        EXPECT_EQ(items.Combo(104).GetSel(), NoSelection);
+        gui::PressKey(VK_RETURN);
+    });
+    const auto mark = RunTempoMarkDialog(editor.Frame().OwnerWindow(), {.tempo = {100, 80}, .hasTempoMark = true});
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->tempo, (Tempo{100, 0}));
+}
+
 TEST_F(BarDialogs, InsertsBarsAndMakesALongRest) {
     ExpectOneStep(
         L"insert_bars", [&] { return InsertBarsCommand(editor, score->measures[0], true); },

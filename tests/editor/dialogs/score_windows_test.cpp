@@ -1947,6 +1947,34 @@ TEST_F(ScoreWindows, DrumKitNamesAreAskedAgainUntilFreeAndACopyComesOffInOneStep
     EXPECT_TRUE(Stored() == before) << "the copy goes, and the staff has its kit back";
 }
 
+TEST_F(ScoreWindows, DeletingAKitIsOneStepThatSendsItsStavesBackToTheBuiltInMap) {
+    Staff& staff = AddStaff(*score, StaffType::Percussion);
+    Staff& other = AddStaff(*score, StaffType::Percussion);
+    RelayoutIfDirty(*score);
+    {
+        const gui::ExpectDialog name(L"Voer Drumkitkaart in", [](DialogItems dialog) {
+            Enter(gui::FindChildByClass(dialog, WC_EDITW), L"Eigen");
+        });
+        DuplicateDrumKitMap(owner.Handle(), editor, staff);
+    }
+    const int custom = staff.drumKitId;
+    ASSERT_TRUE(score->FindDrumKit(custom));
+    editor.ExecuteAction(NewSetDrumKitMapAction(*score, other, custom));
+    const ByteBuffer before = Stored();
+    const int steps = editor.History().Count();
+
+    DeleteDrumKitMap(editor, staff);
+    EXPECT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(editor.History().Step(steps).Name(), L"Verwijder Drumkit Map");
+    EXPECT_FALSE(score->FindDrumKit(custom));
+    EXPECT_EQ(staff.drumKitId, DrumKit::StandardId);
+    EXPECT_EQ(other.drumKitId, DrumKit::StandardId) << "no staff is left on a map the score no longer holds";
+    EXPECT_TRUE(IsConsistent(*score));
+
+    editor.UndoLastAction();
+    EXPECT_TRUE(Stored() == before);
+}
+
 TEST_F(ScoreWindows, VoicesAndStavesOfferTheKitChosenInTheList) {
     Staff& staff = AddStaff(*score, StaffType::Percussion);
     staff.drumKitId = DrumKit::FirstCustomId + 44;  // The score holds no such kit.

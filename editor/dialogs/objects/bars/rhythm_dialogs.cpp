@@ -133,7 +133,8 @@ private:
         const auto bpm =
             ReadNumber(TempoId, Format(L"Voer een geldige BPM in tussen %d en %d", SlowestTempo, FastestTempo));
         if (!bpm) return false;
-        mark = {.tempo = {*bpm, SelectedNoteValue(Combo(BeatId), mark.tempo.beat)},
+        // No value chosen gives 0, which the caller reads as "keep the bar's own".
+        mark = {.tempo = {*bpm, SelectedNoteValue(Combo(BeatId), 0)},
                 .hasTempoMark = true,
                 .showTempoMark = IsDlgItemChecked(ShowMarkId),
                 .showTempoText = IsDlgItemChecked(ShowTextId),
@@ -188,7 +189,12 @@ std::optional<TempoMark> RunTempoMarkDialog(HWND owner, const TempoMark& current
 bool EditTempoMark(ScoreEditor& editor, Measure& first, int measureCount) {
     const auto mark = RunTempoMarkDialog(editor.Frame().OwnerWindow(), TempoMarkInForce(first));
     if (!mark) return false;
-    return ChangeAllTempos(editor, first, measureCount, [&](TempoMark& changed) { changed = *mark; });
+    // A beat of no length would stretch every quarter to many seconds: each bar then keeps the beat it had.
+    return ChangeAllTempos(editor, first, measureCount, [&](TempoMark& changed) {
+        const int beat = changed.tempo.beat;
+        changed = *mark;
+        if (changed.tempo.beat == 0) changed.tempo.beat = beat;
+    });
 }
 
 bool ChangeAllTempos(ScoreEditor& editor, Measure& first, int measureCount,
