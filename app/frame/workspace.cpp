@@ -20,6 +20,8 @@ constexpr int NoteToolColumn = 24;
 constexpr int ToolboxWidth = 108;
 constexpr int SideStripWidth = 14;
 constexpr int BottomStripHeight = 14;
+/// Twice the width, in dialog units, under which the playback strip's texts give way to one short word.
+constexpr int NarrowPlaybackStripHalfUnits = 49;
 
 constexpr PaneToggleColours StripColours = {.text = RGB(0, 0, 0),
                                             .face = RGB(0xF0, 0xF0, 0xF0),
@@ -136,9 +138,18 @@ ItemRect Workspace::LayoutSidePanes(ItemRect area, bool hasScore) {
     return area;
 }
 
+void Workspace::UpdatePlaybackToggleLabels(int stripWidth) {
+    if (2 * stripWidth < window_.DluToPixelsX(NarrowPlaybackStripHalfUnits)) {
+        playback_.strip.SetTexts(L"Afspelen", L"Afspelen");
+    } else {
+        playback_.strip.SetTexts(L"Toon " + playback_.name, L"Verberg " + playback_.name);
+    }
+}
+
 void Workspace::LayoutScoreColumn(ItemRect column, bool hasScore) {
     column = window_.LayoutBelowScore(column);
     if (playbackBar_) column = playbackBar_->Layout(column, hasScore && playback_.shown);
+    UpdatePlaybackToggleLabels(column.width);
     Dock(playback_.strip, hasScore && HasToggleStrips(), PaneSide::Bottom, window_.DluToPixelsY(BottomStripHeight),
          column);
     tabs_.LayoutScore(column);

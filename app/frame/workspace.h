@@ -27,6 +27,9 @@ public:
     /// Brings the toolbox pane back, also when the setting that hides the toolboxes keeps it away.
     void ShowToolboxes();
     void Layout(const ItemRect& area);
+    const PaneToggleStrip& PlaybackStrip() const { return playback_.strip; }
+    /// The bottom strip spans the score's column; on a narrow one its texts shrink to one word.
+    void UpdatePlaybackToggleLabels(int stripWidth);
 
 private:
     /// Something beside the score that the user can put away.

@@ -39,7 +39,7 @@ TEST_F(CommandStates, WithoutAScoreOnlyWhatNeedsNoneIsEnabled) {
         // What the selection of a score decides.
         {1004, 1004}, {1009, 1013}, {1017, 1017}, {1015, 1015}, {1064, 1064}, {2028, 2028}, {2039, 2039},
         {2057, 2057}, {2066, 2066}, {2081, 2081}, {1051, 1051}, {2088, 2088}, {2095, 2095}, {1066, 1067},
-        {1281, 1282}, {1115, 1118}, {1126, 1129}, {1170, 1171}});
+        {1281, 1282}, {1115, 1118}, {1126, 1129}, {1170, 1171}, {1162, 1162}});
     // clang-format on
     const CommandTable& commands = window->Commands();
     for (const int id : grey) {

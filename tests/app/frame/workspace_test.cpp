@@ -1,6 +1,7 @@
 #include "app/frame/workspace.h"
 
 #include "tests/app/documents/document_fixture.h"
+#include "vesk/controls/pane_toggle_strip.h"
 #include "vesk/core/settings.h"
 #include "vesk/window/modeless_dialog.h"
 
@@ -125,6 +126,23 @@ TEST_F(Panes, ThePlaybackBarHasItsCompactOrItsFullRow) {
     EXPECT_EQ(time.width, window->DluToPixelsX(76));
     EXPECT_EQ(tempo.height, window->DluToPixelsY(26) - 2 * window->DluToPixelsY(2));
     EXPECT_EQ(scale.x - tempo.Right(), window->DluToPixelsX(4));
+}
+
+// Under 24.5 dialog units across, both texts of the playback strip shrink to one word. (The frame's least size leaves
+// the score's column wider than that, so the widths are given.)
+TEST_F(Panes, ThePlaybackStripSaysAfspelenWhenItIsNarrow) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    Workspace& workspace = window->GetWorkspace();
+    const PaneToggleStrip& strip = workspace.PlaybackStrip();
+    const StringList full = {L"Toon Afspeelbediening", L"Verberg Afspeelbediening"};
+    EXPECT_EQ((StringList{strip.ClosedText(), strip.OpenText()}), full);
+    const int narrowest = (window->DluToPixelsX(49) + 1) / 2;
+    const std::pair<int, StringList> cases[] = {
+        {0, {L"Afspelen", L"Afspelen"}}, {narrowest - 1, {L"Afspelen", L"Afspelen"}}, {narrowest, full}};
+    for (const auto& [width, texts] : cases) {
+        workspace.UpdatePlaybackToggleLabels(width);
+        EXPECT_EQ((StringList{strip.ClosedText(), strip.OpenText()}), texts) << width;
+    }
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ public:
     bool IsOpen() const { return open_; }
     void SetOpen(bool open);
     void SetTexts(WideString closedText, WideString openText);
+    const WideString& ClosedText() const { return options_.closedText; }
+    const WideString& OpenText() const { return options_.openText; }
 
 private:
     /// Lengths along the strip, and across it from the tab's top towards the pane.
