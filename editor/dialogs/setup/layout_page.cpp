@@ -93,7 +93,10 @@ public:
             return SetupComplaint{StaffHeightEditId,
                                   LimitText(L"Voer een geldige Notenbalkhoogte in van ten minste", LeastStaffHeight)};
         }
-        const WideString fault = DescribeBadDistance(SystemDistance(), score.systemDistance * *height);
+        // The least distance is the one limit this field names, also to a number beyond its range.
+        const std::optional<float> system = SystemDistance();
+        const bool inRange = system && *system <= DistanceField.maximum;
+        const WideString fault = DescribeBadDistance(inRange ? system : std::nullopt, score.systemDistance * *height);
         if (!fault.empty()) return SetupComplaint{SystemDistanceEditId, fault};
         return CheckStaffDistance(*height);
     }

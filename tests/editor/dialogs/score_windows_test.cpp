@@ -22,6 +22,7 @@
 #include "vesk/audio/midi_port.h"
 #include "vesk/audio/output_device.h"
 #include "vesk/audio/plugin_folders.h"
+#include "vesk/controls/buttons.h"
 #include "vesk/core/features.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
@@ -242,6 +243,8 @@ TEST_F(ScoreWindows, ScoreSetupLayoutOffersItsPapersAndChecksEachDistance) {
         EXPECT_TRUE(host.textEditing) << "single keys are no shortcuts while a distance is typed";
         ExpectRefusal(dialog, distance, Format(L"%.3f", least - 0.005f),
                       Format(L"Kan niet kleiner zijn dan %.2fmm", least));
+        // Its least distance is the one limit the field names, also to a number beyond its range.
+        ExpectRefusal(dialog, distance, L"1000", Format(L"Kan niet kleiner zijn dan %.2fmm", least));
         gui::PressKey(VK_ESCAPE);
     });
     EXPECT_FALSE(ScoreSetupDialog(hostedEditor).Run(owner.Handle()));
@@ -253,6 +256,48 @@ TEST_F(ScoreWindows, ScoreSetupLayoutOffersItsPapersAndChecksEachDistance) {
         L"score_setup_no_least", [&] { return ScoreSetupDialog(editor).Run(owner.Handle()); },
         [&](DialogItems dialog) { Enter(FieldAfter(dialog, L"Systeemafstand (mm):"), L"0"); });
     EXPECT_NEAR(score->systemDistance * score->staffSize + score->systemSpacing, 0, 0.001);
+}
+
+// A page as high as it is wide stands upright; a paper too low for the first system is refused in a box of its own.
+TEST_F(ScoreWindows, ScoreSetupLayoutShowsHowThePageLiesAndRefusesAPaperTooLowForTheFirstSystem) {
+    constexpr int A4 = static_cast<int>(PaperId::A4);
+    for (const auto& [width, height, portrait] : {std::tuple{210, 297, true}, {297, 210, false}, {250, 250, true}}) {
+        score->SetLayoutSize(A4, static_cast<float>(width), static_cast<float>(height));
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            const NativeWindow page = GetParent(FieldAfter(dialog, L"Notenbalkhoogte (mm):"));
+            EXPECT_EQ(IsButtonLatched(GetDlgItem(page, 11003)), portrait) << width << " x " << height;
+            EXPECT_EQ(IsButtonLatched(GetDlgItem(page, 11004)), !portrait) << width << " x " << height;
+            gui::PressKey(VK_ESCAPE);
+        });
+        ScoreSetupDialog(editor).Run(owner.Handle());
+    }
+
+    const std::unique_ptr<Score> tall = MakeScore(14, 2);
+    Layout(*tall);
+    ScoreEditor tallEditor{*tall, host};
+    bool refused = false;
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const NativeWindow page = GetParent(FieldAfter(dialog, L"Notenbalkhoogte (mm):"));
+        const ComboBox papers(GetDlgItem(page, 11002));
+        ASSERT_EQ(papers.GetItemText(6), L"A7");
+        gui::Choose(papers, 6);
+        {
+            const gui::ExpectDialog box(L"Paginahoogte Beperking", [&](DialogItems message) {
+                refused = gui::FindChild(message,
+                                         L"Het systeem past niet op de huidige pagina. Selecteer een ander "
+                                         L"paginaformaat in Instellingen.")
+                              .Exists();
+                gui::PressKey(VK_RETURN);
+            });
+            gui::Click(dialog.Item(IDOK));
+            gui::WaitForIdle();
+        }
+        EXPECT_TRUE(dialog.IsVisible()) << "the sheet stays open";
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(ScoreSetupDialog(tallEditor).Run(owner.Handle()));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(tallEditor.History().Count(), 0);
 }
 
 TEST_F(ScoreWindows, ScoreSetupLayoutSaysWhatAStaffDistanceLacksWhereThePageHasLessThanTheLeast) {
