@@ -54,8 +54,8 @@ constexpr int MinPercent = 10;
 constexpr int MaxPercent = 600;
 constexpr int MaxLines = 99;
 constexpr int SettingsWidthDlu = 276;
-/// The labels of the paper group take its left half: the column less its gaps and margins, and the group's sides.
-constexpr int PaperLabelWidthDlu = (SettingsWidthDlu - 2 * dlu::Gap - 3 * dlu::Margin) / 2 - dlu::Gap;
+/// The labels of the paper group take its left half: the column less its margins, and the group's sides.
+constexpr int PaperLabelWidthDlu = (SettingsWidthDlu - 4 * dlu::Margin) / 2 - dlu::Gap;
 
 /// The pages on a sheet of paper at the left, and what decides how they come out at the right.
 class PrintPreviewWindow final : public Dialog {
@@ -177,17 +177,19 @@ private:
     }
 
     void LayoutAt(const ItemRect& area) override {
+        constexpr int DividerGapDlu = 2;
         const int gap = DluToPixelsX(dlu::Gap);
         const int margin = DluToPixelsY(dlu::Margin);
-        const int divider = area.Right() - DluToPixelsX(SettingsWidthDlu);
+        const int column = area.Right() - DluToPixelsX(SettingsWidthDlu);
+        const int divider = column - DluToPixelsX(DividerGapDlu);
         // The buttons head the column, "PDF..." before them.
-        static_cast<void>(
-            LayoutDialogButtons({divider, area.y, area.Right() - divider, 2 * margin + ButtonRowHeight()}));
+        static_cast<void>(LayoutDialogButtons({column, area.y, area.Right() - column, 2 * margin + ButtonRowHeight()}));
         const ItemRect print = GetDlgItemRect(IDOK);
         SetDlgItemPos(PdfId, print.Moved(-print.width - gap, 0));
 
-        const ItemRect settings = ItemRect::From({divider + 2 * gap, print.Bottom() + DluToPixelsY(dlu::Gap),
-                                                  area.Right() - DluToPixelsX(dlu::Margin), area.Bottom() - margin});
+        const ItemRect settings =
+            ItemRect::From({column + DluToPixelsX(dlu::Margin), print.Bottom() + DluToPixelsY(dlu::Gap),
+                            area.Right() - DluToPixelsX(dlu::Margin), area.Bottom() - margin});
         advancedCell_->sizing.minHeight = advanced_.PanelHeight(settings.width);
         Layout().LayOut(settings);
 

@@ -1493,6 +1493,9 @@ TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
         EXPECT_EQ(pdf.y, print.y);
         EXPECT_EQ(pdf.Right() + dialog.DluToPixelsX(4), print.x);
         EXPECT_LT(print.Bottom(), dialog.Item(1011).RectInParent().y);
+        // The divider stands 2 units left of the column, whose contents keep a margin of 7.
+        EXPECT_EQ(dialog.Item(1011).RectInParent().x - dialog.Item(1010).RectInParent().x,
+                  dialog.DluToPixelsX(2) + dialog.DluToPixelsX(7));
         for (const ItemId navigation : {1001, 1002, 1003, 1004}) EXPECT_FALSE(dialog.Item(navigation).IsEnabled());
         const int steps = hostedEditor.History().CurrentIndex();
         for (int time = 0; time < 2; ++time) {
