@@ -1,3 +1,4 @@
+#include "editor/undo/actions/staff_actions.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
@@ -90,6 +91,35 @@ TEST_F(ScoreWindowCommands, TheKitDialogHoldsTheMainWindowStill) {
     EXPECT_TRUE(voices.IsEnabled());
     EXPECT_EQ(GetActiveWindow(), voices.Handle()) << "the window that opened the dialog is active again";
     window->Run(Command::VoicesAndStaves);
+}
+
+// Keys typed in the voices window are its own: Enter leaves it open, F2 and Delete act on its tree rather than as the
+// main window's shortcuts, and Escape closes it.
+TEST_F(ScoreWindowCommands, TheVoicesWindowKeepsItsKeysAndClosesOnEscape) {
+    Open(WriteSong(L"duo.vnl", L"Duo"));
+    Score& score = Active().GetScore();
+    ASSERT_TRUE(Active().View().ExecuteAction(NewInsertStaffAction(score, score.parts[0], 1, StaffType::Standard)));
+    window->Run(Command::VoicesAndStaves);
+    gui::WaitForIdle();
+    const DialogItems voices = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(voices, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE, 0)));
+    gui::Activate(voices);
+    SetFocus(tree);
+    gui::WaitForIdle();
+
+    gui::PressKey(VK_RETURN);
+    EXPECT_TRUE(voices.IsVisible()) << "Enter does not close the window";
+    gui::PressKey(VK_F2);
+    EXPECT_TRUE(NativeWindow(reinterpret_cast<HWND>(tree.Send(TVM_GETEDITCONTROL))).Exists())
+        << "F2 edits the selected staff's name";
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_TRUE(voices.IsVisible()) << "the first Escape only ends the edit";
+    ASSERT_EQ(score.StaffCount(), 2);
+    gui::PressKey(VK_DELETE);
+    EXPECT_EQ(score.StaffCount(), 1) << "Delete removes the selected staff";
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_FALSE(gui::FindWindowByTitle(L"Stemmen en Notenbalken").Exists());
 }
 
 // Asking for the score setup while it is open brings the open sheet forward; no second one opens.
