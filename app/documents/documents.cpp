@@ -66,6 +66,10 @@ WideString Documents::ChooseSaveTarget(const WideString& path, uint64_t bytes) {
     return FindRoomFor(window_.Handle(), path, bytes);
 }
 
+void Documents::KeepPrintPaper(const ScorePages& pages, const PdfPaper& paper) {
+    if (ScoreEditorView* view = window_.ActiveView()) KeepPreviewPaper(*view, paper, pages.PageSize());
+}
+
 bool Documents::PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) {
     return PrintFromPreview(window_, owner, pages, paper);
 }

@@ -22,6 +22,7 @@ public:
     bool EnsureSaved(ScoreTab& tab) override { return saver_.EnsureSaved(tab); }
 
     WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) override;
+    void KeepPrintPaper(const ScorePages& pages, const PdfPaper& paper) override;
     bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override;
     bool ExportPdf(HWND owner, const ScorePages& pages, const PdfPaper& paper, const WideString& path) override;
 

@@ -96,6 +96,9 @@ public:
     WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) override {
         return documents_->ChooseSaveTarget(path, bytes);
     }
+    void KeepPrintPaper(const ScorePages& pages, const PdfPaper& paper) override {
+        documents_->KeepPrintPaper(pages, paper);
+    }
     bool PrintScore(HWND owner, const ScorePages& pages, const PdfPaper& paper) override {
         return documents_->PrintScore(owner, pages, paper);
     }

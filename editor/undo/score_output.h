@@ -22,7 +22,8 @@ public:
     /// when the user gave up.
     virtual WideString ChooseSaveTarget(const WideString& path, uint64_t bytes) = 0;
     // The pages are those of the print preview, which may show less than the view does. The paper and its orientation
-    // become the view's choice for printing.
+    // become the view's choice for printing, also when the output is cancelled on the way.
+    virtual void KeepPrintPaper(const ScorePages&, const PdfPaper&) = 0;
     virtual bool PrintScore(HWND owner, const ScorePages&, const PdfPaper&) = 0;
     virtual bool ExportPdf(HWND owner, const ScorePages&, const PdfPaper&, const WideString& path) = 0;
 };

@@ -328,6 +328,7 @@ private:
 
     /// A scale still being typed that is out of bounds leaves the last good one, which the page shows.
     bool OnOK() override {
+        editor_.Output().KeepPrintPaper(pages_, OutputPaper());
         if (!editor_.Output().PrintScore(Handle(), pages_, OutputPaper())) return false;
         OfferToKeepEdits(L"Verwijder");
         return true;
@@ -338,6 +339,7 @@ private:
                                    .title = L"Exporteer PDF",
                                    .filters = {{L"PDF-bestand (.pdf)", L"*.pdf"}},
                                    .defaultExtension = L"pdf"};
+        editor_.Output().KeepPrintPaper(pages_, OutputPaper());
         WideString file = SanitizeFileName(score_.Title()).value_or(L"Bestandsnaam");
         WideString folder;
         if (!ChooseSaveFile(picker, file, folder)) return;

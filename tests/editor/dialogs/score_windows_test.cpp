@@ -35,6 +35,9 @@ namespace {
 /// A main window that prints whatever it is given.
 class PrintingHost : public RecordingHost {
 public:
+    void KeepPrintPaper(const ScorePages&, const PdfPaper& paper) override {
+        kept.emplace_back(paper.id, paper.landscape);
+    }
     bool PrintScore(HWND, const ScorePages& pages, const PdfPaper& paper) override {
         if (refuse) return false;
         printed.push_back(paper.id);
@@ -49,6 +52,8 @@ public:
     /// As when the user cancels the printer's dialog.
     bool refuse = false;
     std::vector<PaperId> printed;
+    /// The papers that became the view's, and whether each lies on its side.
+    std::vector<std::pair<PaperId, bool>> kept;
     std::vector<bool> printedParts;
     std::vector<bool> printedVoices;
     float printedScale = 0;
@@ -1665,6 +1670,29 @@ TEST_F(ScoreWindows, PrintPreviewPrintsAtTheScaleChosenFromTheList) {
     });
     ShowPrintPreview(owner.Handle(), hostedEditor);
     EXPECT_FLOAT_EQ(host.printedScale, 0.75f);
+}
+
+// The paper chosen in the preview becomes the view's as soon as a print or a PDF is asked for, also when the user then
+// gives up; the preview stays open.
+TEST_F(ScoreWindows, PrintPreviewHandsOnItsPaperAlsoWhenTheOutputIsCancelled) {
+    host.refuse = true;
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const ComboBox papers(FieldAfter(dialog, L"Grootte:"));
+        ASSERT_EQ(papers.GetItemText(3), L"A5");
+        gui::Choose(papers, 3);
+        gui::Click(gui::FindChild(dialog, L"Liggend"));
+        {
+            const gui::ExpectDialog save(L"Exporteer PDF", [](DialogItems) { gui::PressKey(VK_ESCAPE); });
+            Press(dialog, L"PDF...");
+        }
+        EXPECT_TRUE(dialog.IsVisible()) << "no file was chosen";
+        Press(dialog, L"Afdrukken...");
+        EXPECT_TRUE(dialog.IsVisible()) << "nothing was printed";
+        gui::PressKey(VK_ESCAPE);
+    });
+    ShowPrintPreview(owner.Handle(), hostedEditor);
+    EXPECT_EQ(host.kept, (std::vector{std::pair{PaperId::A5, true}, std::pair{PaperId::A5, true}}));
+    EXPECT_TRUE(host.printed.empty());
 }
 
 TEST_F(ScoreWindows, PrintingShowsAHiddenPartAndOnlyTextOfOneStaffWithMusicUntilThePreviewEnds) {
