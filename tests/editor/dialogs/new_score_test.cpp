@@ -5,6 +5,7 @@
 #include "editor/dialogs/new_score/template_thumbnail.h"
 #include "score/model/traversal.h"
 #include "tests/editor/dialogs/object_dialog_test.h"
+#include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/data_folders.h"
@@ -149,6 +150,45 @@ TEST(NewScore, MeasuresPerLineTakeTheGrowthOutOfExtraWidth) {
     ASSERT_TRUE(record.Fill(score));
     EXPECT_EQ(score.SystemCount(), 2);
     EXPECT_LT(score.measures[0].extraWidth, 60);
+}
+
+// What a template has throughout is offered on the second page; a template that changes its time signature or whose
+// staves differ in key offers neither of the two.
+TEST(NewScore, TakesTheSignaturesThatATemplateHasThroughout) {
+    constexpr TimeSignature SixEight{TimeSignatureKind::Numeric, 6, 8};
+    const TempFolder folder;
+    const auto writeTemplate = [&](std::wstring_view name, bool uniform) {
+        const std::unique_ptr<Score> score = MakeScore(2, 3);
+        for (Measure& measure : score->measures) measure.SetTimeSignature(SixEight);
+        ForEachStaffMeasure(*score, [](StaffMeasure& staffMeasure) { staffMeasure.SetKey(Key::G); });
+        if (!uniform) {
+            score->measures[2].SetTimeSignature(ThreeFour);
+            score->GetStaffMeasureAt(0, 1)->SetKey(Key::D);
+        }
+        Layout(*score);
+        return folder.Write(name, SerializeScore(*score).value());
+    };
+    const WideString uniform = writeTemplate(L"gelijk.vnl", true);
+    const WideString mixed = writeTemplate(L"gemengd.vnl", false);
+
+    NewScoreRecord record;
+    record.SetTemplate(uniform);
+    EXPECT_EQ(record.ofTemplate, (Signatures{SixEight, Key::G}));
+    Score untouched;
+    ASSERT_TRUE(record.Fill(untouched));
+    ForEachStaffMeasure(untouched, [&](const StaffMeasure& staffMeasure) {
+        EXPECT_EQ(staffMeasure.measure->timeSignature, SixEight) << "the template's own signatures stay";
+        EXPECT_EQ(staffMeasure.key, Key::G);
+    });
+
+    record.SetTemplate(mixed);
+    EXPECT_EQ(record.ofTemplate, Signatures{});
+    // The same file named in another case is not read again, even when it has changed meanwhile.
+    writeTemplate(L"gemengd.vnl", true);
+    WideString shouted = mixed;
+    std::ranges::transform(shouted, shouted.begin(), ::towupper);
+    record.SetTemplate(shouted);
+    EXPECT_EQ(record.ofTemplate, Signatures{});
 }
 
 class NewScoreWizard : public testing::Test {
