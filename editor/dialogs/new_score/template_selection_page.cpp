@@ -67,7 +67,7 @@ void TemplateSelectionPage::CreateCatalogueList() {
 }
 
 void TemplateSelectionPage::CreateTemplateList() {
-    CreatePictureList(*this, TemplatesId);
+    ListViewUseFullColourImages(CreatePictureList(*this, TemplatesId), ThumbnailSize());
     OnListSelect(TemplatesId, [this] { UpdateControls(); });
     OnNotify(TemplatesId, NM_DBLCLK, [this] {
         if (List(TemplatesId).FirstSelected() != NoSelection) Parent().Post(PSM_PRESSBUTTON, PSBTN_NEXT);

@@ -342,20 +342,23 @@ TEST(ComboSeparators, TenLinesUnderTheirEntriesAndNoMore) {
     EXPECT_EQ(combo.Send(CB_GETITEMHEIGHT, 0), height);
 }
 
-// Pictures of a list's items sit in a 24-bit masked list of their own size.
-TEST(ListImages, AddedPicturesGoToATwentyFourBitList) {
-    gui::TestWindow window;
-    const ListView list = window.CreateListView(First);
-    RasterImage image(PixelFormat::Bgra32, 40, 30);
-    EXPECT_EQ(ListViewAddImage(list, L"plaatje", image), 0);
-    const auto images = reinterpret_cast<HIMAGELIST>(list.Send(LVM_GETIMAGELIST, LVSIL_NORMAL));
-    IMAGEINFO info{};
-    ASSERT_TRUE(ImageList_GetImageInfo(images, 0, &info));
-    BITMAP bitmap{};
-    ASSERT_TRUE(GetObjectW(info.hbmImage, sizeof bitmap, &bitmap));
-    EXPECT_EQ(bitmap.bmBitsPixel, 24);
-    EXPECT_NE(info.hbmMask, nullptr);
-    EXPECT_EQ(info.rcImage.right - info.rcImage.left, 40);
+// Pictures of a list's items sit in a 24-bit masked list of their own size, or in a 32-bit one that the list was given.
+TEST(ListImages, AddedPicturesGoToAMaskedListOfTheirSizeAndDepth) {
+    for (const bool fullColour : {false, true}) {
+        gui::TestWindow window;
+        const ListView list = window.CreateListView(First);
+        if (fullColour) ListViewUseFullColourImages(list, {40, 30});
+        RasterImage image(PixelFormat::Bgra32, 40, 30);
+        EXPECT_EQ(ListViewAddImage(list, L"plaatje", image), 0);
+        const auto images = reinterpret_cast<HIMAGELIST>(list.Send(LVM_GETIMAGELIST, LVSIL_NORMAL));
+        IMAGEINFO info{};
+        ASSERT_TRUE(ImageList_GetImageInfo(images, 0, &info));
+        BITMAP bitmap{};
+        ASSERT_TRUE(GetObjectW(info.hbmImage, sizeof bitmap, &bitmap));
+        EXPECT_EQ(bitmap.bmBitsPixel, fullColour ? 32 : 24);
+        EXPECT_NE(info.hbmMask, nullptr);
+        EXPECT_EQ(info.rcImage.right - info.rcImage.left, 40);
+    }
 }
 
 TEST(ListColumns, StretchShareTheRoomAndHiddenOnesComeBack) {

@@ -31,6 +31,12 @@ void SetSmallImages(const NativeWindow& control, UINT message, int kind, std::sp
     lists->smallImages = std::move(images);
 }
 
+void SetLargeImages(const ListView& list, ImageLists& lists, SIZE size, UINT depth) {
+    lists.largeImages = NewImageList(size.cx, size.cy, depth);
+    list.ChangeStyle(0, LVS_SHAREIMAGELISTS);
+    list.Send(LVM_SETIMAGELIST, LVSIL_NORMAL, lists.largeImages.get());
+}
+
 }  // namespace
 
 void ListViewSetSmallIcons(const ListView& list, std::span<const Picture> pictures) {
@@ -45,12 +51,12 @@ void TreeViewSetIcons(const TreeView& tree, std::span<const Picture> pictures) {
 int ListViewAddImage(const ListView& list, const WideString& text, const RasterImage& image, LPARAM param) {
     ImageLists* lists = EnsureControlState<ImageLists>(list);
     if (!lists) return NoSelection;
-    if (!lists->largeImages) {
-        lists->largeImages = NewImageList(image.Width(), image.Height(), ILC_COLOR24);
-        list.ChangeStyle(0, LVS_SHAREIMAGELISTS);
-        list.Send(LVM_SETIMAGELIST, LVSIL_NORMAL, lists->largeImages.get());
-    }
+    if (!lists->largeImages) SetLargeImages(list, *lists, {image.Width(), image.Height()}, ILC_COLOR24);
     return list.InsertItem(text, ImageList_AddIcon(lists->largeImages.get(), RasterImageToIcon(image).get()), param);
+}
+
+void ListViewUseFullColourImages(const ListView& list, SIZE size) {
+    if (ImageLists* lists = EnsureControlState<ImageLists>(list)) SetLargeImages(list, *lists, size, ILC_COLOR32);
 }
 
 void ListViewReplaceImage(const ListView& list, int row, const RasterImage& image) {

@@ -16,8 +16,10 @@ void ListViewSetSmallIcons(const ListView& list, std::span<const Picture> pictur
 void TreeViewSetIcons(const TreeView& tree, std::span<const Picture> pictures);
 
 /// Appends an item with a large image and answers its row. The first image sets the size to which the others are
-/// scaled.
+/// scaled; they go to a 24-bit masked list unless the list was given one of its own below.
 int ListViewAddImage(const ListView& list, const WideString& text, const RasterImage& image, LPARAM param = 0);
+/// Makes the list's large images 32-bit, masked, of this size. Call it before the first image is added.
+void ListViewUseFullColourImages(const ListView& list, SIZE size);
 void ListViewReplaceImage(const ListView& list, int row, const RasterImage& image);
 
 /// Posts the command after a click on the check mark of a tree item, when the mark has changed.
