@@ -38,6 +38,10 @@ public:
     void KeepPrintPaper(const ScorePages&, const PdfPaper& paper) override {
         kept.emplace_back(paper.id, paper.landscape);
     }
+    bool ExportPdf(HWND, const ScorePages&, const PdfPaper&, const WideString& path) override {
+        exported.push_back(path);
+        return !refuse;
+    }
     bool PrintScore(HWND, const ScorePages& pages, const PdfPaper& paper) override {
         if (refuse) return false;
         printed.push_back(paper.id);
@@ -52,6 +56,7 @@ public:
     /// As when the user cancels the printer's dialog.
     bool refuse = false;
     std::vector<PaperId> printed;
+    StringList exported;
     /// The papers that became the view's, and whether each lies on its side.
     std::vector<std::pair<PaperId, bool>> kept;
     std::vector<bool> printedParts;
@@ -1577,6 +1582,34 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
     EXPECT_NE(score->paperId, ScoreSettings::A4PaperId);
     EXPECT_TRUE(score->parts[0].visible);
     EXPECT_TRUE(hostedEditor.IsModified());
+    hostedEditor.UndoLastAction();
+    EXPECT_TRUE(Stored() == before);
+}
+
+// After a PDF the preview asks whether to keep what was changed in it, and closes: "Nee" takes the changes back.
+TEST_F(ScoreWindows, PrintPreviewAsksAfterAPdfWhetherToKeepItsEdits) {
+    RelayoutIfDirty(*score);
+    const ByteBuffer before = Stored();
+    const TempFolder folder;
+    for (const wchar_t* answer : {L"Nee", L"Behouden"}) {
+        SCOPED_TRACE(WideToUtf8(answer));
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            gui::Choose(FieldAfter(dialog, L"Grootte:"), 1);
+            gui::Click(gui::FindChild(dialog, L"Toepassen"));
+            ASSERT_NE(score->paperId, ScoreSettings::A4PaperId);
+            const gui::ExpectDialog save(L"Exporteer PDF", [&](DialogItems picker) {
+                gui::FindChildByClass(picker, WC_EDITW).SetText(folder.Path(L"partituur.pdf"));
+                gui::Click(picker.Item(IDOK));
+            });
+            const gui::ExpectDialog keep(L"Behoud wijzigingen", [&](DialogItems box) { Press(box, answer); });
+            Press(dialog, L"PDF...");
+        });
+        ShowPrintPreview(owner.Handle(), hostedEditor);
+        EXPECT_FALSE(gui::FindWindowByTitle(L"Afdrukvoorbeeld").Exists());
+        EXPECT_EQ(Stored() == before, std::wstring_view(answer) == L"Nee");
+    }
+    EXPECT_EQ(host.exported.size(), 2u);
+    EXPECT_NE(score->paperId, ScoreSettings::A4PaperId) << "the kept paper stays";
     hostedEditor.UndoLastAction();
     EXPECT_TRUE(Stored() == before);
 }
