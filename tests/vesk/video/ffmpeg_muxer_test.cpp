@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avio.h>
 }
 
 #include <algorithm>
@@ -132,6 +133,78 @@ TEST_F(FfmpegMuxerFiles, AfterAFailedWriteEveryPacketFails) {
     EXPECT_FALSE(muxer.WritePacket(Packet(23, 100), 0));
     EXPECT_FALSE(muxer.Finish());
     EXPECT_FALSE(file_.Ok());
+}
+
+// Matroska's blocks hold their data unchanged: where each packet landed in the file, or npos when it was dropped.
+size_t PlaceOf(const ByteString& film, uint8_t fill) {
+    return film.find(ByteString(40, char(fill)));
+}
+
+TEST_F(FfmpegMuxerFiles, TheLibraryStampsTheSoundAndPacketsGoInAsTheyCome) {
+    ASSERT_TRUE(FfmpegLibrary::Instance().IsLoaded());
+    const H264ProcessEncoder encoder(ImageInfo(PixelFormat::Yuv420, 96, 64), {}, {.globalHeaders = true}, &task_);
+    ASSERT_TRUE(encoder.IsWorking());
+    const ByteBuffer parameterSets(encoder.StreamHeaders().begin(), encoder.StreamHeaders().end());
+    const WideString path = folder_.Path(L"stamped.mkv");
+    ASSERT_TRUE(file_.Create(path));
+    {
+        FfmpegMuxer muxer(file_, "matroska", path);
+        ASSERT_EQ(muxer.AddVideoStream(Format(), CodecId::H264, parameterSets), 0);
+        const uint8_t config[] = {0x12, 0x10};
+        ASSERT_EQ(muxer.AddAudioStream(CodecId::Aac, 44100, 2, 128'000, 1024, config), 1);
+        ASSERT_TRUE(muxer.Begin());
+        // A picture at 2 s comes first; the library would put it after the sound if it ordered the packets.
+        EncodedPacket picture = Packet(2000, 64);
+        std::fill(picture.data.begin(), picture.data.end(), 0xB0);
+        std::copy_n("\0\0\0\1\x65", 5, picture.data.begin());  // One slice, in Annex B.
+        ASSERT_TRUE(muxer.WritePacket(picture, 0));
+        // Sound whose own times run backwards: each packet is stamped after the one before, so none is refused.
+        for (int i = 0; i < 5; ++i) {
+            EncodedPacket sound = Packet(400 - 100 * i, 60);
+            std::fill(sound.data.begin(), sound.data.end(), uint8_t(0xA0 + i));
+            ASSERT_TRUE(muxer.WritePacket(sound, 1));
+        }
+        EXPECT_TRUE(muxer.Finish());
+    }
+    ASSERT_TRUE(file_.Close());
+    const ByteString film = folder_.Read(L"stamped.mkv");
+    ASSERT_NE(PlaceOf(film, 0xB0), ByteString::npos);
+    size_t previous = PlaceOf(film, 0xB0);
+    for (int i = 0; i < 5; ++i) {
+        const size_t place = PlaceOf(film, uint8_t(0xA0 + i));
+        ASSERT_NE(place, ByteString::npos) << i;
+        EXPECT_GT(place, previous) << i;
+        previous = place;
+    }
+}
+
+TEST_F(FfmpegMuxerFiles, SeeksOnlyFromTheStartAndPastTheEndWithoutFillingTheGap) {
+    const WideString path = folder_.Path(L"seek.bin");
+    ASSERT_TRUE(file_.Create(path));
+    ASSERT_EQ(FfmpegMuxer::IoWrite(&file_, reinterpret_cast<const uint8_t*>("abc"), 3), 3);
+    const struct {
+        int64_t offset;
+        int whence;
+        int64_t result;
+    } cases[] = {
+        {1, SEEK_CUR, -1},
+        {0, SEEK_END, -1},
+        {0, AVSEEK_SIZE, -1},
+        {-1, SEEK_SET, -1},
+        // Far past the end: nothing is allocated for the gap, which no write follows.
+        {int64_t{1} << 40, SEEK_SET, int64_t{1} << 40},
+        {1, SEEK_SET, 1},
+        {8, SEEK_SET, 8},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(FfmpegMuxer::IoSeek(&file_, test.offset, test.whence), test.result) << test.offset;
+    }
+    EXPECT_EQ(FfmpegMuxer::IoSeek(nullptr, 0, SEEK_SET), -1);
+    EXPECT_EQ(FfmpegMuxer::IoWrite(nullptr, reinterpret_cast<const uint8_t*>("d"), 1), -1);
+    // The write at 8 leaves zeros between the end and itself.
+    ASSERT_EQ(FfmpegMuxer::IoWrite(&file_, reinterpret_cast<const uint8_t*>("de"), 2), 2);
+    ASSERT_TRUE(file_.Close());
+    EXPECT_EQ(folder_.Read(L"seek.bin"), ByteString("abc\0\0\0\0\0de", 10));
 }
 
 TEST_F(FfmpegMuxerFiles, WithoutAFormatTakesNoStream) {

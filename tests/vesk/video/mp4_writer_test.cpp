@@ -74,7 +74,7 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
     ASSERT_TRUE(file.Create(path));
     Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 0});
     ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
-    ASSERT_EQ(writer.AddAudioTrack(44100, 1024), 1);  // The encoder primes with one frame.
+    ASSERT_EQ(writer.AddAudioTrack(44100), 1);
     writer.SetAudioCodecConfig(ByteBuffer{0x12, 0x10});
     ASSERT_TRUE(writer.Begin());
     // 200 video samples of 8,000 bytes once rewritten with lengths, the first presented 2 s late; audio with times
@@ -106,16 +106,17 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
     EXPECT_EQ(ReadBe32(edits, 12), 0xFFFFFFFFu);
     EXPECT_EQ(ReadBe32(edits, 24), 60u * 512);
     EXPECT_FALSE(mp4.Box("moov/trak/mdia/minf/stbl/stco").empty());
-    // The audio track: three frames 1024 samples apart, one run in stts.
+    // The audio track: three frames at 0, 1024 and 2048, one run in stts, and one edit of its 70 ms (3072 samples
+    // at 44,100 Hz, rounded up) from its start.
     const ByteSpan audio = mp4.Box("moov/trak[1]/mdia/minf/stbl/stts");
     EXPECT_EQ(ReadBe32(audio, 4), 1u);
     EXPECT_EQ(ReadBe32(audio, 8), 3u);
     EXPECT_EQ(ReadBe32(audio, 12), 1024u);
-    // Its edit starts after the priming: one entry of the two frames of sound, from sample 1024 on.
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak[1]/mdia/mdhd"), 16), 3072u);
     const ByteSpan audioEdits = mp4.Box("moov/trak[1]/edts/elst");
     EXPECT_EQ(ReadBe32(audioEdits, 4), 1u);
-    EXPECT_EQ(ReadBe32(audioEdits, 8), 46u);
-    EXPECT_EQ(ReadBe32(audioEdits, 12), 1024u);
+    EXPECT_EQ(ReadBe32(audioEdits, 8), 70u);
+    EXPECT_EQ(ReadBe32(audioEdits, 12), 0u);
     // An avcC built from the parameter sets of the first key frame.
     const ByteSpan config = mp4.Box("moov/trak/mdia/minf/stbl/stsd");
     EXPECT_NE(std::search(config.begin(), config.end(), std::begin("avcC\x01\x64"), std::end("avcC\x01\x64") - 1),
@@ -128,8 +129,7 @@ TEST(Mp4Writer, TheDescribedSampleRateIsTheAudioTracks) {
     OutputFileStream file;
     ASSERT_TRUE(file.Create(path));
     Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 48000});
-    // No rate of its own: the delay counts samples at the described rate.
-    ASSERT_EQ(writer.AddAudioTrack(0, 1024), 0);
+    ASSERT_EQ(writer.AddAudioTrack(22050), 0);
     ASSERT_TRUE(writer.Begin());
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(writer.WritePacket(Packet(ByteBuffer(300, 7), NoTime, NoTime, {1, 48000}, true), 0));
@@ -137,7 +137,8 @@ TEST(Mp4Writer, TheDescribedSampleRateIsTheAudioTracks) {
     ASSERT_TRUE(writer.Finish());
     const Mp4File mp4(ReadWholeFile(path).value());
     EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/mdhd"), 12), 48000u);
-    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/edts/elst"), 12), 1024u);
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/edts/elst"), 8), 64u);  // 3072 samples at 48,000 Hz.
+    EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/edts/elst"), 12), 0u);
 }
 
 TEST(Mp4Writer, TakesTheWideFormsBeyondTheLimits) {
@@ -151,6 +152,8 @@ TEST(Mp4Writer, TakesTheWideFormsBeyondTheLimits) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(writer.WritePacket(Packet(KeyFrame(600), i, NoTime, {1, 25}, true), 0));
     }
+    // Too short to hold a NAL unit: it keeps its place in time as a sample of no bytes.
+    ASSERT_TRUE(writer.WritePacket(Packet({0, 0, 1, 0x65}, 3, NoTime, {1, 25}, true), 0));
     ASSERT_TRUE(writer.Finish());
     const ByteBuffer bytes = ReadWholeFile(path).value();
     // ftyp of 20 bytes, then the 64-bit header in place of the room left for it.
@@ -159,6 +162,10 @@ TEST(Mp4Writer, TakesTheWideFormsBeyondTheLimits) {
     const Mp4File mp4(bytes);
     EXPECT_EQ(mp4.Box("moov/mvhd").size(), 100u);
     EXPECT_TRUE(mp4.Box("moov/trak/mdia/minf/stbl/stss").empty());
+    const ByteSpan sizes = mp4.Box("moov/trak/mdia/minf/stbl/stsz");
+    EXPECT_EQ(ReadBe32(sizes, 4), 0u);
+    EXPECT_EQ(ReadBe32(sizes, 8), 4u);
+    EXPECT_EQ(ReadBe32(sizes, 24), 0u);
     EXPECT_FALSE(mp4.Box("moov/trak/mdia/minf/stbl/co64").empty());
     EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/mdia/hdlr"), 4), ReadBe32(AsBytes("mhlr"), 0));
 }

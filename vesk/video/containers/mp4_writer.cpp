@@ -68,7 +68,7 @@ int Mp4Writer::AddVideoTrack(const VideoFormat& format) {
     return videoStream_;
 }
 
-int Mp4Writer::AddAudioTrack(int32_t sampleRate, int32_t delaySamples) {
+int Mp4Writer::AddAudioTrack(int32_t sampleRate) {
     if (audioStream_ != -1 || trackCount_ >= 2) {
         return -1;
     }
@@ -84,10 +84,6 @@ int Mp4Writer::AddAudioTrack(int32_t sampleRate, int32_t delaySamples) {
     track.bitRate = codecs_.audioKbps * 1000;
     track.sampleDuration = track.samplesPerFrame;
     track.entryType = "mp4a";
-    // The first frame is stamped before the start, so that the edit list skips the delay.
-    const int32_t delayRate = sampleRate > 0 ? sampleRate : track.timeScale;
-    audioClock_ =
-        delaySamples > 0 && delayRate > 0 ? -RescaleTime(delaySamples, {1, delayRate}, {1, track.timeScale}) : 0;
     return audioStream_;
 }
 
@@ -103,12 +99,7 @@ void Mp4Writer::SetAudioCodecConfig(ByteSpan config) {
     }
 }
 
-bool Mp4Writer::Begin() {
-    if (begun_) {
-        return false;
-    }
-    begun_ = true;
-    FieldBuffer out;
+void Mp4Writer::WriteFileType(FieldBuffer& out) const {
     const size_t type = out.OpenBox("ftyp");
     if (flavour_ == Mp4Flavour::Mp4) {
         out.Tag("isom");
@@ -123,6 +114,15 @@ bool Mp4Writer::Begin() {
         out.Tag("qt  ");
     }
     out.CloseBox(type);
+}
+
+bool Mp4Writer::Begin() {
+    if (begun_) {
+        return false;
+    }
+    begun_ = true;
+    FieldBuffer out;
+    WriteFileType(out);
     // Room for the 64-bit header of a large media box.
     out.Be32(8);
     out.Tag(flavour_ == Mp4Flavour::Mp4 ? "free" : "wide");
@@ -177,9 +177,6 @@ bool Mp4Writer::AppendSample(Track& track, const EncodedPacket& packet, int64_t 
             return false;
         }
     }
-    if (sample.size == 0) {
-        return true;
-    }
     // The bytes are in the file already; without room for their entry the film cannot be completed.
     if (track.samples.size() == track.samples.capacity() &&
         !ReserveGuarded(track.samples, 2 * uint64_t(track.samples.size()) + 2048)) {
@@ -221,7 +218,8 @@ bool Mp4Writer::Finish() {
         file_.WriteText("mdat");
         file_.WriteBigEndian<uint64_t>(mediaBytes_ + 16);
     }
-    file_.SeekTo(end);
+    // The movie box follows the media that the sample table counts; QuickTime's goes where the writing ended.
+    file_.SeekTo(flavour_ == Mp4Flavour::Mp4 ? mediaBoxStart_ + mediaBytes_ + 8 : end);
     file_.Write(MovieBox());
     return file_.Close();
 }

@@ -79,6 +79,13 @@ bool OutputFileStream::MoveTo(uint64_t position) {
     return true;
 }
 
+bool OutputFileStream::SeekAnywhere(uint64_t position) {
+    if (position <= Size()) {
+        return SeekTo(position);
+    }
+    return Ok() && (file_ ? MoveTo(position) : Fail(ERROR_INVALID_HANDLE));
+}
+
 bool OutputFileStream::Flush() {
     if (buffer_.empty()) {
         bufferStart_ = position_;

@@ -256,9 +256,9 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
                                                     ? MakeMp3AudioEncoder(count, rate, kbps, task_)
                                                     : MakeAacAudioEncoder(count, rate, kbps, true, task_);
         if (!encoder->IsWorking()) return StreamFailed;
-        // The sound is to start with the pictures, not after what decoding puts before it.
-        const int32_t delay = encoder->DelaySamples();
         if (kind_ == MuxerKind::Avi) {
+            // The sound is to start with the pictures, not after what decoding puts before it.
+            const int32_t delay = encoder->DelaySamples();
             auto& writer = static_cast<AviWriter&>(*muxer_);
             audioStream_ = writer.AddAudioStream(Mp3WaveFormat(rate, count, kbps));
             // AVI has no room for a negative start: the pictures start whole frames later, and so much silence
@@ -273,11 +273,9 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
             const int32_t frameSamples = AudioFrameSamples(codec, rate);
             audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps * 1000,
                                                                              frameSamples, encoder->CodecConfig());
-            // Stamped before the start; the muxer moves both streams so that the first packet starts the file.
-            audioShift_ = delay;
         } else {
             auto& writer = static_cast<Mp4Writer&>(*muxer_);
-            audioStream_ = writer.AddAudioTrack(rate, delay);
+            audioStream_ = writer.AddAudioTrack(rate);
             if (audioStream_ >= 0 && codec == CodecId::Aac) writer.SetAudioCodecConfig(encoder->CodecConfig());
         }
         if (audioStream_ < 0) return StreamFailed;
@@ -377,11 +375,6 @@ bool EncodeSession::Drain(AudioEncoder& encoder) {
     bool written = true;
     // A refused packet fails the call, but the encoder is emptied all the same.
     while (encoder.GetPacket(packet)) {
-        if (audioShift_ != 0) {
-            const int64_t shift = RescaleTime(audioShift_, {1, sampleRate_}, packet.timeBase);
-            if (packet.pts != NoTime) packet.pts -= shift;
-            if (packet.dts != NoTime) packet.dts -= shift;
-        }
         written = muxer_->WritePacket(packet, audioStream_) && written;
     }
     return written && encoder.IsWorking();

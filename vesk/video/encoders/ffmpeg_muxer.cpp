@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "vesk/core/strings.h"
@@ -22,12 +23,13 @@ constexpr int IoBufferSize = 32768;
 constexpr int VideoStreamId = 0;
 constexpr int AudioStreamId = 1;
 
+// Two channels are stereo; any other count is left without a layout.
 AVChannelLayout Layout(int32_t channels) {
     AVChannelLayout layout{};
     layout.nb_channels = channels;
-    if (channels == 1 || channels == 2) {
+    if (channels == 2) {
         layout.order = AV_CHANNEL_ORDER_NATIVE;
-        layout.u.mask = channels == 1 ? AV_CH_LAYOUT_MONO : AV_CH_LAYOUT_STEREO;
+        layout.u.mask = AV_CH_LAYOUT_STEREO;
     } else {
         layout.order = AV_CHANNEL_ORDER_UNSPEC;
     }
@@ -41,8 +43,11 @@ FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName, const W
     FfmpegLibrary& library = FfmpegLibrary::Instance();
     context_ = library.AllocOutputContext(formatName);
     if (!context_) return;
+    const std::string_view name(formatName);
     // The index goes in front of the pictures, where a player reading from the network finds it first.
-    fastStart_ = std::string_view(formatName).starts_with("mp4");
+    fastStart_ = name.starts_with("mp4");
+    interleaved_ = name == "flv" || name == "asf";
+    audioTimesKept_ = name == "asf";
     const ByteString url = WideToUtf8(path);
     if (url.empty()) return;
     auto* copy = static_cast<char*>(library.Malloc(url.size() + 1));
@@ -138,36 +143,29 @@ int FfmpegMuxer::Keep(AVStream* stream, bool video) {
 int FfmpegMuxer::IoWrite(void* opaque, const uint8_t* data, int size) {
     if (!opaque) return -1;
     auto& file = *static_cast<OutputFileStream*>(opaque);
-    // Straight to the disk: the library may open the file again to read back what it wrote. A short write fails this
-    // call and, as the stream's failure sticks, every later one.
-    return size >= 0 && file.Write(data, size_t(size)) && file.Flush() ? size : -1;
+    bool written = false;
+    try {
+        // Straight to the disk: the library may open the file again to read back what it wrote.
+        written = size >= 0 && file.Write(data, size_t(size)) && file.Flush();
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    if (written) return size;
+    // A short write ends the file: every later write fails, and so does the film.
+    (void)file.Close();
+    return -1;
 }
 
 int64_t FfmpegMuxer::IoSeek(void* opaque, int64_t offset, int whence) {
-    if (!opaque) return -1;
+    if (!opaque || whence != SEEK_SET || offset < 0) return -1;
     auto& file = *static_cast<OutputFileStream*>(opaque);
-    if (whence & AVSEEK_SIZE) return static_cast<int64_t>(file.Size());
-    int64_t target = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            target += static_cast<int64_t>(file.Tell());
-            break;
-        case SEEK_END:
-            target += static_cast<int64_t>(file.Size());
-            break;
-        default:
-            return AVERROR(EINVAL);
+    try {
+        // Past the end too, as where the index moves to the front of a short film: the system fills the gap that a
+        // later write leaves.
+        return file.SeekAnywhere(uint64_t(offset)) ? offset : AVERROR(EIO);
+    } catch (const std::bad_alloc&) {
+        return AVERROR(ENOMEM);
     }
-    if (target < 0) return AVERROR(EINVAL);
-    // Past the end, as where the index moves to the front and the data behind it: the gap is filled.
-    if (uint64_t(target) > file.Size()) {
-        const ByteBuffer gap(size_t(uint64_t(target) - file.Size()), 0);
-        if (!file.SeekTo(file.Size()) || !file.Write(gap)) return AVERROR(EIO);
-    }
-    if (!file.SeekTo(uint64_t(target))) return AVERROR(EIO);
-    return target;
 }
 
 bool FfmpegMuxer::Begin() {
@@ -199,7 +197,7 @@ bool FfmpegMuxer::Begin() {
 }
 
 bool FfmpegMuxer::WritePacket(const EncodedPacket& packet, int stream) {
-    if (!begun_ || failed_ || stream < 0 || stream >= streamCount_ || !file_.Ok()) return false;
+    if (!begun_ || failed_ || stream < 0 || stream >= streamCount_ || !file_.IsOpen() || !file_.Ok()) return false;
     if (packet.data.empty()) return true;
     FfmpegLibrary& library = FfmpegLibrary::Instance();
     AVPacket* out = library.AllocPacket();
@@ -209,16 +207,22 @@ bool FfmpegMuxer::WritePacket(const EncodedPacket& packet, int stream) {
     out->size = static_cast<int>(packet.data.size());
     out->stream_index = stream;
     out->flags = packet.key ? AV_PKT_FLAG_KEY : 0;
+    out->pos = -1;
     const auto rescale = [&](int64_t time) {
         return time == NoTime ? AV_NOPTS_VALUE : RescaleTime(time, packet.timeBase, timeBases_[stream]);
     };
-    out->pts = rescale(packet.pts);
-    out->dts = rescale(packet.dts == NoTime ? packet.pts : packet.dts);
-    // Every container gets its packets in the order of their times, which the sound that starts before the pictures
-    // needs; a packet refused for its times or contents is dropped, and only a failed write ends the film.
-    (void)library.InterleavedWriteFrame(context_, out);
+    if (!isVideo_[stream] && !audioTimesKept_) {
+        // Presented at 0 and never decoded before: the library gives the packet the time of the samples before it.
+        out->pts = 0;
+        out->dts = AV_NOPTS_VALUE;
+    } else {
+        out->pts = rescale(packet.pts);
+        out->dts = rescale(packet.dts);
+    }
+    // A packet refused for its times or contents is dropped; only a failed write ends the film.
+    (void)(interleaved_ ? library.InterleavedWriteFrame(context_, out) : library.WriteFrame(context_, out));
     library.FreePacket(out);
-    failed_ = !file_.Ok();
+    failed_ = !file_.IsOpen() || !file_.Ok();
     return !failed_;
 }
 

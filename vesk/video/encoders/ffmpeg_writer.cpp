@@ -419,6 +419,11 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
     s.muxer = std::make_unique<FfmpegMuxer>(s.file, s.container.c_str(), s.temporaryPath);
     // Only an MPEG-4 part 2 film has its index moved to the front, where a player that streams it finds it first.
     s.muxer->SetFastStart(s.container.starts_with("mp4") && choice.video == CodecId::Mpeg4);
+    // These containers' readers expect the two streams ordered by time; the others take the packets as they come.
+    s.muxer->SetInterleaved(s.container == "swf" || s.container == "flv" || s.container == "avi" ||
+                            choice.video == CodecId::Dv);
+    // Our encoders stamp their sound themselves, one frame after the other.
+    s.muxer->SetAudioTimesKept(true);
     return true;
 }
 

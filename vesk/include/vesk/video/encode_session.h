@@ -167,7 +167,6 @@ private:
     bool clipWritten_ = false;
     bool explained_ = false;
     /// Samples to take off the sound's packet times, and of silence to encode before the first sound.
-    int32_t audioShift_ = 0;
     int64_t leadingSilence_ = 0;
     DWORD fileError_ = ERROR_SUCCESS;
 };

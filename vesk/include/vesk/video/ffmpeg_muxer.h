@@ -42,6 +42,12 @@ public:
 
     /// Whether the index goes in front of the pictures; at first only for the "mp4" formats. Before Begin.
     void SetFastStart(bool fastStart) { fastStart_ = fastStart; }
+    /// Whether the library orders the packets of both streams by their times before they reach the file; at first
+    /// only for "flv" and "asf", whose readers expect them so. The others are written in the order they come.
+    void SetInterleaved(bool interleaved) { interleaved_ = interleaved; }
+    /// Whether sound packets keep their own times. At first only in "asf": in every other format the library stamps
+    /// each one itself from the samples before it, one frame of the stream a packet.
+    void SetAudioTimesKept(bool kept) { audioTimesKept_ = kept; }
 
     [[nodiscard]] bool Begin() override;
     /// An empty packet is accepted and not written. A packet that the library refuses for anything but a failed
@@ -49,9 +55,14 @@ public:
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;
     [[nodiscard]] bool Finish() override;
 
-private:
+    /// The library's output callbacks, on the OutputFileStream as `opaque`. A write answers its count, or -1 when not
+    /// every byte reached the file, which then closes. A seek takes only a position from the start (the file's size is
+    /// not told) and may go past the end, which a later write fills with zeros; it answers the position, or a
+    /// negative code.
     static int IoWrite(void* opaque, const uint8_t* data, int size);
     static int64_t IoSeek(void* opaque, int64_t offset, int whence);
+
+private:
     bool SetConfig(AVStream* stream, ByteSpan config);
     bool HasStream(bool video) const;
     int Keep(AVStream* stream, bool video);
@@ -64,6 +75,8 @@ private:
     bool isVideo_[2] = {};
     int streamCount_ = 0;
     bool fastStart_ = false;
+    bool interleaved_ = false;
+    bool audioTimesKept_ = false;
     bool begun_ = false;
     bool failed_ = false;
 };

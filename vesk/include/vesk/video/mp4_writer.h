@@ -36,9 +36,9 @@ public:
 
     /// The stream index to pass with its packets, or -1 for a second video track.
     int AddVideoTrack(const VideoFormat& format);
-    /// The track's edit starts after the delay, in samples of `sampleRate`, that decoding puts before the sound. The
-    /// described rate, when there is one, stands for `sampleRate` as the track's.
-    int AddAudioTrack(int32_t sampleRate, int32_t delaySamples = 0);
+    /// The stream index, or -1 for a second audio track. The described rate, when there is one, stands for
+    /// `sampleRate` as the track's. Its frames follow one another from 0 on, whatever times their packets carry.
+    int AddAudioTrack(int32_t sampleRate);
     /// An Annex B run of parameter sets, or a configuration record; without one, the first key frame provides it.
     void SetVideoCodecConfig(ByteSpan config);
     void SetAudioCodecConfig(ByteSpan config);
@@ -79,6 +79,7 @@ public:
     };
 
 private:
+    void WriteFileType(FieldBuffer& out) const;
     bool AppendSample(Track& track, const EncodedPacket& packet, int64_t pts, int64_t dts);
     void AssignChunks(Track& track) const;
     ByteBuffer MovieBox();

@@ -42,6 +42,9 @@ public:
     /// The system's code for the first failure, such as ERROR_DISK_FULL.
     DWORD Error() const { return error_; }
 
+    /// Moves anywhere, past the end too: a write there leaves the system to fill the gap with zeros. False, and the
+    /// stream failed, when the system refuses the position.
+    [[nodiscard]] bool SeekAnywhere(uint64_t position);
     /// Writes out what is buffered and closes the file. True only when every write and seek succeeded.
     [[nodiscard]] bool Close();
     /// Hands what is buffered to the system, so that the file read by another handle holds it.
