@@ -324,6 +324,16 @@ int EncodeSession::AddWindowsMediaAudio(int32_t rate, int32_t channels) {
     return stream;
 }
 
+bool EncodeSession::Begin() {
+    if (begun_) return !failed_;
+    if (failed_ || finished_ || !muxer_ || !muxer_->Begin()) {
+        failed_ = true;
+        return false;
+    }
+    begun_ = true;
+    return true;
+}
+
 bool EncodeSession::WriteVideoFrame(const VideoFrame& frame) {
     if (failed_ || finished_ || !video_ || !muxer_) return false;
     if (!begun_) {

@@ -429,10 +429,11 @@ WideString FrameSinkErrorText(FrameStatus status) {
 
 namespace {
 
-/// Opens our encoders and a session on the path. Empty on success, else what the user is to be told.
+/// Opens our encoders and a session on the path. Empty on success, else what the user is to be told; `refused`, when
+/// given, is set instead when everything opened but the session's muxer refused to begin the file.
 std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoFormat& format, int sampleRate,
                                               int channels, const WideString& path, const VideoOutputSettings& settings,
-                                              VideoWriter& writer) {
+                                              VideoWriter& writer, bool* refused = nullptr) {
     SessionCodecs codecs;
     const bool withSound = sampleRate != 0 && channels != 0;
     if (!DescribeOutputCodecs(settings, codecs) || !EncodeSession::SupportsOutput(codecs))
@@ -455,6 +456,13 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
         if (session->AddAudio(sampleRate, channels) < 0) {
             return L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::ProcessingFailed);
         }
+    }
+    // The start of the file is written now, while another writer can still take the film.
+    if (!session->Begin()) {
+        if (refused) *refused = true;
+        return FrameSinkErrorText(FrameStatus::Failed);
+    }
+    if (withSound) {
         writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
         writer.takesSound = true;
     }
@@ -492,8 +500,14 @@ std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat&
 std::optional<WideString> OpenPipeline(TaskContext& task, const VideoFormat& format, int sampleRate, int channels,
                                        const WideString& path, const VideoOutputSettings& settings,
                                        VideoWriter& writer) {
-    if (!IsFfmpegWriterOutput(settings))
-        return OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer);
+    if (!IsFfmpegWriterOutput(settings)) {
+        bool refused = false;
+        auto error = OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer, &refused);
+        // A session whose muxer would not begin the file leaves the film to FFmpeg's writer, but for pictures
+        // alone in Windows Media, which that writer does not write.
+        if (!refused || (settings.type == VideoOutputType::Wmv && (sampleRate == 0 || channels == 0))) return error;
+        writer = VideoWriter();
+    }
     return OpenFfmpegWriter(task, format, sampleRate, channels, path, settings, writer);
 }
 

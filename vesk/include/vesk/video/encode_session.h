@@ -112,6 +112,9 @@ public:
     int32_t Channels() const { return channels_; }
     int32_t AudioKbps() const { return audioKbps_; }
 
+    /// Writes the start of the file once the streams are added; no stream can be added after it. The first frame or
+    /// block of sound does it when nothing did before. False, without a word to the task, when the muxer refuses.
+    [[nodiscard]] bool Begin();
     /// A frame in any RGB or YUV format of the stream's size.
     [[nodiscard]] bool WriteVideoFrame(const VideoFrame& frame);
     [[nodiscard]] bool WriteAudio(std::span<const float> interleaved, int32_t frames);
