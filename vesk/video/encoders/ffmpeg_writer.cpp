@@ -513,10 +513,13 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
             // No more in a second than the player's buffer takes in one tick.
             c->bit_rate = std::min<int64_t>(
                 c->bit_rate, int64_t(c->rc_buffer_size) * s.geometry.timeBase.den / s.geometry.timeBase.num);
+            c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
         } else {
-            c->rc_buffer_size = std::max(int(c->bit_rate * 7 / 10), int(c->bit_rate / frameRate));
+            // The buffer starts three quarters full of seven tenths of a second, and holds at least one picture.
+            c->rc_buffer_size = int(c->bit_rate * 7 / 10);
+            c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+            c->rc_buffer_size = std::max(c->rc_buffer_size, int(c->bit_rate / frameRate));
         }
-        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
         // A player's profile holds the tolerance to its maximum; others allow at least one picture's share.
         c->bit_rate_tolerance =
             int(playerProfile ? maximum : std::max<int64_t>(maximum, int64_t(c->bit_rate / frameRate)));
