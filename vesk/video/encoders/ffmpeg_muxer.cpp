@@ -6,9 +6,9 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/strings.h"
 #include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/frame_timing.h"
@@ -143,13 +143,9 @@ int FfmpegMuxer::Keep(AVStream* stream, bool video) {
 int FfmpegMuxer::IoWrite(void* opaque, const uint8_t* data, int size) {
     if (!opaque) return -1;
     auto& file = *static_cast<OutputFileStream*>(opaque);
-    bool written = false;
-    try {
-        // Straight to the disk: the library may open the file again to read back what it wrote.
-        written = size >= 0 && file.Write(data, size_t(size)) && file.Flush();
-    } catch (const std::bad_alloc&) {
-        written = false;
-    }
+    // Straight to the disk: the library may open the file again to read back what it wrote.
+    const bool written =
+        SurvivingAllocationFailure([&] { return size >= 0 && file.Write(data, size_t(size)) && file.Flush(); }, false);
     if (written) return size;
     // A short write ends the file: every later write fails, and so does the film.
     (void)file.Close();
@@ -159,13 +155,10 @@ int FfmpegMuxer::IoWrite(void* opaque, const uint8_t* data, int size) {
 int64_t FfmpegMuxer::IoSeek(void* opaque, int64_t offset, int whence) {
     if (!opaque || whence != SEEK_SET || offset < 0) return -1;
     auto& file = *static_cast<OutputFileStream*>(opaque);
-    try {
-        // Past the end too, as where the index moves to the front of a short film: the system fills the gap that a
-        // later write leaves.
-        return file.SeekAnywhere(uint64_t(offset)) ? offset : AVERROR(EIO);
-    } catch (const std::bad_alloc&) {
-        return AVERROR(ENOMEM);
-    }
+    // Past the end too, as where the index moves to the front of a short film: the system fills the gap that a later
+    // write leaves.
+    return SurvivingAllocationFailure(
+        [&] { return file.SeekAnywhere(uint64_t(offset)) ? offset : int64_t{AVERROR(EIO)}; }, int64_t{AVERROR(ENOMEM)});
 }
 
 bool FfmpegMuxer::Begin() {
