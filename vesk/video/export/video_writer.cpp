@@ -438,6 +438,8 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
     const bool withSound = sampleRate != 0 && channels != 0;
     if (!DescribeOutputCodecs(settings, codecs) || !EncodeSession::SupportsOutput(codecs))
         return NoVideoWriterText(path);
+    // The export's session encodes on one thread, leaving the others to the drawing of its frames.
+    codecs.multithreading = false;
     if (!EnsureEncoders(task, settings, withSound) ||
         (EncodeSession::NeedsFfmpegComponent(codecs) && !EnsureFfmpegComponent(task)))
         return FrameSinkErrorText(FrameStatus::ProcessingFailed);
