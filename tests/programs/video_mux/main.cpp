@@ -202,8 +202,10 @@ int wmain(int argc, wchar_t** argv) {
         if (small) {
             limits = {.largeMediaBox = 1000, .wideChunkOffset = 1000};
         }
-        Mp4Writer writer(file, kind == L"mp4" ? Mp4Flavour::Mp4 : Mp4Flavour::QuickTime,
-                         {VideoCodec::H264, AudioCodec::Aac, 128, 0}, limits);
+        const Mp4Codecs codecs{VideoCodec::H264, AudioCodec::Aac, 128, 0};
+        std::unique_ptr<Mp4Writer> made = kind == L"mp4" ? std::make_unique<Mp4Writer>(file, codecs, limits)
+                                                         : std::make_unique<MovWriter>(file, codecs, limits);
+        Mp4Writer& writer = *made;
         AacStream aac = AdtsFrames(*audioBytes);
         const int videoStream = writer.AddVideoTrack(format), audioStream = writer.AddAudioTrack(44100);
         writer.SetAudioCodecConfig(aac.config);

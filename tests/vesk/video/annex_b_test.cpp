@@ -30,14 +30,14 @@ TEST(AnnexB, CapturesTheParameterSetsInFrontOfAKeyFrame) {
 
 TEST(AnnexB, RewritesWithLengthsAndBuildsTheConfigurationRecord) {
     const ByteBuffer stream = {0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1F, 0, 0, 1, 0x68, 0xEE, 0, 0, 0, 1, 0x65, 5, 0};
-    EXPECT_EQ(ToLengthPrefixed(stream),
+    EXPECT_EQ(WriteLengthPrefixedNals(stream),
               (ByteBuffer{0, 0, 0, 4, 0x67, 0x64, 0x00, 0x1F, 0, 0, 0, 2, 0x68, 0xEE, 0, 0, 0, 3, 0x65, 5, 0}));
     EXPECT_EQ(BuildAvcConfiguration(stream),
               (ByteBuffer{1, 0x64, 0x00, 0x1F, 0xFF, 0xE1, 0, 4, 0x67, 0x64, 0x00, 0x1F, 1, 0, 2, 0x68, 0xEE}));
     EXPECT_TRUE(BuildAvcConfiguration(ByteBuffer{0, 0, 0, 1, 0x67, 0x64, 0x00, 0x1F}).empty());
-    EXPECT_TRUE(ToLengthPrefixed(ByteBuffer{0, 0, 1, 0x65}).empty());
+    EXPECT_TRUE(WriteLengthPrefixedNals(ByteBuffer{0, 0, 1, 0x65}).empty());
     // Only the one zero byte in front of a start code is taken for a 4-byte start code; more stay with the unit.
-    EXPECT_EQ(ToLengthPrefixed(ByteBuffer{0, 0, 1, 0x65, 7, 0, 0, 0, 0, 1, 0x41, 8}),
+    EXPECT_EQ(WriteLengthPrefixedNals(ByteBuffer{0, 0, 1, 0x65, 7, 0, 0, 0, 0, 1, 0x41, 8}),
               (ByteBuffer{0, 0, 0, 3, 0x65, 7, 0, 0, 0, 0, 2, 0x41, 8}));
 }
 

@@ -41,7 +41,7 @@ TEST(Mp4Writer, TimeScalesFromFrameRates) {
         const WideString path = folder.Path(L"rate.mp4");
         OutputFileStream file;
         ASSERT_TRUE(file.Create(path));
-        Mp4Writer writer(file, Mp4Flavour::Mp4, {});
+        Mp4Writer writer(file, {});
         EXPECT_EQ(writer.AddVideoTrack(Format720(test.rate)), 0);
         EXPECT_EQ(writer.FrameDuration(), test.duration) << test.rate;
         EXPECT_EQ(writer.AddVideoTrack(Format720(test.rate)), -1);
@@ -72,7 +72,7 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
     const WideString path = folder.Path(L"a.mp4");
     OutputFileStream file;
     ASSERT_TRUE(file.Create(path));
-    Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 0});
+    Mp4Writer writer(file, {VideoCodec::H264, AudioCodec::Aac, 128, 0});
     ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
     ASSERT_EQ(writer.AddAudioTrack(44100), 1);
     writer.SetAudioCodecConfig(ByteBuffer{0x12, 0x10});
@@ -128,7 +128,7 @@ TEST(Mp4Writer, TheDescribedSampleRateIsTheAudioTracks) {
     const WideString path = folder.Path(L"sound.mp4");
     OutputFileStream file;
     ASSERT_TRUE(file.Create(path));
-    Mp4Writer writer(file, Mp4Flavour::Mp4, {VideoCodec::H264, AudioCodec::Aac, 128, 48000});
+    Mp4Writer writer(file, {VideoCodec::H264, AudioCodec::Aac, 128, 48000});
     ASSERT_EQ(writer.AddAudioTrack(22050), 0);
     ASSERT_TRUE(writer.Begin());
     for (int i = 0; i < 3; ++i) {
@@ -146,7 +146,7 @@ TEST(Mp4Writer, TakesTheWideFormsBeyondTheLimits) {
     const WideString path = folder.Path(L"wide.mov");
     OutputFileStream file;
     ASSERT_TRUE(file.Create(path));
-    Mp4Writer writer(file, Mp4Flavour::QuickTime, {}, {.largeMediaBox = 1000, .wideChunkOffset = 1000});
+    MovWriter writer(file, {}, {.largeMediaBox = 1000, .wideChunkOffset = 1000});
     ASSERT_EQ(writer.AddVideoTrack(Format720(25)), 0);
     ASSERT_TRUE(writer.Begin());
     for (int i = 0; i < 3; ++i) {
@@ -176,7 +176,7 @@ TEST(Mp4Writer, AFailedWriteIsNeverSuccess) {
     ASSERT_TRUE(WriteWholeFile(path, {}));
     OutputFileStream file;
     file.Attach(ReadOnlyHandle(path));  // Every write fails, as on a full disk.
-    Mp4Writer writer(file, Mp4Flavour::Mp4, {});
+    Mp4Writer writer(file, {});
     ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
     (void)writer.Begin();
     (void)writer.WritePacket(Packet(KeyFrame(2 << 20), 0, 0, {1, 30}, true), 0);
@@ -201,7 +201,7 @@ TEST(Mp4Writer, RefusesOversizedPackets) {
     OutputFileStream file;
     TempFolder folder;
     ASSERT_TRUE(file.Create(folder.Path(L"big.mp4")));
-    Mp4Writer writer(file, Mp4Flavour::Mp4, {});
+    Mp4Writer writer(file, {});
     ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
     ASSERT_TRUE(writer.Begin());
     EXPECT_FALSE(writer.WritePacket(Packet(ByteBuffer(10'000'001, 0), 0, 0, {1, 30}, true), 0));

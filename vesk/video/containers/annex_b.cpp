@@ -70,7 +70,7 @@ std::vector<ByteSpan> SplitNalUnits(ByteSpan data) {
     return units;
 }
 
-ByteBuffer ToLengthPrefixed(ByteSpan data) {
+ByteBuffer WriteLengthPrefixedNals(ByteSpan data) {
     FieldBuffer out;
     if (data.size() < 5) {
         return {};

@@ -155,10 +155,10 @@ bool Mp4Writer::WritePacket(const EncodedPacket& packet, int stream) {
     } else if (dts == NoTime) {
         dts = pts;
     }
-    return AppendSample(track, packet, pts, dts);
+    return AppendMp4Sample(track, packet, pts, dts);
 }
 
-bool Mp4Writer::AppendSample(Track& track, const EncodedPacket& packet, int64_t pts, int64_t dts) {
+bool Mp4Writer::AppendMp4Sample(Track& track, const EncodedPacket& packet, int64_t pts, int64_t dts) {
     if (packet.data.size() > LargestPacket) {
         RecordCallStack(Format(L"%s: %d", L"PKT_SZ", packet.data.size()));
         return false;
@@ -166,7 +166,7 @@ bool Mp4Writer::AppendSample(Track& track, const EncodedPacket& packet, int64_t 
     Sample sample;
     sample.offset = file_.Tell();
     if (!track.audio && !track.config.empty() && track.config[0] != 1) {
-        const ByteBuffer prefixed = ToLengthPrefixed(packet.data);
+        const ByteBuffer prefixed = WriteLengthPrefixedNals(packet.data);
         sample.size = static_cast<uint32_t>(prefixed.size());
         if (!file_.Write(prefixed)) {
             return false;
@@ -220,7 +220,7 @@ bool Mp4Writer::Finish() {
     }
     // The movie box follows the media that the sample table counts; QuickTime's goes where the writing ended.
     file_.SeekTo(flavour_ == Mp4Flavour::Mp4 ? mediaBoxStart_ + mediaBytes_ + 8 : end);
-    file_.Write(MovieBox());
+    file_.Write(WriteMoov());
     return file_.Close();
 }
 
@@ -243,7 +243,7 @@ void Mp4Writer::AssignChunks(Track& track) const {
     }
 }
 
-ByteBuffer Mp4Writer::MovieBox() {
+ByteBuffer Mp4Writer::WriteMoov() {
     FieldBuffer out;
     const size_t movie = out.OpenBox("moov");
     int64_t durationMs = durationMs_;

@@ -127,8 +127,8 @@ std::unique_ptr<Muxer> EncodeSession::MakeMuxer() {
             described.audio = codecs_.audio == CodecId::Mp3 ? AudioCodec::Mp3 : AudioCodec::Aac;
             // The rate stays the encoder's, which the AAC encoder may have moved to one of its own.
             described.audioKbps = codecs_.audioKbps;
-            return std::make_unique<Mp4Writer>(
-                file_, codecs_.type == VideoOutputType::Mov ? Mp4Flavour::QuickTime : Mp4Flavour::Mp4, described);
+            if (codecs_.type == VideoOutputType::Mov) return std::make_unique<MovWriter>(file_, described);
+            return std::make_unique<Mp4Writer>(file_, described);
         }
         case MuxerKind::Ffmpeg:
             return std::make_unique<FfmpegMuxer>(file_, FfmpegFormatName(codecs_), temporaryPath_);

@@ -18,7 +18,7 @@ size_t FindStartCode(ByteSpan data, size_t from);
 /// The NAL units without their start codes, in order.
 std::vector<ByteSpan> SplitNalUnits(ByteSpan data);
 /// Each NAL unit behind its 32-bit big-endian length instead of a start code; nothing for fewer than 5 bytes.
-ByteBuffer ToLengthPrefixed(ByteSpan data);
+ByteBuffer WriteLengthPrefixedNals(ByteSpan data);
 /// True when the data begins with a start code, that is, when it is Annex B rather than a configuration record.
 bool StartsWithStartCode(ByteSpan data);
 /// The run of parameter sets at the start of a key frame's data, start codes included; empty when the packet has none

@@ -30,9 +30,10 @@ struct Mp4Codecs {
 /// and Finish writes the movie box after the media. Video packets are H.264 or HEVC access units, either in Annex B
 /// form (rewritten with 4-byte lengths) or already length-prefixed when the configuration given is a record; audio
 /// packets are raw AAC frames (configuration: the AudioSpecificConfig) or MP3 frames.
-class Mp4Writer final : public Muxer {
+class Mp4Writer : public Muxer {
 public:
-    Mp4Writer(OutputFileStream& file, Mp4Flavour flavour, const Mp4Codecs& codecs, const Mp4Limits& limits = {});
+    Mp4Writer(OutputFileStream& file, const Mp4Codecs& codecs, const Mp4Limits& limits = {})
+        : Mp4Writer(file, Mp4Flavour::Mp4, codecs, limits) {}
 
     /// The stream index to pass with its packets, or -1 for a second video track.
     int AddVideoTrack(const VideoFormat& format);
@@ -78,11 +79,14 @@ public:
         int32_t bitRate = 0;
     };
 
+protected:
+    Mp4Writer(OutputFileStream& file, Mp4Flavour flavour, const Mp4Codecs& codecs, const Mp4Limits& limits);
+
 private:
     void WriteFileType(FieldBuffer& out) const;
-    bool AppendSample(Track& track, const EncodedPacket& packet, int64_t pts, int64_t dts);
+    bool AppendMp4Sample(Track& track, const EncodedPacket& packet, int64_t pts, int64_t dts);
     void AssignChunks(Track& track) const;
-    ByteBuffer MovieBox();
+    ByteBuffer WriteMoov();
     void WriteSampleTable(FieldBuffer& out, const Track& track) const;
     void WriteSampleEntry(FieldBuffer& out, const Track& track) const;
 
@@ -98,6 +102,14 @@ private:
     uint64_t mediaBoxStart_ = 0;
     uint64_t mediaBytes_ = 0;
     bool begun_ = false;
+};
+
+/// The QuickTime form of the same writer: its own file type, handler and sample entries, and the movie box where the
+/// writing ended.
+class MovWriter final : public Mp4Writer {
+public:
+    MovWriter(OutputFileStream& file, const Mp4Codecs& codecs, const Mp4Limits& limits = {})
+        : Mp4Writer(file, Mp4Flavour::QuickTime, codecs, limits) {}
 };
 
 }  // namespace vesk
