@@ -55,7 +55,11 @@ TEST_F(FfmpegMuxerFiles, NumbersItsStreamsInTheOrderTheyCameAndTakesOneOfEach) {
     EXPECT_EQ(muxer.AddVideoStream(Format(), CodecId::H264, parameterSets), 1);
     EXPECT_EQ(muxer.AddVideoStream(Format(), CodecId::H264, parameterSets), -1);
     EXPECT_EQ(muxer.AddAudioStream(CodecId::Aac, 44100, 2, 128'000, 1024, config), -1);
+    // The sound's configuration given again, for 48 kHz: the later one is the stream's.
+    const uint8_t later[] = {0x11, 0x90};
+    EXPECT_TRUE(muxer.SetAudioExtraData(later));
     ASSERT_TRUE(muxer.Begin());
+    EXPECT_FALSE(muxer.SetAudioExtraData(config));
     EXPECT_TRUE(muxer.WritePacket(Packet(0, 0), 1));  // Nothing to write.
     EXPECT_FALSE(muxer.WritePacket(Packet(0, 100), 2));
     EXPECT_TRUE(muxer.WritePacket(Packet(0, 100), 1));
@@ -70,6 +74,8 @@ TEST_F(FfmpegMuxerFiles, NumbersItsStreamsInTheOrderTheyCameAndTakesOneOfEach) {
     // The odd 1279 x 719 pictures are stored as 1280 x 720: the track's pixel width and height elements.
     EXPECT_NE(film.find(ByteString("\xB0\x82\x05\x00", 4)), ByteString::npos);
     EXPECT_NE(film.find(ByteString("\xBA\x82\x02\xD0", 4)), ByteString::npos);
+    // The sound track's codec private data.
+    EXPECT_NE(film.find(ByteString("\x63\xA2\x82\x11\x90", 5)), ByteString::npos);
 }
 
 TEST_F(FfmpegMuxerFiles, WritesWindowsMediaStreamsIntoAnAsfFile) {

@@ -58,10 +58,10 @@ FfmpegMuxer::FfmpegMuxer(OutputFileStream& file, const char* formatName, const W
 }
 
 FfmpegMuxer::~FfmpegMuxer() {
-    Release();
+    CloseContext();
 }
 
-void FfmpegMuxer::Release() {
+void FfmpegMuxer::CloseContext() {
     FfmpegLibrary& library = FfmpegLibrary::Instance();
     if (io_) {
         library.Free(io_->buffer);
@@ -72,66 +72,93 @@ void FfmpegMuxer::Release() {
     context_ = nullptr;
 }
 
-bool FfmpegMuxer::SetConfig(AVStream* stream, ByteSpan config) {
+bool FfmpegMuxer::SetExtraData(bool video, ByteSpan config) {
+    AVStream* stream = StreamOf(video);
+    if (!stream || begun_) return false;
+    AVCodecParameters& parameters = *stream->codecpar;
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    library.Freep(&parameters.extradata);
+    parameters.extradata_size = 0;
     if (config.empty()) return true;
-    auto* bytes = static_cast<uint8_t*>(FfmpegLibrary::Instance().Malloc(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    auto* bytes = static_cast<uint8_t*>(library.Malloc(config.size() + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!bytes) return false;
     std::memcpy(bytes, config.data(), config.size());
     std::memset(bytes + config.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
-    stream->codecpar->extradata = bytes;
-    stream->codecpar->extradata_size = static_cast<int>(config.size());
+    parameters.extradata = bytes;
+    parameters.extradata_size = static_cast<int>(config.size());
     return true;
+}
+
+bool FfmpegMuxer::SetVideoExtraData(ByteSpan config) {
+    return SetExtraData(true, config);
+}
+
+bool FfmpegMuxer::SetAudioExtraData(ByteSpan config) {
+    return SetExtraData(false, config);
 }
 
 int FfmpegMuxer::AddVideoStream(const VideoFormat& format, CodecId codec, ByteSpan config,
                                 const FfmpegVideoStreamDetails& details) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
-    if (!context_ || begun_ || HasStream(true) || !id) return -1;
+    if (!context_ || begun_ || StreamOf(true) || !id) return -1;
     // The pictures are stream id 0 and the sound id 1, whichever came first.
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, VideoStreamId);
     if (!stream) return -1;
     if (details.generateTimes) context_->flags |= AVFMT_FLAG_GENPTS | AVFMT_FLAG_NONBLOCK;
-    AVCodecParameters& parameters = *stream->codecpar;
+    ConfigureVideoCodec(*stream, format, *id, details);
+    const int index = Keep(stream, true);
+    return SetVideoExtraData(config) ? index : -1;
+}
+
+void FfmpegMuxer::ConfigureVideoCodec(AVStream& stream, const VideoFormat& format, int codecId,
+                                      const FfmpegVideoStreamDetails& details) {
+    AVCodecParameters& parameters = *stream.codecpar;
     parameters.codec_type = AVMEDIA_TYPE_VIDEO;
-    parameters.codec_id = static_cast<AVCodecID>(*id);
+    parameters.codec_id = static_cast<AVCodecID>(codecId);
     parameters.width = format.image.width + format.image.width % 2;
     parameters.height = format.image.height + format.image.height % 2;
     parameters.format = details.pixelFormat;
     parameters.codec_tag = details.codecTag;
     parameters.sample_aspect_ratio = {std::max(format.image.aspectX, 1), std::max(format.image.aspectY, 1)};
-    stream->sample_aspect_ratio = parameters.sample_aspect_ratio;
+    stream.sample_aspect_ratio = parameters.sample_aspect_ratio;
     const double rate = format.frameRate > 0 ? format.frameRate : 30.0;
     const Rational frameRate = ApproximateRational(rate, 1'001'000);
-    stream->avg_frame_rate = {frameRate.num, frameRate.den};
+    stream.avg_frame_rate = {frameRate.num, frameRate.den};
     const Rational timeBase =
         details.timeBase.num > 0 && details.timeBase.den > 0 ? details.timeBase : FrameTimeBase(rate);
-    stream->time_base = {timeBase.num, timeBase.den};
-    if (!SetConfig(stream, config)) return -1;
-    return Keep(stream, true);
+    stream.time_base = {timeBase.num, timeBase.den};
 }
 
 int FfmpegMuxer::AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t bitRate,
                                 int32_t frameSamples, ByteSpan config, Rational timeBase, int32_t blockAlign) {
     const std::optional<int> id = FfmpegLibrary::Instance().FfmpegCodecId(codec);
-    if (!context_ || begun_ || HasStream(false) || !id || sampleRate <= 0 || channels <= 0) return -1;
+    if (!context_ || begun_ || StreamOf(false) || !id || sampleRate <= 0 || channels <= 0) return -1;
     AVStream* stream = FfmpegLibrary::Instance().NewStream(context_, AudioStreamId);
     if (!stream) return -1;
-    AVCodecParameters& parameters = *stream->codecpar;
+    ConfigureAudioCodec(*stream, *id, sampleRate, channels, bitRate, frameSamples, timeBase, blockAlign);
+    const int index = Keep(stream, false);
+    return SetAudioExtraData(config) ? index : -1;
+}
+
+void FfmpegMuxer::ConfigureAudioCodec(AVStream& stream, int codecId, int32_t sampleRate, int32_t channels,
+                                      int32_t bitRate, int32_t frameSamples, Rational timeBase, int32_t blockAlign) {
+    AVCodecParameters& parameters = *stream.codecpar;
     parameters.codec_type = AVMEDIA_TYPE_AUDIO;
-    parameters.codec_id = static_cast<AVCodecID>(*id);
+    parameters.codec_id = static_cast<AVCodecID>(codecId);
     parameters.sample_rate = sampleRate;
     parameters.ch_layout = Layout(channels);
     parameters.bit_rate = bitRate;
     parameters.frame_size = frameSamples;
     parameters.block_align = blockAlign;
-    stream->time_base =
+    stream.time_base =
         timeBase.num > 0 && timeBase.den > 0 ? AVRational{timeBase.num, timeBase.den} : AVRational{1, sampleRate};
-    if (!SetConfig(stream, config)) return -1;
-    return Keep(stream, false);
 }
 
-bool FfmpegMuxer::HasStream(bool video) const {
-    return std::find(isVideo_, isVideo_ + streamCount_, video) != isVideo_ + streamCount_;
+AVStream* FfmpegMuxer::StreamOf(bool video) const {
+    for (int i = 0; i < streamCount_; ++i) {
+        if (isVideo_[i] == video) return streams_[i];
+    }
+    return nullptr;
 }
 
 int FfmpegMuxer::Keep(AVStream* stream, bool video) {
@@ -161,9 +188,8 @@ int64_t FfmpegMuxer::IoSeek(void* opaque, int64_t offset, int whence) {
         [&] { return file.SeekAnywhere(uint64_t(offset)) ? offset : int64_t{AVERROR(EIO)}; }, int64_t{AVERROR(ENOMEM)});
 }
 
-bool FfmpegMuxer::Begin() {
+bool FfmpegMuxer::OpenOutputIo() {
     FfmpegLibrary& library = FfmpegLibrary::Instance();
-    if (!context_ || begun_ || streamCount_ == 0) return false;
     auto* buffer = static_cast<unsigned char*>(library.Malloc(IoBufferSize));
     if (!buffer) return false;
     io_ = library.AllocIoContext(buffer, IoBufferSize, &file_, &IoWrite, &IoSeek);
@@ -172,15 +198,21 @@ bool FfmpegMuxer::Begin() {
         return false;
     }
     context_->pb = io_;
+    return true;
+}
+
+bool FfmpegMuxer::Begin() {
+    FfmpegLibrary& library = FfmpegLibrary::Instance();
+    if (!context_ || begun_ || streamCount_ == 0 || !OpenOutputIo()) return false;
     AVDictionary* options = nullptr;
     if (fastStart_ && library.DictSet(&options, "movflags", "faststart") < 0) {
-        Release();
+        CloseContext();
         return false;
     }
     const int written = library.WriteHeader(context_, &options);
     library.DictFree(&options);
     if (written < 0) {
-        Release();
+        CloseContext();
         return false;
     }
     // The muxer may have chosen other time bases.
@@ -223,7 +255,7 @@ bool FfmpegMuxer::Finish() {
     if (!begun_) return false;
     const bool written = FfmpegLibrary::Instance().WriteTrailer(context_) >= 0 && !failed_;
     begun_ = false;
-    Release();
+    CloseContext();
     return written && file_.Ok();
 }
 

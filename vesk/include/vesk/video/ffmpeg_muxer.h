@@ -40,6 +40,11 @@ public:
     int AddAudioStream(CodecId codec, int32_t sampleRate, int32_t channels, int32_t bitRate, int32_t frameSamples,
                        ByteSpan config, Rational timeBase = {0, 0}, int32_t blockAlign = 0);
 
+    /// The codec configuration (global header) of the stream, in place of any given before; before Begin. False
+    /// without the stream or without room for the bytes.
+    [[nodiscard]] bool SetVideoExtraData(ByteSpan config);
+    [[nodiscard]] bool SetAudioExtraData(ByteSpan config);
+
     /// Whether the index goes in front of the pictures; at first only for the "mp4" formats. Before Begin.
     void SetFastStart(bool fastStart) { fastStart_ = fastStart; }
     /// Whether the library orders the packets of both streams by their times before they reach the file; at first
@@ -63,10 +68,15 @@ public:
     static int64_t IoSeek(void* opaque, int64_t offset, int whence);
 
 private:
-    bool SetConfig(AVStream* stream, ByteSpan config);
-    bool HasStream(bool video) const;
+    void ConfigureVideoCodec(AVStream& stream, const VideoFormat& format, int codecId,
+                             const FfmpegVideoStreamDetails& details);
+    void ConfigureAudioCodec(AVStream& stream, int codecId, int32_t sampleRate, int32_t channels, int32_t bitRate,
+                             int32_t frameSamples, Rational timeBase, int32_t blockAlign);
+    bool SetExtraData(bool video, ByteSpan config);
+    AVStream* StreamOf(bool video) const;
     int Keep(AVStream* stream, bool video);
-    void Release();
+    bool OpenOutputIo();
+    void CloseContext();
 
     AVFormatContext* context_ = nullptr;
     AVIOContext* io_ = nullptr;
