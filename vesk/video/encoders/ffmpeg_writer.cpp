@@ -534,6 +534,14 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
         if (*f == wanted && !ownFormat) c->pix_fmt = wanted;
     }
     if (choice.video == CodecId::Dv) c->pix_fmt = choice.pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+    return OpenVideoEncoder(*codec, options, format);
+}
+
+FrameSinkRef FfmpegWriter::OpenVideoEncoder(const AVCodec& codec, AVDictionary* options, const VideoFormat& format) {
+    State& s = *state_;
+    const FfmpegCodecChoice& choice = s.choice;
+    AVCodecContext* c = s.video;
+    const double frameRate = double(s.geometry.timeBase.den) / s.geometry.timeBase.num;
     if (s.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // VP8 and VP9 search well at the second speed in either mode. A quality level to aim at is given only with
     // the full range of quantisers, as the encoder refuses one outside the range it was left in the bit-rate mode.
@@ -542,7 +550,7 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
         s.library.DictSet(&options, "cpu-used", "1");
         if (choice.qualityMode) s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
     }
-    const int opened = s.library.OpenCodec(c, codec, &options);
+    const int opened = s.library.OpenCodec(c, &codec, &options);
     s.library.DictFree(&options);
     if (opened < 0) return FrameSinkRef();
 

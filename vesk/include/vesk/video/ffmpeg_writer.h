@@ -15,6 +15,9 @@
 #include "vesk/video/video_format.h"
 #include "vesk/video/video_output_settings.h"
 
+struct AVCodec;
+struct AVDictionary;
+
 namespace vesk {
 
 /// The codecs and their parameters for a film that FFmpeg's encoders and muxers write.
@@ -119,6 +122,10 @@ public:
     struct State;
 
 private:
+    /// Opens the encoder set up by AddVideoStream, with its options, and adds the stream of its pictures; the sink for
+    /// the frames, in the format the encoder takes where ours has it.
+    FrameSinkRef OpenVideoEncoder(const AVCodec& codec, AVDictionary* options, const VideoFormat& format);
+
     std::shared_ptr<State> state_;
 };
 
