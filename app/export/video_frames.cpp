@@ -73,7 +73,8 @@ bool VideoFrameRenderer::IsSounding(const Event& event) const {
 
 void VideoFrameRenderer::PlayUntil(int32_t ms) {
     int firstSystem = -1;
-    for (; nextEvent_ < events_.size() && events_[nextEvent_].ms < ms; ++nextEvent_) {
+    for (size_t taken = 0; nextEvent_ < events_.size() && events_[nextEvent_].ms < ms && taken < MaxEventsPerFrame;
+         ++nextEvent_, ++taken) {
         const PlayedNotes* played = FindPlayedNotes(noteLinks_, events_[nextEvent_].tag);
         if (!played) continue;
         const bool starts = played->kind == PlayedNotes::Kind::NoteOn;

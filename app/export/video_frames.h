@@ -21,6 +21,8 @@ class VideoFrameRenderer final : public FrameSource, private LayoutObjectOwner {
 public:
     /// Highlights lead the sound by this much, so that the eye is not late.
     static constexpr int32_t LeadMs = 100;
+    /// Performance events taken for one frame at most; the rest wait for the next.
+    static constexpr size_t MaxEventsPerFrame = 1024;
 
     /// The performance and its links must outlive the renderer, and the score must not change meanwhile. The music
     /// keeps to the rows above `musicHeight`, so that a line drawn over the frames below it covers none of it; a
