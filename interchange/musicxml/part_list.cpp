@@ -31,7 +31,12 @@ const XmlNode& PartList::Find(std::wstring_view partId) const {
 }
 
 void ReadScorePart(const XmlNode& scorePart, ScorePart& part) {
-    part.SetNames(scorePart.ChildText(L"part-name"), scorePart.ChildText(L"part-abbreviation"));
+    // A name that the entry leaves out stays as it is.
+    const XmlNode* name = scorePart.FindChild(L"part-name");
+    const XmlNode* abbreviation = scorePart.FindChild(L"part-abbreviation");
+    if (name || abbreviation) {
+        part.SetNames(name ? name->GetText() : part.name, abbreviation ? abbreviation->GetText() : part.shortName);
+    }
     const int program = ChildInt(Child(scorePart, L"midi-instrument"), L"midi-program").value_or(0);
     if (program >= 1 && program <= ProgramCount) part.staves.front()->SetProgram(program - 1);
 }
