@@ -8,12 +8,19 @@
 namespace varnelo::musicxml {
 namespace {
 
+/// A repeat counts only with the bar style that draws it: a backward repeat with "light-heavy", a forward one with
+/// "heavy-light"; a repeat child under any other style, or without one, leaves a plain barline.
 BarlineStyle ReadBarStyle(const XmlNode& barline) {
     using enum BarlineStyle;
-    static constexpr Keyword<BarlineStyle> Repeats[]{{L"forward", BeginRepeat}, {L"backward", EndRepeat}};
-    static constexpr Keyword<BarlineStyle> Styles[]{{L"light-light", Double}, {L"light-heavy", Final}};
-    const BarlineStyle plain = LookUp(Styles, ChildWord(barline, L"bar-style")).value_or(Normal);
-    return LookUp(Repeats, Child(barline, L"repeat").GetAttribute(L"direction")).value_or(plain);
+    const std::wstring_view style = ChildWord(barline, L"bar-style");
+    const std::wstring_view direction = Child(barline, L"repeat").GetAttribute(L"direction");
+    if (style == L"light-light") return Double;
+    if (style == L"heavy-light") return direction == L"forward" ? BeginRepeat : Normal;
+    if (style == L"light-heavy") {
+        if (!barline.HasChild(L"repeat")) return Final;
+        return direction == L"backward" ? EndRepeat : Normal;
+    }
+    return Normal;
 }
 
 }  // namespace
@@ -23,7 +30,8 @@ void BarlineReader::ReadBarline(const XmlNode& barline, Measure& measure) {
     if (barline.GetAttribute(L"location") != L"left") {
         measure.SetBarlineStyle(style);
     } else if (Measure* previous = measure.Previous(); previous && style == BarlineStyle::BeginRepeat) {
-        previous->SetBarlineStyle(EndsRepeat(previous->barlineStyle) ? BarlineStyle::DoubleRepeat : style);
+        previous->SetBarlineStyle(previous->barlineStyle == BarlineStyle::EndRepeat ? BarlineStyle::DoubleRepeat
+                                                                                    : style);
     }
     ReadEnding(Child(barline, L"ending"), measure);
 }

@@ -383,8 +383,10 @@ TEST_F(MusicXmlImport, PrintBreaksTheSystemOrThePage) {
 TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
     const ByteString part = Part(
         {Direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>60</per-minute></metronome>"),
-         "<barline location='left'><repeat direction='forward'/><ending number='1, 2' type='start'/></barline>",
-         "<barline><ending number='1, 2' type='stop'/><repeat direction='backward'/></barline>"});
+         "<barline location='left'><bar-style>heavy-light</bar-style><repeat direction='forward'/>"
+         "<ending number='1, 2' type='start'/></barline>",
+         "<barline><bar-style>light-heavy</bar-style><ending number='1, 2' type='stop'/>"
+         "<repeat direction='backward'/></barline>"});
     const Score& score = Import(part + part);
     EXPECT_EQ(score.measures[2].tempo, (Tempo{60, 96}));
     EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::BeginRepeat);
@@ -552,6 +554,10 @@ TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
         {right("light-heavy", "<repeat direction='backward'/>"), "", {EndRepeat, Normal}},
         {right("heavy-light", "<repeat direction='forward'/>"), "", {BeginRepeat, Normal}},
         {right("dashed"), right("regular"), {Normal, Normal}},
+        // A repeat counts only under the style that draws it.
+        {"<barline><repeat direction='backward'/></barline>", "", {Normal, Normal}},
+        {right("light-heavy", "<repeat direction='forward'/>"), "", {Normal, Normal}},
+        {right("heavy-light"), right("heavy", "<repeat direction='backward'/>"), {Normal, Normal}},
         {"", forward, {BeginRepeat, Normal}},
         {right("light-heavy", "<repeat direction='backward'/>"), forward, {DoubleRepeat, Normal}},
         {forward, "", {Normal, Normal}},
