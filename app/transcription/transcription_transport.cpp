@@ -298,6 +298,7 @@ void TranscriptionWindow::OnPlayStopped() {
         }
     }
     meter_.SetLevels(LevelSnapshot{SilentDb});
+    wave_.ForgetFirstPaint();
 }
 
 void TranscriptionWindow::OnPosition(int32_t milliseconds) {

@@ -376,7 +376,8 @@ LRESULT TranscriptionWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         }
     }
     if (message == WM_MOUSEWHEEL && !IsPlaying()) {
-        Step(GET_WHEEL_DELTA_WPARAM(wParam) > 0);
+        // A turn of neither sign moves nothing.
+        if (const int turn = GET_WHEEL_DELTA_WPARAM(wParam); turn != 0) Step(turn > 0);
         return Reply(0);
     }
     return ToolWindow::WindowProc(message, wParam, lParam);

@@ -482,6 +482,23 @@ TEST_F(TranscriptionWindowTest, ScrollingByLinesStepsThroughTheRecording) {
     }
 }
 
+// While stopped, each turn of the wheel is one step: forward for a positive turn, back for a negative one.
+TEST_F(TranscriptionWindowTest, TheWheelStepsOncePerTurnWhileStopped) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    constexpr uint32_t Step = 8000;  // 500 ms at 16 kHz.
+    struct Case {
+        int turn;
+        uint32_t position;
+    };
+    for (const Case c : {Case{WHEEL_DELTA, Step}, Case{3 * WHEEL_DELTA, 2 * Step}, Case{0, 2 * Step},
+                         Case{-WHEEL_DELTA, Step}, Case{-1, 0}, Case{-WHEEL_DELTA, 0}}) {
+        transcriber.Send(WM_MOUSEWHEEL, MAKEWPARAM(0, c.turn), 0);
+        EXPECT_EQ(transcriber.PlayPosition(), c.position) << c.turn;
+    }
+}
+
 TEST_F(TranscriptionWindowTest, TheSeekButtonsAndTheirMenuItemsStepOnceACommand) {
     // Half a second both ways.
     ASSERT_TRUE(transcriber::RewindStep.Write(500));

@@ -138,6 +138,10 @@ TEST_F(WaveWindowControlTest, OnceAskedToItReportsTheFirstPaintAfterEachNewSound
     EXPECT_EQ(paint(), 2);
     wave_.AwaitFirstPaint();
     EXPECT_EQ(paint(), 3);
+    // A report the owner no longer wants is not made.
+    wave_.AwaitFirstPaint();
+    wave_.ForgetFirstPaint();
+    EXPECT_EQ(paint(), 3);
 }
 
 TEST_F(WaveWindowControlTest, AWiderWindowSpreadsTheViewOverItsNewColumns) {

@@ -29,6 +29,8 @@ public:
     void SetReportFirstPaint(bool report) { reportFirstPaint_ = report; }
     /// The next paint counts as the first, as after SetStream.
     void AwaitFirstPaint() { firstPaintPending_ = true; }
+    /// The next paint goes unreported, until the next SetStream or AwaitFirstPaint.
+    void ForgetFirstPaint() { firstPaintPending_ = false; }
     void SetEmptyColor(COLORREF color) { emptyColor_ = color; }
 
     /// For tests: the envelope of a column, 0 to 255, as last committed.
