@@ -27,6 +27,12 @@ struct AccessibilityLibrary {
 constexpr wchar_t OldProcedureProperty[] = L"AccWndProc";
 constexpr wchar_t ProxyProperty[] = L"AccPtr";
 
+/// A window must lose its properties before it is gone.
+void RemoveProperties(HWND window) {
+    RemovePropW(window, OldProcedureProperty);
+    RemovePropW(window, ProxyProperty);
+}
+
 const AccessibilityLibrary& Oleacc() {
     static const AccessibilityLibrary library;
     return library;
@@ -175,6 +181,7 @@ void AccessibilityProxy::Attach(HWND window) {
     SetPropW(window, OldProcedureProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(window, GWLP_WNDPROC)));
     if (proxy_) SetPropW(window, ProxyProperty, proxy_.get());
     subclass_.Attach(window, [](const SubclassMessage& message) {
+        if (message.id == WM_NCDESTROY) RemoveProperties(message.window);
         const bool client = message.id == WM_GETOBJECT && static_cast<LONG>(message.lParam) == OBJID_CLIENT;
         auto* const proxy = static_cast<IAccessible*>(GetPropW(message.window, ProxyProperty));
         if (!client || !proxy) return message.Forward();
@@ -184,10 +191,7 @@ void AccessibilityProxy::Attach(HWND window) {
 
 void AccessibilityProxy::Detach() {
     subclass_.Detach();
-    if (window_) {
-        RemovePropW(window_, OldProcedureProperty);
-        RemovePropW(window_, ProxyProperty);
-    }
+    if (window_) RemoveProperties(window_);
     proxy_.reset();
     window_ = nullptr;
 }
