@@ -106,7 +106,7 @@ void SetDrumInstrument(const CommandCall& call) {
     const ActionGroup group(call.view, StepName);
     call.ExecuteForEach(StepName, forPosition ? NotesAtPosition(staff, position) : std::vector{&selected},
                         [&](Note& note) { return NewSetMidiPitchAction(call.score, note, instrument); });
-    if (!forPosition) return call.view.Sound().PreviewEvent(*selected.event);
+    if (!forPosition) return;
     call.view.ResetForDialog();
     // Even a choice of the instrument that is the default already is stored, as the user asked for it.
     StoreKit(call, staff, WithDefaultInstrument(staff.GetDrumKit(), position, instrument));

@@ -463,7 +463,11 @@ TEST(Accessibility, AnswersTheCaptionAsTheName) {
     TimeDisplay display;
     display.Create(window, First);
     AccessibilityProxy proxy;
+    const auto procedure = reinterpret_cast<HANDLE>(GetWindowLongPtrW(display, GWLP_WNDPROC));
     proxy.Attach(display);
+    // The window names its procedure from before and its proxy.
+    EXPECT_EQ(GetPropW(display, L"AccWndProc"), procedure);
+    EXPECT_NE(GetPropW(display, L"AccPtr"), nullptr);
     const auto nameOf = [&] {
         ComPtr<IAccessible> object;
         EXPECT_EQ(AccessibleObjectFromWindow(display, OBJID_CLIENT, IID_PPV_ARGS(object.put())), S_OK);
@@ -495,6 +499,8 @@ TEST(Accessibility, AnswersTheCaptionAsTheName) {
     };
     EXPECT_EQ(objectOf().get(), objectOf().get());
     proxy.Detach();
+    EXPECT_EQ(GetPropW(display, L"AccWndProc"), nullptr);
+    EXPECT_EQ(GetPropW(display, L"AccPtr"), nullptr);
     SetWindowTextW(display, L"Tijd");
     EXPECT_EQ(nameOf(), L"Tijd");
 }

@@ -24,6 +24,15 @@ struct AccessibilityLibrary {
     decltype(::LresultFromObject)* resultFromObject = nullptr;
 };
 
+constexpr wchar_t OldProcedureProperty[] = L"AccWndProc";
+constexpr wchar_t ProxyProperty[] = L"AccPtr";
+
+/// A window must lose its properties before it is gone.
+void RemoveProperties(HWND window) {
+    RemovePropW(window, OldProcedureProperty);
+    RemovePropW(window, ProxyProperty);
+}
+
 const AccessibilityLibrary& Oleacc() {
     static const AccessibilityLibrary library;
     return library;
@@ -168,15 +177,21 @@ void AccessibilityProxy::Attach(HWND window) {
         oleacc.createStandard(window, OBJID_CLIENT, IID_PPV_ARGS(standard.put()));
         proxy_ = ComPtr<IAccessible>::Adopt(new AccessibleNameProxy(std::move(standard), name_));
     }
-    subclass_.Attach(window, [this](const SubclassMessage& message) {
+    // The window carries its procedure from before and its proxy, so that anyone looking at it finds both.
+    SetPropW(window, OldProcedureProperty, reinterpret_cast<HANDLE>(GetWindowLongPtrW(window, GWLP_WNDPROC)));
+    if (proxy_) SetPropW(window, ProxyProperty, proxy_.get());
+    subclass_.Attach(window, [](const SubclassMessage& message) {
+        if (message.id == WM_NCDESTROY) RemoveProperties(message.window);
         const bool client = message.id == WM_GETOBJECT && static_cast<LONG>(message.lParam) == OBJID_CLIENT;
-        if (!client || !proxy_) return message.Forward();
-        return Oleacc().resultFromObject(__uuidof(IAccessible), message.wParam, proxy_.get());
+        auto* const proxy = static_cast<IAccessible*>(GetPropW(message.window, ProxyProperty));
+        if (!client || !proxy) return message.Forward();
+        return Oleacc().resultFromObject(__uuidof(IAccessible), message.wParam, proxy);
     });
 }
 
 void AccessibilityProxy::Detach() {
     subclass_.Detach();
+    if (window_) RemoveProperties(window_);
     proxy_.reset();
     window_ = nullptr;
 }
