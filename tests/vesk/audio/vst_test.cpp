@@ -462,6 +462,18 @@ TEST_F(Vst, AScanKeepsToItsKindAndDepthAndStopsWhenCancelled) {
     PluginScan scan{.kind = PluginKind::Any};
     EXPECT_EQ(ScanPluginFolder(task_, folder_.Path(), scan), TaskResult::Cancelled);
     EXPECT_TRUE(scan.found.empty());
+
+    // A cancel while the child tries the plug-in leaves it unloaded and failed, and ends the scan there.
+    class CancelledWhileWaiting : public RecordingTask {
+        WaitResult Wait(std::span<const HANDLE>, DWORD) override {
+            cancelled = true;
+            return WaitResult::Cancelled;
+        }
+    } waiting;
+    PluginScan tried{.recursive = false, .kind = PluginKind::Any};
+    EXPECT_EQ(ScanPluginFolder(waiting, folder_.Path(), tried), TaskResult::Cancelled);
+    EXPECT_TRUE(tried.found.empty());
+    EXPECT_EQ(tried.failed, StringList{L"effect"});
 }
 
 TEST_F(Vst, TheInstrumentListKeepsEveryPositionAndStoresOnlyInstruments) {

@@ -112,9 +112,8 @@ TaskResult ServeValidation(ToolChannel& channel) {
 }
 
 void ExamineLibrary(TaskContext& task, const WideString& path, PluginScan& scan) {
-    const TaskResult validation = ValidatePluginInChild(1, path, task);
-    if (validation == TaskResult::Failed) scan.failed.push_back(GetFileTitle(path));
-    if (validation != TaskResult::Done) return;
+    // One that was not seen through, a cancel among them, is not loaded here and counts as failed.
+    if (ValidatePluginInChild(1, path, task) != TaskResult::Done) return scan.failed.push_back(GetFileTitle(path));
     VstPluginHost host(path);
     if (!host.IsUsable()) return scan.failed.push_back(host.GetName());
     // Loading may take a while; a cancel given meanwhile keeps this one out.
