@@ -618,6 +618,16 @@ TEST(Metronome, ClampsTheTempoAndCutsEveryClickToTheShorterOfAccentAndBeat) {
         EXPECT_EQ(samples[beat + 5], 0) << tempo;
         EXPECT_EQ(std::ssize(samples), 2 * beat) << tempo;
     }
+
+    // Before a map's first entry the clicks play at 120 bpm, cut by the next click; that tempo does not shorten the
+    // clicks of the slower entries.
+    const SoundStreamRef later =
+        CreateMetronomeStream({220'500, 4, {{8, 60}}}, Constant(3, 30'000), Constant(2, 30'000), {});
+    const Samples samples = ReadFirstChannel(later);
+    EXPECT_EQ(samples[22'049], 3);
+    EXPECT_EQ(samples[22'050], 2);
+    EXPECT_EQ(samples[176'400 + 29'999], 3);
+    EXPECT_EQ(samples[176'400 + 30'000], 0);
 }
 
 // Without beats in a bar a beat keeps the click before it: the accent that opens the stream, or the subdivision's.

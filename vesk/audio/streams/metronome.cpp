@@ -34,6 +34,8 @@ public:
             if (beat == spans_.back().beat) spans_.pop_back();
             spans_.push_back(span);
         }
+        // The tempo before a map's first entry is no entry's, and does not shorten the clicks.
+        if (!map.empty() && map.front().beat > 0) firstTimed_ = 1;
     }
 
     double FrameOf(double beat) const {
@@ -46,8 +48,10 @@ public:
         return span.beat + (frame - span.frame) / span.framesPerBeat;
     }
 
+    /// At the fastest tempo of the entries in effect from beat 0 on.
     int32_t ShortestBeat() const {
-        return static_cast<int32_t>(std::ranges::min(spans_, {}, &Span::framesPerBeat).framesPerBeat);
+        const auto timed = std::ranges::subrange(spans_.begin() + firstTimed_, spans_.end());
+        return static_cast<int32_t>(std::ranges::min(timed, {}, &Span::framesPerBeat).framesPerBeat);
     }
 
 private:
@@ -62,6 +66,7 @@ private:
     }
 
     std::vector<Span> spans_;
+    std::ptrdiff_t firstTimed_ = 0;
 };
 
 class MetronomeStream : public SoundSource {
