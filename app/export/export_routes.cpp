@@ -19,9 +19,11 @@ bool IsImageExportExtension(const WideString& path) {
 }  // namespace
 
 bool IsMidiOrAudioExportExtension(const WideString& path) {
-    const WideString pattern = L"*" + GetExtensionPart(path);
-    return std::ranges::any_of(MidiAndAudioFileFilters(),
-                               [&](const FileFilter& filter) { return EqualsNoCase(filter.patterns, pattern); });
+    const WideString extension = GetExtensionPart(path);
+    return !extension.empty() && std::ranges::any_of(MidiAndAudioFileFilters(), [&](const FileFilter& filter) {
+        return filter.description.find(extension) != WideString::npos ||
+               filter.patterns.find(extension) != WideString::npos;
+    });
 }
 
 bool IsExportType(const WideString& path) {

@@ -21,7 +21,8 @@ struct ExportServices {
     SoundService& sound;
 };
 
-// By the whole extension, whatever its case.
+/// Whether the extension, dot included and in the same case, occurs in the entries of the MIDI and audio filters. So
+/// ".MP3" is no sound target, and a part of an extension such as ".mi" is let through for the export itself to refuse.
 bool IsMidiOrAudioExportExtension(const WideString& path);
 bool IsExportType(const WideString& path);
 

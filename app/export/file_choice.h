@@ -12,6 +12,8 @@
 namespace varnelo {
 
 inline constexpr std::wstring_view MidiExtension = L".mid";
+inline constexpr std::wstring_view WavExtension = L".wav";
+inline constexpr std::wstring_view Mp3Extension = L".mp3";
 inline constexpr std::wstring_view PdfExtension = L".pdf";
 
 /// Where the pickers start: the folder chosen last, else the user's documents.

@@ -5,10 +5,13 @@
 #include "app/services/optional_services.h"
 #include "interchange/performance/performance_builder.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/audio/mp3_encoder.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
+#include "vesk/core/components.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
 
 namespace varnelo {
@@ -33,7 +36,8 @@ public:
     uint64_t BytesLacking() const { return bytesLacking_; }
 
 private:
-    /// Of the progress bar.
+    // Of the progress bar: the encoder of an MP3 is fetched in the first tenth, the performance built in the next half.
+    static constexpr double InstallShare = 0.1;
     static constexpr double BuildShare = 0.5;
 
     /// Two channels of 32 bits at 44.1 kHz, a second of decay and a header.
@@ -44,16 +48,32 @@ private:
     }
 
     TaskResult Export(const WideString& path, TaskContext& task) {
+        const bool mp3 = HasExtension(path, Mp3Extension);
+        if (!mp3 && !HasExtension(path, MidiExtension) && !HasExtension(path, WavExtension)) {
+            task.ReportError(Format(L"Het formaat (%s) wordt niet ondersteund.", GetExtensionPart(path)));
+            return TaskResult::Failed;
+        }
+        // Before anything is built: without its encoder an MP3 cannot be written at all.
+        const double installed = mp3 ? InstallShare : 0;
+        if (mp3) {
+            ForwardingTaskContext installing(task, 0, InstallShare);
+            if (!EnsureComponent(installing, Mp3EncoderComponent)) {
+                if (task.IsCancelled()) return TaskResult::Cancelled;
+                task.ReportError(L"Kan MP3 coderingscomponent niet downloaden / installeren");
+                return TaskResult::Failed;
+            }
+        }
+
         MidiSequence performance;
         NoteLinkTable noteLinks;
-        ForwardingTaskContext building(task, 0, BuildShare);
+        ForwardingTaskContext building(task, installed, BuildShare);
         const TaskResult built = PerformanceBuilder(performance, score_, noteLinks).Build(building);
         silent_ = built == TaskResult::Failed;
         if (built != TaskResult::Done) return built;
 
         // Every target is measured as a recording, the largest file that this can write.
         if (!Fits(path, AudioBytes(performance))) return TaskResult::Failed;
-        ForwardingTaskContext writing(task, BuildShare, 1 - BuildShare);
+        ForwardingTaskContext writing(task, installed + BuildShare, 1 - installed - BuildShare);
         if (HasExtension(path, MidiExtension)) return WriteMidi(performance, path, writing);
         return services_.sound.RenderAudio(score_, performance, path, writing);
     }

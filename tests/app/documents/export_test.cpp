@@ -27,11 +27,13 @@ protected:
     }
 };
 
-TEST(ExportTypes, GoByTheWholeExtensionInAnyCase) {
-    for (const wchar_t* path : {L"a.mid", L"a.MID", L"a.Wav", L"a.mp3", L"a.PDF", L"a.png", L"a.JPG"}) {
+// A sound extension counts only as the filters write it, and any part of one is let through for the export to refuse;
+// PDF and pictures go by their extension in any case.
+TEST(ExportTypes, SoundGoesByTheFiltersTextsAndTheRestByExtensionInAnyCase) {
+    for (const wchar_t* path : {L"a.mid", L"a.wav", L"a.mp3", L"a.mi", L"a.", L"a.PDF", L"a.png", L"a.JPG"}) {
         EXPECT_TRUE(IsExportType(path)) << path;
     }
-    for (const wchar_t* path : {L"a.mi", L"a.", L"a", L"a.svg", L"a.vnl", L"a.mid.txt"})
+    for (const wchar_t* path : {L"a.MID", L"a.Wav", L"a.MP3", L"a", L"a.svg", L"a.vnl", L"a.mid.txt"})
         EXPECT_FALSE(IsExportType(path)) << path;
 }
 
@@ -40,7 +42,11 @@ TEST_F(Export, TheGeneralCommandRemembersOnlyAFormatThatItKnows) {
     RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.pdf"))});
     EXPECT_EQ(window->Banner().Message(), L"Exporteer naar PDF succesvol voltooid.");
     RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.svg")), Dismiss(L"Fout bij exporteren")});
+    RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.MID")), Dismiss(L"Fout bij exporteren")});
     EXPECT_EQ(ReadSettingString(sections::Settings, L"ExportFormat"), L"pdf");
+    // Part of a sound extension reaches the sound export, which refuses it; a handled export keeps its format.
+    RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.mi")), Dismiss(L"Fout")});
+    EXPECT_EQ(ReadSettingString(sections::Settings, L"ExportFormat"), L"mi");
     EXPECT_EQ(folder.Names(), (StringList{L"a.pdf", L"lied.vnl"}));
 }
 
@@ -112,7 +118,7 @@ TEST_F(Export, TheMixerGetsTheMidiFileJustExportedAndNothingElse) {
     EXPECT_EQ(folder.Read(L"lied.MID").substr(0, 4), "MThd");
 
     // A picture is not sound: the export says so and the mixer stays closed, also when asked from the banner.
-    RunWith(Command::EditMidiInMixer, {pick(L"lied.png"), Dismiss(L"Converteren naar audio")});
+    RunWith(Command::EditMidiInMixer, {pick(L"lied.png"), Dismiss(L"Fout")});
     RunWith(Command::OpenExportInMixer, {});
     RunWith(Command::EditMidiInMixer, {Dismiss(L"Exporteer MIDI")});
     RunWith(Command::OpenExportInMixer, {});

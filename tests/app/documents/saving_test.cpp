@@ -65,9 +65,9 @@ TEST_F(Saving, ATabStaysOpenUnlessItsChangesReachedAScoreFile) {
     ASSERT_FALSE(close({Dismiss(L"Dovevirorazedozerivid")}));
     ASSERT_FALSE(close({ChooseToSave, Dismiss(L"Bewaar Als")}));
     ASSERT_FALSE(close({ChooseToSave, PickFile(L"Bewaar Als", folder.Path(L"a.pdf"))}));
-    ASSERT_FALSE(close({ChooseToSave, PickFile(L"Bewaar Als", folder.Path(L"a.MID"))}));
+    ASSERT_FALSE(close({ChooseToSave, PickFile(L"Bewaar Als", folder.Path(L"a.mid"))}));
     EXPECT_TRUE(folder.Read(L"a.pdf").starts_with("%PDF"));
-    EXPECT_TRUE(folder.Read(L"a.MID").starts_with("MThd"));
+    EXPECT_TRUE(folder.Read(L"a.mid").starts_with("MThd"));
     EXPECT_EQ(tab.GetScore().filePath, L"");
 
     EXPECT_TRUE(close({ChooseToSave, PickFile(L"Bewaar Als", folder.Path(L"a.vnl"))}));
