@@ -317,6 +317,8 @@ TEST(Menu, IsBuiltFromATableWithShortcuts) {
     EXPECT_EQ(GetMenuItemID(file, 2), static_cast<UINT>(Save));
     EXPECT_EQ(FormatKeyName(CtrlKey | VK_CONTROL), FormatKeyName(VK_CONTROL));
     EXPECT_NE(FormatKeyName(VK_LEFT), FormatKeyName(VK_NUMPAD4));
+    // The driver's own name, or "Pause" where it has none.
+    EXPECT_FALSE(FormatKeyName(VK_PAUSE).empty());
     const WideString longText(300, L'a');
     EXPECT_EQ(MenuItemText(longText, Save, Keys), WideString(259, L'a'));
     EXPECT_EQ(MenuItemText(longText, Open, Keys), longText);

@@ -19,11 +19,12 @@ constexpr UINT ExtendedKeys[] = {VK_LEFT, VK_RIGHT, VK_UP,   VK_DOWN, VK_INSERT,
                                  VK_END,  VK_PRIOR, VK_NEXT, VK_LWIN, VK_RWIN,   VK_APPS};
 
 WideString BareKeyName(UINT virtualKey) {
-    if (virtualKey == VK_PAUSE) return L"Pause";
     UINT scanCode = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
     if (std::ranges::count(ExtendedKeys, virtualKey) != 0) scanCode |= KF_EXTENDED;
     wchar_t name[64] = {};
     GetKeyNameTextW(MAKELONG(0, scanCode), name, std::size(name));
+    // The keyboard driver may know the key by no name at all.
+    if (name[0] == L'\0' && virtualKey == VK_PAUSE) return L"Pause";
     // Some layouts name letter keys in lower case.
     return wcslen(name) == 1 ? ToUpper(name) : name;
 }
