@@ -11,6 +11,7 @@
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/user_setting.h"
+#include "vesk/image/image_components.h"
 #include "vesk/image/image_saving.h"
 #include "vesk/image/image_type.h"
 
@@ -103,6 +104,18 @@ TaskResult WritePdf(Notices& notices, HWND owner, const ScorePages& pages, const
     return result;
 }
 
+/// A type whose codec is a component of its own has it fetched before anything is asked; the installer has told the
+/// user why that failed, so the export then ends without a word.
+bool MakeCodecAvailable(HWND owner, ImageType type) {
+    if (DescribeImageType(type).component == ImageComponent::None) return true;
+    bool available = false;
+    std::ignore = RunProgressTask(owner, L"Afbeelding Exporteren", [&](TaskContext& task) {
+        available = EnsureImageComponent(type, task).has_value();
+        return available ? TaskResult::Done : TaskResult::Failed;
+    });
+    return available;
+}
+
 }  // namespace
 
 WideString DefaultImageExtension() {
@@ -117,6 +130,7 @@ TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& v
     if (!dotsPerInch) return TaskResult::Cancelled;
     const std::optional<ImageType> type = ImageTypeFromExtension(path);
     DefaultCodec.Write(type ? static_cast<int>(*type) : NoImageType);
+    if (type && !MakeCodecAvailable(owner, *type)) return TaskResult::Cancelled;
     RememberFolderOf(path);
 
     const std::unique_ptr<OutputPages> output = OutputPages::Prepare(owner, view);

@@ -9,9 +9,11 @@
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/vesk/graphics/bitmap_spooler.h"
+#include "vesk/core/components.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/settings.h"
+#include "vesk/image/image_type.h"
 
 namespace varnelo {
 namespace {
@@ -180,6 +182,19 @@ TEST_F(Export, EachPageGetsAnImageAndNoneOverwritesAFileUnasked) {
     RunWith(Command::ExportImage, {pick, accept, Press(L"Bestand bestaat al", L"Overschrijven")});
     for (const wchar_t* name : {L"a (1).png", L"a (2).png"}) EXPECT_EQ(folder.Read(name).substr(1, 3), "PNG");
     EXPECT_NE(folder.Read(L"a (1).png"), folder.Read(L"a (2).png"));
+}
+
+// A picture type whose codec is a component has it fetched before the pages are drawn; when that fails, what the
+// installer said is all the user hears.
+TEST_F(Export, APictureWhoseCodecCannotBeFetchedIsNotAttempted) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    const TempFolder empty;
+    ComponentFolder components(empty.Path(), L".dll");
+    const ScopedService<ComponentProvider> provider(components);
+    const Reaction accept = {L"Afbeelding", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); }};
+    RunWith(Command::ExportImage, {PickFile(L"Exporteer Afbeelding", folder.Path(L"a.pgf")), accept, Dismiss(L"Fout")});
+    EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
+    EXPECT_EQ(ReadSettingInt(sections::Settings, L"DefaultCodec", 0), static_cast<int>(ImageType::Pgf));
 }
 
 TEST_F(Export, AFailureIsReportedAndLeavesTheOldFile) {
