@@ -30,7 +30,7 @@ const Event* SelectedEvent(const Selection& selection) {
     return std::ranges::all_of(notes, [event](const Note* note) { return note->event == event; }) ? event : nullptr;
 }
 
-/// A note, chord or rest that was picked is where playing starts; one that was just entered or changed is not.
+/// A note, chord or rest that is selected is where playing starts; one that the mouse wheel just changed is not.
 void ChooseWhatToPlay(ScoreEditorView& view, PerformanceBuilder& builder) {
     const Score& score = view.GetScore();
     Selection& selection = view.GetSelection();

@@ -73,7 +73,7 @@ public:
     bool HasOneBeamableEvent() const;
     /// Whether there is anything to cut, copy or delete.
     bool HasContent() const;
-    /// It was made by entering or changing a note, not by picking one, so playback does not start from it.
+    /// It was made by turning the mouse wheel over a note, which changed it, so playback does not start from it.
     bool IsTransient() const { return transientSelection_; }
 
     void Clear();

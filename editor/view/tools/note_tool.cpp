@@ -78,7 +78,7 @@ HandleResult NoteTool::OnLeftDown() {
     // Nobody should write in a voice that they cannot see.
     if (!View().Voices().VoiceFlag(entry->voice)) View().ShowVoice(entry->voice, true);
     if (Note* note = EnterNote(View(), *entry)) {
-        View().GetSelection().SelectSingleNote(*note, true);
+        View().GetSelection().SelectSingleNote(*note, false);
         if (rest_) return HandleResult::Keep;
         View().Sound().PreviewEvent(*note->event);
         if (note->event->GetStaffType() == StaffType::Tablature) View().Notices().ShowHint(Hint::FretNumber);

@@ -352,6 +352,16 @@ TEST_F(Sound, AWholeChordThatIsPickedIsWherePlayingStarts) {
     ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() > 0; }, 3s));
     EXPECT_TRUE(tab.View().GetPlaybackDisplay().IsSounding(chord));
     window->Run(Command::Stop);
+
+    // A note that the mouse wheel has just changed is no place to start: the selection goes and the whole score plays.
+    const Chord& first = *tab.GetScore().GetStaffMeasureAt(0, 0)->voices[0].EventAt(0);
+    tab.View().GetSelection().SelectSingleNote(chord.notes[1], true);
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() > 0; }, 3s));
+    EXPECT_TRUE(tab.View().GetPlaybackDisplay().IsSounding(first));
+    EXPECT_EQ(tab.View().GetSelection().SingleNote(), nullptr);
+    window->Run(Command::Stop);
 }
 
 // A hidden part still sounds, but its notes are not lit while they play.

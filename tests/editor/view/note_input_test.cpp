@@ -36,7 +36,8 @@ TEST_F(NoteInput, ClicksEnterNotesChordsAndRests) {
     for (const int step : {0, 1, 2}) Click(PixelAt(0, 1 + 2.0f * static_cast<float>(step), step - 2));
     Click(PixelAt(0, 1.2f, 2));
     EXPECT_EQ(view.GetSelection().SingleNote()->PlayedPitch(), 67);
-    EXPECT_TRUE(view.GetSelection().IsTransient());
+    // Selected as a picked note is: playing starts from it.
+    EXPECT_FALSE(view.GetSelection().IsTransient());
     view.SetCurrentTool(Tool::EighthRest);
     Click(PixelAt(0, 4, 4));
     EXPECT_EQ(Music(), "C4+G4:4 D4:4 r:8 E4:4");
