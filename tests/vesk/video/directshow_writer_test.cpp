@@ -853,6 +853,38 @@ TEST(AviSinkFilter, TakesPicturesOfTheFirstBlockKindAndSoundOfItsOwn) {
     (void)sinkFilter->VideoPin()->Disconnect();
 }
 
+TEST(AviSinkFilter, PinsRefuseTheStreamCallsAndKeepTheEndOfTheirStream) {
+    const ComScope com;
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+    auto* sinkFilter = new AviSinkFilter(file);
+    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    for (IPin* pin : {sinkFilter->VideoPin(), sinkFilter->AudioPin()}) {
+        const ComPtr<IStream> stream = ComPtr<IPin>(pin).As<IStream>();
+        ASSERT_TRUE(stream);
+        const char byte = 1;
+        ULONG done = 0;
+        EXPECT_EQ(stream->Write(&byte, 1, &done), E_NOTIMPL);
+        EXPECT_EQ(stream->Read(nullptr, 0, &done), E_NOTIMPL);
+        EXPECT_EQ(stream->Seek({}, STREAM_SEEK_SET, nullptr), E_NOTIMPL);
+        EXPECT_EQ(stream->Commit(0), E_NOTIMPL);
+    }
+
+    const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
+    OneFormatPin upstream(MEDIASUBTYPE_RGB24);
+    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    EXPECT_FALSE(sinkFilter->StreamEnded(true));
+    EXPECT_EQ(sinkFilter->VideoPin()->EndOfStream(), S_OK);
+    EXPECT_TRUE(sinkFilter->StreamEnded(true));
+    EXPECT_FALSE(sinkFilter->StreamEnded(false));
+    // A new connection is a new stream.
+    (void)sinkFilter->VideoPin()->Disconnect();
+    ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
+    EXPECT_FALSE(sinkFilter->StreamEnded(true));
+    (void)sinkFilter->VideoPin()->Disconnect();
+}
+
 TEST(DirectShowGraphWriter, FindsAFreePinByTheKindOfWhatItCarries) {
     const ComScope com;
     TempFolder folder;

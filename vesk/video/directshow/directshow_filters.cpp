@@ -412,6 +412,8 @@ HRESULT AviSinkFilter::InputPin::QueryInterface(REFIID id, void** object) {
         *object = static_cast<IPin*>(this);
     } else if (id == IID_IMemInputPin) {
         *object = static_cast<IMemInputPin*>(this);
+    } else if (id == IID_IStream || id == IID_ISequentialStream) {
+        *object = static_cast<IStream*>(this);
     } else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -432,6 +434,7 @@ HRESULT AviSinkFilter::InputPin::ReceiveConnection(IPin* connector, const AM_MED
     if (!Accepts(*type)) return VFW_E_TYPE_NOT_ACCEPTED;
     connection_.Assign(*type);
     if (type->cbFormat > 0 && connection_.Get().cbFormat == 0) return E_FAIL;
+    ended_ = false;
     peer_ = ComPtr<IPin>(connector);
     return S_OK;
 }

@@ -410,6 +410,8 @@ public:
     bool HasFailed() const { return failed_; }
     /// True once the file was begun.
     bool IsRunning() const { return begun_; }
+    /// True once the pictures' or the sound's upstream pin said its stream ended.
+    bool StreamEnded(bool video) const { return (video ? video_ : audio_).HasEnded(); }
     /// While set, stopping the graph leaves the file open, so that it goes on when the graph runs again: for a
     /// connection made anew in the stopped graph.
     void KeepFileOverStop(bool keep) { keepFile_ = keep; }
@@ -422,7 +424,7 @@ protected:
     bool KeepsClock() const override { return true; }
 
 private:
-    class InputPin final : public IPin, public IMemInputPin {
+    class InputPin final : public IPin, public IMemInputPin, public IStream {
     public:
         InputPin(AviSinkFilter& owner, bool video) : owner_(owner), video_(video) {}
 
@@ -441,10 +443,29 @@ private:
         HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override;
         HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** types) override;
         HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE EndOfStream() override {
+            ended_ = true;
+            return S_OK;
+        }
         HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
         HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
         HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+
+        // The pins answer as a stream too, for filters that look for one to write to; the file is not theirs to
+        // write, so every stream call is refused.
+        HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+            return E_NOTIMPL;
+        }
+        HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
         /// Our allocator only for the two audio decoders that need a large buffer from the sink; every other
         /// upstream filter uses its own.
@@ -458,10 +479,13 @@ private:
         bool Accepts(const AM_MEDIA_TYPE& type) const;
         bool IsConnected() const { return static_cast<bool>(peer_); }
         const MediaType& Connection() const { return connection_; }
+        /// True once the upstream pin said its stream ended, until the pin is connected anew.
+        bool HasEnded() const { return ended_; }
 
     private:
         AviSinkFilter& owner_;
         bool video_;
+        bool ended_ = false;
         ComPtr<IPin> peer_;
         MediaType connection_;
     };
