@@ -601,6 +601,24 @@ TEST(ImageCodecs, PsdWriterGivesEachStepItsRangeAndStopsBetweenThem) {
     EXPECT_TRUE(nothing.Take().empty());
 }
 
+TEST(ImageCodecs, SaveOptionsStartWithTheirDefaults) {
+    const ImageSaveOptions options;
+    EXPECT_EQ(options.jpegQuality, 100);
+    EXPECT_EQ(options.bmp.depth, BmpSaveOptions::Depth::TrueColour);
+    EXPECT_EQ(options.bmp.background.Argb(), 0xFFFFFFFFu);
+    EXPECT_EQ(options.png.paletteSize, 0);
+    EXPECT_TRUE(options.png.keepAlpha);
+    EXPECT_EQ(options.png.background.Argb(), 0xFFFFFFFFu);
+    EXPECT_EQ(options.png.lastByte, 1);
+    EXPECT_EQ(options.tiff.paletteSize, 0);
+    EXPECT_EQ(options.tiff.flag, 1);
+    EXPECT_EQ(options.tiff.background.Argb(), 0xFFFFFFFFu);
+    EXPECT_EQ(options.pnm.kind, PnmKind::RawPixmap);
+    EXPECT_EQ(options.pnm.blackThreshold, 32);
+    EXPECT_EQ(options.pgf.mode, 0);
+    EXPECT_EQ(options.pgf.level, 1);
+}
+
 TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     const RasterImage shade = ImageOfBytes(Bgra32, 1, 1, {0, 0, 0, 128});
     const auto reloaded = [&](ImageType type, const ImageSaveOptions& options) {
@@ -614,9 +632,12 @@ TEST(ImageCodecs, TreatAlphaAsTheOptionsSay) {
     EXPECT_EQ(reloaded(Bmp, options), Argbs{0x80000000});
     options.bmp.depth = BmpSaveOptions::Depth{3};
     EXPECT_EQ(SaveImageToMemory(shade, Bmp, options), ByteBuffer());
-    options.png = {0, false, colors::White};
-    EXPECT_EQ(reloaded(Png, options), Argbs{0xFF7F7F7F});
+    options.png = {0, false, Color{255, 0, 0}};
+    EXPECT_EQ(reloaded(Png, options), Argbs{0xFF7F0000});
     options.png = {.keepAlpha = false};
+    EXPECT_EQ(reloaded(Png, options), Argbs{0xFF000000});
+    // Four bytes 255 (opaque white) stand for no background; the last byte changes nothing.
+    options.png = {.keepAlpha = false, .background = colors::White, .lastByte = 0};
     EXPECT_EQ(reloaded(Png, options), Argbs{0xFF000000});
     EXPECT_EQ(reloaded(Png, {}), Argbs{0x80000000});
 

@@ -92,7 +92,7 @@ TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
     if (AsksForPalette(options.paletteSize)) return TaskResult::Failed;
     if (!options.keepAlpha && request.image.Format() == PixelFormat::Bgra32) {
         // Without room for the flattened copy the picture is saved as it is, alpha and all.
-        const RasterImage flattened = FlattenToBgr24(request.image, options.background);
+        const RasterImage flattened = FlattenToBgr24(request.image, BackgroundOrNone(options.background));
         const RasterImage& saved = flattened.IsValid() ? flattened : request.image;
         return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(saved), request.sink, L"PNG");
     }

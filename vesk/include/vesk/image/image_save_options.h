@@ -15,17 +15,29 @@ struct BmpSaveOptions {
     Color background = colors::White;  ///< Shows through where alpha cannot be stored.
 };
 
+/// A background whose four bytes are all 255 stands for "none".
+inline constexpr Color NoBackground{255, 255, 255, 255};
+
+/// The background to flatten onto, or none when it is the `NoBackground` value.
+constexpr std::optional<Color> BackgroundOrNone(Color background) {
+    if (background.Argb() == NoBackground.Argb()) return std::nullopt;
+    return background;
+}
+
 struct PngSaveOptions {
     int paletteSize = 0;  ///< Colours are never reduced: a size of 1 to 256 makes the save fail.
     bool keepAlpha = true;
     /// Without `keepAlpha`: what to blend onto. By default there is none, and the colours are kept without alpha.
-    std::optional<Color> background;
+    Color background = NoBackground;
+    uint8_t lastByte = 1;  ///< Kept for the record's layout; no encoder reads it.
 };
 
 struct TiffSaveOptions {
     /// For a file written through ImageExportSession: 1 or 2 writes pages of 1 bit per pixel, 3 to 16 of 4 bits and 17
     /// to 256 of 8, colour-mapped; any other size keeps each image's own format.
     int paletteSize = 0;
+    uint8_t flag = 1;                 ///< Kept for the record's layout; no encoder reads it.
+    Color background = NoBackground;  ///< No encoder reads it.
 };
 
 /// The value is the digit that follows the "P" in the file, minus 1.
