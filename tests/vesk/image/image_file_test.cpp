@@ -210,6 +210,11 @@ TEST_F(ImageFile, TiffHoldsPages) {
     EXPECT_EQ(LoadImageFrame(missing, fourth), TaskResult::Failed);
     EXPECT_EQ(fourth.frameCount, 3);
     EXPECT_NEAR(missing.progress.back(), 0.18, 1e-9);
+    // The page reader has no status text of its own, and a page it cannot give is no message.
+    for (const RecordingTask* frameTask : {&reading, &missing}) {
+        EXPECT_EQ(frameTask->statusTexts, StringList());
+        EXPECT_EQ(frameTask->errors, StringList());
+    }
 
     // Read whole, the pages lie one under another; bands of 32 rows end at each page's last row, and the progress
     // runs over all the rows once.
@@ -484,6 +489,18 @@ TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {
                                     [](const auto& text) { return text == L"PNM afbeelding decoderen"; }));
     EXPECT_EQ(GetRawImageCount(camera, task), 2);
     EXPECT_EQ(LoadImageFileQuiet(tiff).Width(), 3);
+    // Stopped while the converter's picture is read, the TIFF stays cancelled and is told to no one as a failure.
+    struct StoppedWhileConverting : RecordingTask {
+        void SetStatusText(std::wstring_view text, int depth) override {
+            RecordingTask::SetStatusText(text, depth);
+            cancelled = cancelled || text == L"PNM afbeelding decoderen";
+        }
+    } stopped;
+    ImageFileRequest converting{tiff};
+    EXPECT_EQ(OpenImageFile(stopped, converting), TaskResult::Cancelled);
+    EXPECT_EQ(stopped.errors, StringList());
+    EXPECT_EQ(stopped.statusTexts.back(), L"PNM afbeelding decoderen");
+    EXPECT_EQ(converting.sourceBits, 0);
     // A TIFF in which the converter finds no raw image is read as the TIFF it is.
     const RasterImage picture = PatternImage(Bgr24, 4, 3);
     const WideString plain = folder.Path(L"plain.tif");

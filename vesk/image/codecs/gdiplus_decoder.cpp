@@ -236,8 +236,9 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     const std::optional<WideString> converter = InstalledRawConverter();
     if (!converter || !request.source.SeekTo(start)) return TaskResult::Failed;
     ForwardingTaskContext converting(task, 0.6, 0.2, 1);
+    // A conversion the user stopped stays cancelled: as a failure it would be told to him as one.
     const TaskResult converted = ConvertCameraRaw(converting, request, *converter);
-    request.sourceBits = PixelFormatBitsPerPixel(request.target.Format());
+    if (converted == TaskResult::Done) request.sourceBits = PixelFormatBitsPerPixel(request.target.Format());
     return converted;
 }
 
