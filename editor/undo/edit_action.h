@@ -44,6 +44,8 @@ public:
 
     void Add(Action action);
     bool IsEmpty() const { return children_.empty(); }
+    int Count() const { return static_cast<int>(children_.size()); }
+    const EditAction& Child(int index) const { return *children_[index]; }
 
     void Do() override;
     void Undo() override;

@@ -33,6 +33,13 @@ bool ScoreEditor::ExecuteAction(Action action) {
     return false;
 }
 
+bool ScoreEditor::ExecuteRecordedAction(Action action) {
+    if (!action) return false;
+    PrepareForEdit();
+    action->Do();
+    return RecordAction(std::move(action));
+}
+
 bool ScoreEditor::RecordAction(Action action) {
     if (!action) return false;
     // Playback points at notes, which the steps that are dropped here may hold.

@@ -53,6 +53,9 @@ public:
     bool ExecuteAction(Action action);
     /// The same for an action whose change has been made already.
     bool RecordAction(Action action);
+    /// Does the action and makes it an undo step even when it changed nothing, for a dialog whose every apply is one
+    /// step of its own in the history.
+    bool ExecuteRecordedAction(Action action);
 
     /// What is executed until the matching end is one undo step. Prefer `ActionGroup`.
     void BeginActionGroup(std::wstring_view name) { history_.BeginGroup(name); }

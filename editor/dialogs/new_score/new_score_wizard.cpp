@@ -14,9 +14,10 @@ bool RunNewScoreWizard(HWND owner, Score& score) {
 
     const SIZE size = TemplateSelectionPage::WantedSize();
     WizardSheet sheet;
-    sheet.AddWizardPage(templatePage, L"Kies Sjabloon", L"Selecteer een sjabloon voor een nieuwe partituur", size);
-    sheet.AddWizardPage(signaturePage, L"Kies Maatsoort", L"Stel maatsoort en toonsoort in", size);
-    sheet.AddWizardPage(infoPage, L"Partituurinformatie", L"Geef partituurinformatie op", size);
+    sheet.AddWizardPage(templatePage, L"Kies Sjabloon", L"Selecteer een sjabloon voor een nieuwe partituur", size,
+                        L"Selecteer Sjabloon");
+    sheet.AddWizardPage(signaturePage, L"Kies Maatsoort", L"Stel maatsoort en toonsoort in", size, L"Maataanduiding");
+    sheet.AddWizardPage(infoPage, L"Partituurinformatie", L"Geef partituurinformatie op", size, L"Partituurinformatie");
     return sheet.Run(owner, L"Partituurwizard") && record.Fill(score);
 }
 

@@ -174,8 +174,8 @@ private:
         if (const bool marked = IsDlgItemChecked(MarkTempoId); marked != mark.hasTempoMark) {
             mark.hasTempoMark = mark.showTempoMark = marked;
         }
-        // Always one step for the tempo; one that changes nothing leaves no trace in the history.
-        Editor().ExecuteAction(NewSetTempoAction(GetScore(), first, mark));
+        // Always one step for the tempo, even one that leaves the bar as it was.
+        Editor().ExecuteRecordedAction(NewSetTempoAction(GetScore(), first, mark));
     }
 
     TimeSignature custom_;

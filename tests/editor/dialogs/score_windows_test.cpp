@@ -552,7 +552,8 @@ TEST_F(ScoreWindows, ScoreSetupConfirmedAsItOpensAddsNoStep) {
     EXPECT_TRUE(Stored() == before);
 }
 
-// The tempo is applied with every change of the page, and leaves the bar as it was when it is the same.
+// The tempo is applied, as a step of its own, with every change of the page, and leaves the bar as it was when it is
+// the same.
 TEST_F(ScoreWindows, ScoreSetupNoteNamesAloneChangeOnlyTheNoteNames) {
     const ByteBuffer before = Stored();
     const Tempo tempo = score->GetMeasure(0)->tempo;
@@ -565,6 +566,12 @@ TEST_F(ScoreWindows, ScoreSetupNoteNamesAloneChangeOnlyTheNoteNames) {
     EXPECT_TRUE(ScoreSetupDialog(editor).Run(owner.Handle()));
     ASSERT_EQ(editor.History().Count(), steps + 1);
     EXPECT_EQ(editor.History().Step(steps).Name(), L"Wijzig partituurinstelling");
+    // Inside the sheet's step: one tempo step that leaves the tempo as it was, and the note names.
+    const auto* group = dynamic_cast<const CompoundAction*>(&editor.History().Step(steps));
+    ASSERT_NE(group, nullptr);
+    std::vector<WideString> inner;
+    for (int i = 0; i < group->Count(); ++i) inner.push_back(group->Child(i).Name());
+    EXPECT_EQ(inner, (std::vector<WideString>{L"Stel tempo in", L"Stel standaardnootnaamweergave in"}));
     EXPECT_TRUE(score->showNoteNames);
     EXPECT_EQ(score->GetMeasure(0)->tempo, tempo);
     editor.UndoLastAction();

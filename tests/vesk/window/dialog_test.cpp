@@ -393,12 +393,21 @@ TEST(PropertySheet, ASheetIsCentredWithItsSizeKeptAndWhereTooLargeStartsAWayIn) 
     EXPECT_EQ(CentredKeepingSize({5, 5, 200, 900}, Desktop.Moved(-1000, 0)), (ItemRect{-600, 10, 200, 900}));
 }
 
+// The newer wizard keeps the sheet's caption in its title bar, so a page may have its own; the older one shows the
+// page's, so there every page takes the sheet's.
+TEST(PropertySheet, AWizardPageHasItsOwnCaptionOnlyWhereTheTitleBarKeepsTheSheets) {
+    const WideString page = L"Maataanduiding", sheet = L"Partituurwizard", none;
+    EXPECT_EQ(WizardPageCaption(page, sheet, true), page);
+    EXPECT_EQ(WizardPageCaption(none, sheet, true), sheet);
+    EXPECT_EQ(WizardPageCaption(page, sheet, false), sheet);
+}
+
 TEST(PropertySheet, WizardMovesOnOnlyWhenThePageAgrees) {
     NamePage<WizardPageDialog> first;
     NamePage<WizardPageDialog> last;
     WizardSheet wizard;
-    wizard.AddWizardPage(first, L"Titel", L"Geef een titel.", {250, 100});
-    wizard.AddWizardPage(last, L"Componist", L"Geef een naam.", {250, 100});
+    wizard.AddWizardPage(first, L"Titel", L"Geef een titel.", {250, 100}, L"Eerste");
+    wizard.AddWizardPage(last, L"Componist", L"Geef een naam.", {250, 100}, L"Laatste");
     gui::ExpectDialog user(L"Nieuw", [&](DialogItems items) {
         EXPECT_EQ(first.Sheet().Handle(), items.Handle());
         first.CenterSheetOnDesktop();
@@ -412,6 +421,8 @@ TEST(PropertySheet, WizardMovesOnOnlyWhenThePageAgrees) {
         gui::Screenshot(items, L"wizard");
         gui::PressKey(VK_RETURN);
         ASSERT_TRUE(last.IsVisible());
+        // The title bar keeps the sheet's caption on every page, whatever the page's own.
+        EXPECT_EQ(NativeWindow(items.Handle()).GetText(), L"Nieuw");
         gui::ReplaceText(last.Item(Name), L"y");
         gui::PressKey(VK_RETURN);
     });

@@ -258,10 +258,14 @@ bool TabbedSheet::Run(HWND owner, const WideString& caption, int startPage) {
     return RunSheet(header) == 1;
 }
 
+const WideString& WizardPageCaption(const WideString& pageCaption, const WideString& sheetCaption, bool newerWizard) {
+    return newerWizard && !pageCaption.empty() ? pageCaption : sheetCaption;
+}
+
 void WizardSheet::AddWizardPage(WizardPageDialog& page, const WideString& title, const WideString& subtitle,
-                                SIZE sizeDlu) {
+                                SIZE sizeDlu, const WideString& caption) {
     const DWORD flags = PSP_USEHEADERTITLE | PSP_USEHEADERSUBTITLE | (page.HasHelp() ? PSP_HASHELP : 0);
-    pages_.push_back({&page, EmptyPage(sizeDlu), title, subtitle, flags, sizeDlu});
+    pages_.push_back({&page, EmptyPage(sizeDlu), title, subtitle, flags, sizeDlu, caption});
 }
 
 bool WizardSheet::Run(HWND owner, const WideString& caption) {
@@ -276,11 +280,11 @@ bool WizardSheet::Run(HWND owner, const WideString& caption) {
     }
     const UniqueBitmap headerBitmap = PlainHeaderBitmap();
     const WideString title = caption.empty() ? ProductDescription : caption;
-    // The older kind of wizard takes its caption from the page in front.
-    for (Page& page : pages_) page.dialogTemplate = EmptyPage(page.sizeDlu, title);
+    const bool aero = IsVistaOrLater() && !IsRunningUnderWine();
+    for (Page& page : pages_)
+        page.dialogTemplate = EmptyPage(page.sizeDlu, WizardPageCaption(page.caption, title, aero));
 
     PROPSHEETHEADERW header = {};
-    const bool aero = IsVistaOrLater() && !IsRunningUnderWine();
     header.dwFlags = PSH_HEADER | PSH_USEHBMHEADER | (aero ? AeroWizardFlag | PSH_WIZARD : PSH_WIZARD97);
     header.hwndParent = owner ? owner : hiddenOwner.Handle();
     header.pszCaption = title.c_str();

@@ -81,6 +81,8 @@ protected:
         WideString subtitle;
         DWORD flags;
         SIZE sizeDlu = {};
+        /// A wizard page's own caption, shown where the wizard does not keep the sheet's caption in its title bar.
+        WideString caption;
     };
 
     static DialogTemplate EmptyPage(SIZE sizeDlu, const WideString& caption = {});
@@ -106,10 +108,15 @@ private:
     int startPage_ = 0;
 };
 
+/// The caption a wizard page is made with. The older kind of wizard shows the caption of the page in front in its title
+/// bar, so there every page takes the sheet's; the newer kind shows the sheet's caption whatever the page says.
+const WideString& WizardPageCaption(const WideString& pageCaption, const WideString& sheetCaption, bool newerWizard);
+
 /// A modal wizard.
 class WizardSheet : private PropertySheetPages {
 public:
-    void AddWizardPage(WizardPageDialog& page, const WideString& title, const WideString& subtitle, SIZE sizeDlu);
+    void AddWizardPage(WizardPageDialog& page, const WideString& title, const WideString& subtitle, SIZE sizeDlu,
+                       const WideString& caption = {});
     /// Takes Back from the first page and gives the last one Finish. True when finished.
     bool Run(HWND owner, const WideString& caption = {});
 };
