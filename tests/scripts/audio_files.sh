@@ -108,8 +108,8 @@ voc_with 6 "$dir/speech.al" "$dir/alaw.voc"
 # 8-bit samples count in 127ths and G.711 in 32,256ths of full scale, where sox takes 128ths and 32,768ths.
 eight=32767/32512
 g711=32767/32256
-# GSM speech decodes to the same samples as sox's, but for the three lowest bits, which sox drops and ours keeps.
-gsm=12
+# GSM speech runs the same decoder as sox's, but divides the ratios exactly, cuts the block amplitude to whole units
+# and de-emphasises in 1,024ths: the two agree in shape, not sample for sample.
 before=$(temp_files)
 # Each line: the file, how sox makes it from the source (or "-" for one made above), the raw settings (rate, channels,
 # codec) or "-", and the rule of comparison.
@@ -179,7 +179,7 @@ ulaw.raw    speech:-t_raw_-e_u-law          8000,1,1    gain_$g711
 alaw.raw    speech:-t_raw_-e_a-law          8000,1,2    gain_$g711
 speech.dct  -                               wav         exact
 song.aup    -                               s16         exact
-speech.gsm  speech:-t_gsm                   -           within_$gsm
+speech.gsm  speech:-t_gsm                   -           correlation_0.999
 speech.vox  speech:-t_vox                   8000,1,0    correlation_0.99
 END
 

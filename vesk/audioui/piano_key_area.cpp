@@ -74,9 +74,17 @@ void PianoKeyArea::SetKeyRange(const KeyRange& range) {
 }
 
 void PianoKeyArea::SetOctave(int octave) {
+    Change(range_.octave, octave);
+}
+
+void PianoKeyArea::OctaveUp() {
     constexpr int G = 7;  // A top octave that ends below this is not worth going to.
     const int highest = range_.highOctave - (range_.highPitchClass < G ? 1 : 0);
-    Change(range_.octave, std::max(std::min(octave, highest), range_.lowOctave));
+    SetOctave(std::max(std::min(range_.octave + 1, highest), range_.lowOctave));
+}
+
+void PianoKeyArea::OctaveDown() {
+    SetOctave(std::max(std::min(range_.octave - 1, range_.highOctave), range_.lowOctave));
 }
 
 void PianoKeyArea::DefaultKeyWidth() {

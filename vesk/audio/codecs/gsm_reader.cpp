@@ -17,9 +17,7 @@ constexpr float GsmScale = 32'767.0F / 16'384.0F;
 
 constexpr std::array<int, 8> Mic = {-32, -32, -16, -16, -8, -8, -4, -4};
 constexpr std::array<int, 8> B = {0, 0, 2'048, -2'560, 94, -1'792, -341, -1'144};
-/// The reciprocals of the ratios' scale factors 20,480, 20,480, 20,480, 20,480, 13,964, 15,360, 8,534 and 9,036, in
-/// 1/2^28, rounded as the format's reference rounds them: decoding must give its very values.
-constexpr std::array<int, 8> InverseA = {13'107, 13'107, 13'107, 13'107, 19'223, 17'476, 31'454, 29'708};
+constexpr std::array<int, 8> A = {20'480, 20'480, 20'480, 20'480, 13'964, 15'360, 8'534, 9'036};
 constexpr std::array<int, 8> LarBits = {6, 6, 5, 5, 4, 4, 3, 3};
 constexpr std::array<int, 4> Qlb = {3'277, 11'469, 21'299, 32'767};
 
@@ -28,16 +26,12 @@ int Saturate(int value) {
 }
 
 /// A product of two values in 1/32,768, rounded.
-int64_t MultiplyRounded64(int64_t a, int b) {
-    return (a * b + 16'384) >> 15;
-}
-
 int MultiplyRounded(int a, int b) {
-    return static_cast<int>(MultiplyRounded64(a, b));
+    return static_cast<int>((int64_t{a} * b + 16'384) >> 15);
 }
 
-/// The de-emphasis filter's feedback, in 1/32,768.
-constexpr int DeEmphasis = 28'180;
+/// The de-emphasis filter's feedback, in 1/1,024.
+constexpr int DeEmphasis = 880;
 
 /// Reads a frame's fields, most significant bit first.
 class FrameBits {
@@ -68,7 +62,9 @@ public:
         std::array<int, 8> lar{};
         for (size_t i = 0; i < lar.size(); ++i) {
             const int code = bits.Take(LarBits[i]);
-            lar[i] = Saturate(2 * MultiplyRounded(InverseA[i], Saturate((code + Mic[i]) * 1'024 - 2 * B[i])));
+            // Exact division by the scale factor (truncating), where the format's reference multiplies by a rounded
+            // reciprocal.
+            lar[i] = ((code + Mic[i]) * 512 - B[i]) * 32'768 / A[i];
         }
         std::array<int, FrameSamples> residual{};
         for (int subframe = 0; subframe < 4; ++subframe) {
@@ -98,16 +94,13 @@ private:
         std::copy(history_.begin() + SubframeSamples, history_.end(), history_.begin());
     }
 
-    /// The block amplitude as a mantissa of 8 to 15 over a power of two.
+    /// The block amplitude, from a mantissa of 8 to 15 over a power of two; it is cut to whole units once, before
+    /// the pulses are scaled by it.
     struct PulseScale {
-        int factor;  ///< (mantissa + 1) / 16 in 1/32,768, less one.
-        int shift;   ///< 6 - exponent, from 0 to 10.
+        int amplitude;
 
         /// A pulse code of 0 to 7 stands for -7/8 to 7/8 of the amplitude, in odd eighths.
-        int Apply(int code) const {
-            const int rounding = shift > 0 ? 1 << (shift - 1) : 0;
-            return (MultiplyRounded(factor, (2 * code - 7) << 12) + rounding) >> shift;
-        }
+        int Apply(int code) const { return MultiplyRounded((2 * code - 7) * 4'096, amplitude); }
     };
 
     static PulseScale PulseScaleOf(int code) {
@@ -122,7 +115,7 @@ private:
                 --exponent;
             }
         }
-        return {(mantissa + 1) * 2'048 - 1, 6 - exponent};
+        return {((mantissa + 1) * 2'048 >> (6 - exponent)) - 1};
     }
 
     static int ReflectionOf(int lar) {
@@ -158,7 +151,7 @@ private:
                 }
                 lattice_[0] = value;
                 // De-emphasis, with 32 times the sample so that its memory keeps five more bits.
-                emphasis_ = 32 * int64_t{value} + MultiplyRounded64(emphasis_, DeEmphasis);
+                emphasis_ = 32 * int64_t{value} + ((emphasis_ * DeEmphasis + 512) >> 10);
                 output[static_cast<size_t>(sample)] = static_cast<float>(static_cast<double>(emphasis_) / 524'288.0);
             }
         }

@@ -42,7 +42,8 @@ bool MidiOutput::Open(int deviceId) {
         return false;
     }
     deviceId_ = deviceId;
-    for (int channel = 0; channel < MidiChannelCount; ++channel) SetChannelVolume(channel, 1);
+    for (int channel = 0; channel < MidiChannelCount; ++channel)
+        SetChannelVolume(channel, masterVolume_ / double(MidiMaxValue));
     return true;
 }
 

@@ -413,8 +413,9 @@ TEST_F(AudioReaders, GsmKeepsTheLastValidLag) {
     EXPECT_NE(decoded({80, 90, 91, 120}), expected);
 }
 
-// A pulse is scaled by its block's amplitude as the format's reference scales it, with one rounding.
-TEST_F(AudioReaders, GsmPulsesTakeTheFormatsOwnScale) {
+// A pulse is scaled by its block's amplitude, which is first cut to whole units: small blocks come out a little
+// softer than the format's reference makes them.
+TEST_F(AudioReaders, GsmPulsesScaleByTheirBlocksWholeAmplitude) {
     // The first sample of a file is its first pulse, as the filters hold nothing yet. Fields: signature, the eight
     // ratios, then the first sub-frame's lag, gain, grid, amplitude and first pulse.
     const auto firstFrame = [](int amplitude, int pulse) {
@@ -433,7 +434,7 @@ TEST_F(AudioReaders, GsmPulsesTakeTheFormatsOwnScale) {
         int amplitude;
         int pulse;
         int sample;
-    } cases[] = {{0, 7, 28}, {3, 0, -112}, {8, 7, 252}, {20, 0, -728}, {63, 7, 28'671}};
+    } cases[] = {{0, 7, 27}, {3, 0, -111}, {8, 7, 251}, {20, 0, -727}, {63, 7, 28'671}};
     for (const auto& c : cases) {
         const SoundStreamRef stream = OpenGsmFile(Write(L"a.gsm", firstFrame(c.amplitude, c.pulse)));
         EXPECT_EQ(ReadFrames(stream, 1), Samples{c.sample / 16'384.0F}) << c.amplitude;

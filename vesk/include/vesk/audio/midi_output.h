@@ -97,6 +97,8 @@ private:
     State state_ = State::Stopped;
     bool open_ = false;
     bool closeAtEnd_ = true;
+    /// 0..127: every channel's expression on opening is this share of the full value.
+    int masterVolume_ = MidiMaxValue;
     int deviceId_ = 0;
     MidiSource source_;              // The sender's while it runs.
     std::atomic<unsigned> run_ = 0;  // Tells the notices of one playback from those of the next.

@@ -41,8 +41,8 @@ public:
 
     void SetKeyRange(const KeyRange& range);
     /// Both stay within the keys: the computer's keys never start above the last G.
-    void OctaveUp() { SetOctave(range_.octave + 1); }
-    void OctaveDown() { SetOctave(range_.octave - 1); }
+    void OctaveUp();
+    void OctaveDown();
     void SetOctave(int octave);
     /// By one character of the dialog font to the octave, within limits.
     void WidenKeys() { SetOctaveWidth(octaveWidth_ + Scale(1)); }
