@@ -106,10 +106,8 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
         // The sound is rendered while the frames are drawn; the writer waits for it where it must.
         rendered = OpenMidiFileRenderingAhead(midi.Path(), rendering);
     }
-    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) {
-        explained = true;  // Sound that could not be made ends the export without a word.
-        return Unless(task);
-    }
+    // Sound that could not be made, or came out empty, ends the export with the error box.
+    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
     task.SetProgress(0.3);
 
     const int32_t musicMs = SamplesToMilliseconds(rendered->GetLength(), rendered->SampleRate());

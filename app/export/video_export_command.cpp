@@ -14,9 +14,10 @@
 namespace varnelo {
 namespace {
 
-/// The name of the file that the score came from, else its title as far as a file name can hold it.
+/// The name of the score's own file, else its title as far as a file name can hold it: an imported score proposes its
+/// title, not the name of the file it came from.
 WideString ProposedVideoName(const Score& score) {
-    if (!score.filePath.empty()) return GetFileTitle(score.filePath);
+    if (score.IsNativeFile()) return GetFileTitle(score.filePath);
     return SanitizeFileName(score.Title()).value_or(WideString());
 }
 

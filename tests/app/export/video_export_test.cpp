@@ -129,7 +129,7 @@ TEST_F(VideoExportTest, AScoreOfRestsGetsTheTipAndNoDialog) {
     EXPECT_TRUE(HasAudibleNotes(Open(WriteSong(L"Lied.vnl", L"Lied", 1)).GetScore()));
 }
 
-TEST_F(VideoExportTest, TheScoresFileProposesItsNameAndACancelWritesNothing) {
+TEST_F(VideoExportTest, OnlyAScoreFileProposesItsNameAndACancelWritesNothing) {
     ScoreTab& tab = Open(WriteSong(L"Lied.vnl", L"Titel", 1));
     tab.GetScore().filePath = folder.Path(L"Dans.van.de.feeen.vnl");
     {
@@ -137,8 +137,8 @@ TEST_F(VideoExportTest, TheScoresFileProposesItsNameAndACancelWritesNothing) {
             {DialogTitle, [](DialogItems dialog) { EXPECT_EQ(dialog.GetDlgItemString(102), L"Dans.van.de.feeen"); }}};
         ScoreVideoExport().Export(*window, tab);
     }
-    // An imported score proposes the name of the file it came from, one never saved its title.
-    for (const auto& [path, proposed] : {std::pair(L"Dans.mid", L"Dans"), std::pair(L"", L"Titel")}) {
+    // An imported score, and one never saved, propose their title.
+    for (const auto& [path, proposed] : {std::pair(L"Dans.mid", L"Titel"), std::pair(L"", L"Titel")}) {
         tab.GetScore().filePath = *path ? folder.Path(path) : WideString();
         const User user{
             {DialogTitle, [proposed](DialogItems dialog) { EXPECT_EQ(dialog.GetDlgItemString(102), proposed); }}};
