@@ -300,13 +300,7 @@ ScoreTab* ScoreOpener::ImportMidiFileCommand(const WideString& path) {
                                         L"onwaarschijnlijk dat dit een partituur is.",
                                         ProductName, path),
                          L"Import Mislukt: Te veel MIDI Tracks");
-    } else if (result == TaskResult::Failed && import.failure == MidiImportFailure::TooLong) {
-        ShowErrorMessage(
-            owner,
-            FailureMessage(L"%s kon '%s' niet openen, het stuk duurt langer dan een partituur kan bevatten.",
-                           ProductName, path),
-            L"Import Mislukt: MIDI-bestand te lang");
-    } else if (result == TaskResult::Failed) {
+    } else if (result == TaskResult::Failed && import.failure <= MidiImportFailure::Unreadable) {
         ShowErrorMessage(owner,
                          FailureMessage(L"%s kon '%s' niet openen, het bestand kan corrupt zijn.", ProductName, path),
                          L"Import Mislukt");

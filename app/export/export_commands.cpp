@@ -33,24 +33,33 @@ public:
     void ExportAnyType(ScoreTab& tab) const {
         const WideString path = ChooseAnyType(tab, ImageTitle, ExportFormat.Read());
         if (path.empty()) return;
-        const std::optional<TaskResult> result = Write(tab, path);
-        if (!result) {
+        if (!IsWritableType(path)) {
             ShowErrorMessage(window_.Handle(), L"Het opgegeven formaat wordt niet herkend.", L"Fout bij exporteren");
-        } else if (result != TaskResult::Cancelled) {
+        } else if (Write(tab, path)) {
+            // Also after a cancelled or failed export: only giving up in one of its questions keeps the old choice.
             ExportFormat.Write(GetExtensionPart(path).substr(1));
         }
     }
 
     void ExportImage(ScoreTab& tab) const {
         const WideString path = ChooseAnyType(tab, ImageTitle, DefaultImageExtension());
-        if (path.empty() || Write(tab, path)) return;
-        ShowErrorMessage(window_.Handle(), L"Het opgegeven afbeeldingsformaat wordt niet herkend.",
-                         L"Fout bij exporteren afbeelding");
+        if (path.empty()) return;
+        if (IsWritableType(path)) {
+            std::ignore = Write(tab, path);
+        } else {
+            ShowErrorMessage(window_.Handle(), L"Het opgegeven afbeeldingsformaat wordt niet herkend.",
+                             L"Fout bij exporteren afbeelding");
+        }
     }
 
     void ExportPdf(ScoreTab& tab) const {
         const WideString path = ChooseAnyType(tab, L"Exporteer PDF", L"pdf");
-        if (!path.empty() && !Write(tab, path)) ReportUnknownFileFormat(window_.Handle());
+        if (path.empty()) return;
+        if (IsWritableType(path)) {
+            std::ignore = Write(tab, path);
+        } else {
+            ReportUnknownFileFormat(window_.Handle());
+        }
     }
 
     void ExportMidi(ScoreTab& tab) const { ExportSound(tab, MidiTitle, L"mid"); }
@@ -90,11 +99,14 @@ private:
                                 SanitizeFileName(tab.GetScore().Title()).value_or(L"Bestandsnaam"));
     }
 
-    /// Nothing for a type that cannot be written.
-    std::optional<TaskResult> Write(ScoreTab& tab, const WideString& path) const {
+    static bool IsWritableType(const WideString& path) {
+        return IsExportType(path) || HasExtension(path, ScoreExtension);
+    }
+
+    /// The path must be of a writable type. A score that could not be saved counts as given up.
+    ExportResult Write(ScoreTab& tab, const WideString& path) const {
         if (IsExportType(path)) return ExportToPathByType(services_, tab.View(), path);
-        if (HasExtension(path, ScoreExtension)) return saveScore_(tab, path) ? TaskResult::Done : TaskResult::Cancelled;
-        return std::nullopt;
+        return saveScore_(tab, path) ? ExportResult(TaskResult::Done) : std::nullopt;
     }
 
     void ExportSound(ScoreTab& tab, const WideString& title, const WideString& extension) const {

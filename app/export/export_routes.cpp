@@ -30,7 +30,7 @@ bool IsExportType(const WideString& path) {
     return HasExtension(path, PdfExtension) || IsMidiOrAudioExportExtension(path) || IsImageExportExtension(path);
 }
 
-TaskResult ExportToPathByType(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
+ExportResult ExportToPathByType(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
     if (HasExtension(path, PdfExtension)) return ExportPdfToPath(services, view, path);
     if (IsMidiOrAudioExportExtension(path)) return ExportAudioToPath(services, view.GetScore(), path);
     return ExportImagesToPath(services, view, path);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "score/engrave/build/pdf_export.h"
 
 // The ways from a score to a file of another type. Each asks what it needs, works under a progress window and tells the
@@ -26,20 +28,24 @@ struct ExportServices {
 bool IsMidiOrAudioExportExtension(const WideString& path);
 bool IsExportType(const WideString& path);
 
+/// What a route did: nothing when the user gave up in one of its questions (the options, the chord-and-text mode, a
+/// lost watermark, a full disk, a file to overwrite). A task that was cancelled, or failed and said why, was handled.
+using ExportResult = std::optional<TaskResult>;
+
 /// The path must be of an export type.
-TaskResult ExportToPathByType(const ExportServices& services, ScoreEditorView& view, const WideString& path);
+ExportResult ExportToPathByType(const ExportServices& services, ScoreEditorView& view, const WideString& path);
 
 /// MIDI, WAV or MP3.
-TaskResult ExportAudioToPath(const ExportServices& services, const Score& score, const WideString& path);
+ExportResult ExportAudioToPath(const ExportServices& services, const Score& score, const WideString& path);
 /// For handing a score back to the mixer program: only that very path will do.
 TaskResult ExportMidiToPath(const ExportServices& services, const Score& score, const WideString& path);
 /// One file for each page; with several, "Name (1).png" and so on.
-TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path);
+ExportResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path);
 /// On a full disk the user may choose another place; `written` then learns where the file went.
-TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path,
-                           WideString* written = nullptr);
-TaskResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
-                                const PdfPaper& paper, const WideString& path);
+ExportResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path,
+                             WideString* written = nullptr);
+ExportResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
+                                  const PdfPaper& paper, const WideString& path);
 
 /// Of the image type that was exported last, with its dot.
 WideString DefaultImageExtension();

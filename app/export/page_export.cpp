@@ -6,6 +6,7 @@
 #include "app/export/output_pages.h"
 #include "app/frame/notices.h"
 #include "editor/dialogs/objects/files/export_image_dialog.h"
+#include "editor/view/score_editor_view.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
@@ -87,12 +88,9 @@ struct ImageExportJob {
     WideString failure = L"Exporteren mislukt, misschien hebt u onvoldoende geheugen, probeer kleinere dpi.";
 };
 
+/// The target has passed the disk-space check already.
 TaskResult WritePdf(Notices& notices, HWND owner, const ScorePages& pages, const std::optional<PdfPaper>& paper,
-                    const WideString& path, WideString* written = nullptr) {
-    const WideString target = FindRoomFor(owner, path, PdfBytes(pages));
-    if (target.empty()) return TaskResult::Cancelled;
-    if (written) *written = target;
-    RememberFolderOf(target);
+                    const WideString& target) {
     const TaskResult result = RunProgressTask(
         owner, L"PDF Exporteren", [&](TaskContext& task) { return ExportPagesPdf(pages, target, task, paper); });
     if (result == TaskResult::Done) ShowExportDoneBanner(notices, target, L"Exporteer naar PDF succesvol voltooid.");
@@ -124,25 +122,25 @@ WideString DefaultImageExtension() {
     return WideString(extensions.substr(0, extensions.find(L';')));
 }
 
-TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
+ExportResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path) {
     const HWND owner = services.owner;
     const std::optional<int> dotsPerInch = RunExportImageDialog(owner);
-    if (!dotsPerInch) return TaskResult::Cancelled;
+    if (!dotsPerInch) return std::nullopt;
     const std::optional<ImageType> type = ImageTypeFromExtension(path);
     DefaultCodec.Write(type ? static_cast<int>(*type) : NoImageType);
     if (type && !MakeCodecAvailable(owner, *type)) return TaskResult::Cancelled;
     RememberFolderOf(path);
 
     const std::unique_ptr<OutputPages> output = OutputPages::Prepare(owner, view);
-    if (!output) return TaskResult::Cancelled;
+    if (!output) return std::nullopt;
     const ScorePages& pages = output->Pages();
     const WideString target = FindRoomFor(owner, path, ImageBytes(pages, *dotsPerInch));
-    if (target.empty()) return TaskResult::Cancelled;
+    if (target.empty()) return std::nullopt;
 
     ImageExportJob job{pages, PageFileNames(target, pages.PrintedPageCount()), *dotsPerInch};
     // The picker has asked only about the name that was typed.
     const auto mayWrite = [&](const WideString& file) { return file == target || ConfirmOverwrite(file, owner); };
-    if (!std::ranges::all_of(job.files, mayWrite)) return TaskResult::Cancelled;
+    if (!std::ranges::all_of(job.files, mayWrite)) return std::nullopt;
 
     const TaskResult result =
         RunProgressTask(owner, L"Afbeelding Exporteren", [&](TaskContext& task) { return job.Run(task); });
@@ -152,17 +150,27 @@ TaskResult ExportImagesToPath(const ExportServices& services, ScoreEditorView& v
     return result;
 }
 
-TaskResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path,
-                           WideString* written) {
-    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(services.owner, view);
-    return output ? WritePdf(services.notices, services.owner, output->Pages(), std::nullopt, path, written)
-                  : TaskResult::Cancelled;
+ExportResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& view, const WideString& path,
+                             WideString* written) {
+    const HWND owner = services.owner;
+    // The room needed is judged from the pages as they stand, before anything is asked.
+    view.EndActiveTool();
+    WideString target = FindRoomFor(owner, path, PdfBytes(OutputPages(view, nullptr).Pages()));
+    if (target.empty()) return std::nullopt;
+    RememberFolderOf(target);
+    const std::unique_ptr<OutputPages> output = OutputPages::Prepare(owner, view);
+    if (!output) return std::nullopt;
+    if (written) *written = target;
+    return WritePdf(services.notices, owner, output->Pages(), std::nullopt, target);
 }
 
-TaskResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
-                                const PdfPaper& paper, const WideString& path) {
-    return ConfirmMissingWatermark(owner, pages.GetScore()) ? WritePdf(services.notices, owner, pages, paper, path)
-                                                            : TaskResult::Cancelled;
+ExportResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
+                                  const PdfPaper& paper, const WideString& path) {
+    const WideString target = FindRoomFor(owner, path, PdfBytes(pages));
+    if (target.empty()) return std::nullopt;
+    RememberFolderOf(target);
+    if (!ConfirmMissingWatermark(owner, pages.GetScore())) return std::nullopt;
+    return WritePdf(services.notices, owner, pages, paper, target);
 }
 
 }  // namespace varnelo

@@ -110,7 +110,7 @@ void AnnounceExport(Notices& notices, const WideString& path) {
 
 }  // namespace
 
-TaskResult ExportAudioToPath(const ExportServices& services, const Score& score, const WideString& path) {
+ExportResult ExportAudioToPath(const ExportServices& services, const Score& score, const WideString& path) {
     constexpr wchar_t Title[] = L"Converteren naar audio";
     RememberFolderOf(path);
     SoundExport job(services, score, Title);
@@ -118,7 +118,7 @@ TaskResult ExportAudioToPath(const ExportServices& services, const Score& score,
     TaskResult result = job.Run(target);
     while (job.BytesLacking() > 0) {
         target = FindRoomFor(services.owner, target, job.BytesLacking());
-        if (target.empty()) return TaskResult::Cancelled;
+        if (target.empty()) return std::nullopt;
         result = job.Run(target);
     }
     if (job.WasSilent()) {

@@ -91,43 +91,53 @@ void SetBeamBreaks(const CommandCall& call) {
 
 // Ties
 
-std::vector<Note*> OnlyTieable(std::vector<Note*> notes) {
-    std::erase_if(notes, [](const Note* note) { return !note->tie && !note->FindTiedNote(); });
+/// Notes with a tie to remove, or without one and with a note of their pitch next to tie to.
+std::vector<Note*> WithTieToSet(std::vector<Note*> notes, bool remove) {
+    std::erase_if(notes, [&](const Note* note) { return remove ? !note->tie : note->tie || !note->FindTiedNote(); });
     return notes;
 }
 
-std::vector<Note*> TieableSelectedNotes(const Selection& selection) {
-    return OnlyTieable(selection.CollectSelectedNotes());
-}
-
-std::vector<Note*> TieableChordNotes(const Selection& selection) {
-    std::vector<Note*> notes;
-    for (const Event* event : EventsOf(selection.CollectSelectedNotes())) {
-        for (Note& note : event->notes) notes.push_back(&note);
-    }
-    return OnlyTieable(std::move(notes));
-}
-
-/// Ties the notes, or unties them when all are tied already.
-void ToggleTies(const CommandCall& call, const std::vector<Note*>& notes) {
-    const bool tied = std::ranges::any_of(notes, [](const Note* note) { return !note->tie; });
+void SetTies(const CommandCall& call, const std::vector<Note*>& notes, bool remove) {
     IncrementUsageCounter(L"ToggleTie");
     call.ExecuteForEach(L"Stel Overbinding in", notes, [&](Note& note) {
-        return tied ? NewSetTieActionFromScore(call.score, note) : NewSetTieAction(call.score, note);
+        return remove ? NewSetTieAction(call.score, note) : NewSetTieActionFromScore(call.score, note);
     });
 }
 
-void SetTieOnSelection(const CommandCall& call) {
-    ToggleTies(call, TieableSelectedNotes(call.selection));
+/// The note selected last, when it can lose its tie or get one.
+Note* TieHost(const Selection& selection) {
+    Note* note = selection.CurrentNote();
+    return note && (note->tie || note->FindTiedNote()) ? note : nullptr;
 }
 
-/// Every note of the selected notes' chords.
+/// The note selected last decides whether ties are made or removed. In a chord of several notes every selected note
+/// follows it; a note alone in its chord is the only one changed.
+void TieCurrentNote(const CommandCall& call) {
+    Note* note = TieHost(call.selection);
+    if (!note) return;
+    const bool remove = note->tie != nullptr;
+    if (note->event && note->event->notes.size() > 1) {
+        SetTies(call, WithTieToSet(call.selection.CollectSelectedNotes(), remove), remove);
+    } else {
+        SetTies(call, {note}, remove);
+    }
+}
+
+/// The notes of the chord of the note selected last: each is tied, or untied when all of them are tied already.
+std::vector<Note*> TieableChordNotes(const Selection& selection) {
+    std::vector<Note*> notes;
+    if (const Note* current = selection.CurrentNote(); current && current->event) {
+        for (Note& note : current->event->notes) {
+            if (note.tie || note.FindTiedNote()) notes.push_back(&note);
+        }
+    }
+    return notes;
+}
+
 void TieToSeveralNotes(const CommandCall& call) {
-    ToggleTies(call, TieableChordNotes(call.selection));
-}
-
-bool ChordHasTieableNote(const Selection& selection) {
-    return !TieableChordNotes(selection).empty();
+    const std::vector<Note*> notes = TieableChordNotes(call.selection);
+    const bool remove = std::ranges::none_of(notes, [](const Note* note) { return !note->tie; });
+    SetTies(call, WithTieToSet(notes, remove), remove);
 }
 
 /// A tie that has lost its second note can be neither made nor removed from a menu.
@@ -175,7 +185,7 @@ constexpr CommandRow Rows[] = {
     {.first = Command::Tie,
      .refusal =
          [](const CommandQuery& query) {
-             return RefuseUnless(!TieableSelectedNotes(query.selection).empty(), Refusal::NoNoteToTie);
+             return RefuseUnless(TieHost(query.selection) != nullptr, Refusal::NoNoteToTie);
          },
      .enabled =
          [](const CommandQuery& query) {
@@ -183,11 +193,11 @@ constexpr CommandRow Rows[] = {
              return note && CanTieOrUntie(note);
          },
      .checked = IsTied,
-     .run = SetTieOnSelection},
+     .run = TieCurrentNote},
     {.first = Command::MultipleTie,
      .refusal =
          [](const CommandQuery& query) {
-             return RefuseUnless(ChordHasTieableNote(query.selection), Refusal::NoNoteToTie);
+             return RefuseUnless(!TieableChordNotes(query.selection).empty(), Refusal::NoNoteToTie);
          },
      .enabled =
          [](const CommandQuery& query) {

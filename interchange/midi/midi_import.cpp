@@ -44,8 +44,9 @@ MidiImportResult NotateTracks(const MidiSequence& sequence, const MidiImportOpti
     MeasureGrid grid(sequence, options, score);
     const int lastTick = LastNotatedTick(sequence, options.pedals);
     const int64_t measureCount = grid.MeasureIndexAtTick(lastTick) + 1;
+    // A piece longer than a score can hold is a file that cannot be read as one.
     if (lastTick >= LastMidiFileTick || !IsImportableSize(score.StaffCount(), measureCount)) {
-        return {TaskResult::Failed, MidiImportFailure::TooLong};
+        return {TaskResult::Failed, MidiImportFailure::Unreadable};
     }
 
     task.SetStatusText(L"Noten verwerken", DetailLine);

@@ -7,7 +7,7 @@
 namespace varnelo {
 
 /// Why an import failed. The numbers are the ones the main window's messages are chosen by.
-enum class MidiImportFailure : int32_t { None = 0, Unreadable = 1, TooManyTracks = 2, TooLong = 3 };
+enum class MidiImportFailure : int32_t { None = 0, Unreadable = 1, TooManyTracks = 2 };
 
 struct MidiImportResult {
     TaskResult result = TaskResult::Done;

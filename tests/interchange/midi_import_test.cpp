@@ -212,13 +212,13 @@ TEST_F(MidiImport, RefusesMoreMeasuresOrTracksThanAScoreHolds) {
     source_.AddTimeSignature({0, 1, 8});
     AddTrack({{0, 90'000 * Quarter, 60}});
     EXPECT_EQ(Import(), TaskResult::Failed);
-    EXPECT_EQ(failure_, MidiImportFailure::TooLong);
+    EXPECT_EQ(failure_, MidiImportFailure::Unreadable);
     // Where the reader held the times of a file that goes on further, at a division that leaves few measures.
     source_ = MidiSequence();
     source_.SetDivision(0x7FFF);
     AddTrack({{0, LastMidiFileTick, 60}});
     EXPECT_EQ(Import(), TaskResult::Failed);
-    EXPECT_EQ(failure_, MidiImportFailure::TooLong);
+    EXPECT_EQ(failure_, MidiImportFailure::Unreadable);
 
     // Every track but the first plays, so one more than a score holds staves becomes staves.
     source_ = MidiSequence(MostImportedStaves + 2);

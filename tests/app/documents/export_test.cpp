@@ -52,6 +52,30 @@ TEST_F(Export, TheGeneralCommandRemembersOnlyAFormatThatItKnows) {
     EXPECT_EQ(folder.Names(), (StringList{L"a.pdf", L"lied.vnl"}));
 }
 
+// Only giving up in a question of the export keeps the old format: an export that ran and ended, even without a file,
+// was handled. The PDF route looks for room and remembers the folder before it asks anything.
+TEST_F(Export, TheGeneralCommandKeepsTheOldFormatOnlyWhenAQuestionIsDeclined) {
+    ScoreTab& tab = Open(WriteSong(L"lied.vnl", L"Lied"));
+    tab.GetScore().watermark.imageEnabled = true;
+    tab.GetScore().watermark.imagePath = folder.Path(L"weg.png");
+    const TempFolder elsewhere;
+    RememberFolderOf(elsewhere.Path(L"x.pdf"));
+    RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.pdf")), Press(L"Bevestig Export", L"Annuleer")});
+    EXPECT_EQ(ReadSettingString(sections::Settings, L"ExportFormat"), L"");
+    EXPECT_EQ(GetDefaultFolder(), folder.Path());
+
+    const TempFolder empty;
+    ComponentFolder components(empty.Path(), L".dll");
+    const ScopedService<ComponentProvider> provider(components);
+    const Reaction accept = {L"Afbeelding", [](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); }};
+    RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.pgf")), accept, Dismiss(L"Fout")});
+    EXPECT_EQ(ReadSettingString(sections::Settings, L"ExportFormat"), L"pgf");
+    RunWith(Command::Export, {PickFile(L"Exporteer", folder.Path(L"a.png")),
+                              {L"Afbeelding", [](DialogItems dialog) { gui::Click(dialog.Item(IDCANCEL)); }}});
+    EXPECT_EQ(ReadSettingString(sections::Settings, L"ExportFormat"), L"pgf");
+    EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
+}
+
 // A score without a title is proposed as "Bestandsnaam", but not for sound, and each picker starts on its own type:
 // the general one on the type last exported, at first MIDI.
 TEST_F(Export, EachPickerProposesANameAndStartsOnItsOwnType) {

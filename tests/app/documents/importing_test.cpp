@@ -66,12 +66,13 @@ TEST_F(Importing, ManyTracksAreImportedWithAWarningAndTooManyRefused) {
     EXPECT_EQ(TabCount(), 2u);
 }
 
-TEST_F(Importing, ANoteLongerThanAScoreHoldsIsRefusedForItsLengthNotAsDamage) {
+// A piece too long for a score is a file that cannot be read as one.
+TEST_F(Importing, ANoteLongerThanAScoreHoldsIsRefusedAsAnUnreadableFile) {
     MidiSequence sequence(1);
     sequence.GetTrack(0) = {{MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOff(LastMidiFileTick - 1, 0, 60)},
                             L"Spoor"};
     ASSERT_TRUE(WriteMidiFile(folder.Path(L"bourdon.mid"), sequence));
-    OpenWith(folder.Path(L"bourdon.mid"), {AcceptOptions, Dismiss(L"Import Mislukt: MIDI-bestand te lang")});
+    OpenWith(folder.Path(L"bourdon.mid"), {AcceptOptions, Dismiss(L"Import Mislukt")});
     EXPECT_EQ(TabCount(), 0u);
 }
 
