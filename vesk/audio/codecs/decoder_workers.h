@@ -47,7 +47,7 @@ struct DecoderCommand {
 /// Installs the component when it is missing.
 DecoderCommand BuildDecoderCommand(TaskContext& task, const WideString& source, const WideString& output);
 
-/// A CD track as a 16-bit stereo WAV file at 44,100 Hz. Needs the CD reader, which this version lacks: it says so.
+/// A CD track as a 16-bit stereo WAV file at 44,100 Hz, ripped from the drive.
 [[nodiscard]] TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& output);
 
 // Decoders that could crash or hang run as tools in a child copy of the program (AudioDecoderTools), which is
