@@ -321,8 +321,8 @@ LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
             noteView_.HideHighlight();
             break;
         case DraggedCode:
-            position_ = std::min<uint32_t>(length_, static_cast<uint32_t>(wParam));
-            Refresh();
+            // Playback follows the drag, so that where the drag ends is where it goes on.
+            MoveTo(static_cast<int64_t>(wParam));
             break;
         case DragEndedCode:
             if (IsPlaying()) {

@@ -550,6 +550,21 @@ TEST_F(TranscriptionWindowTest, ToTheEndGoesToTheLastFrameAndPlaybackEndsThere) 
     EXPECT_EQ(transcriber.PlayPosition(), Length);
 }
 
+// Dragging the note view while the recording plays moves playback with it, and it goes on from where the drag ends.
+TEST_F(TranscriptionWindowTest, PlaybackGoesOnFromWhereTheNoteViewWasDragged) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    constexpr uint32_t Target = 2 * 16000;
+    transcriber.SendCommand(2001);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    transcriber.Send(NotificationMessage(transcription_items::DraggedCode), Target, 0);
+    transcriber.Send(NotificationMessage(transcription_items::DragEndedCode), 0, 0);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    gui::WaitForIdle();
+    EXPECT_GE(transcriber.PlayPosition(), Target);
+}
+
 // With the loop on, playback repeats the note view's selection; to the end leaves the loop and plays on past it.
 TEST_F(TranscriptionWindowTest, ToTheEndOfALoopPlaysOnPastTheSelection) {
     TranscriptionWindow transcriber({});
