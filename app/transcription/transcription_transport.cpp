@@ -118,6 +118,7 @@ void TranscriptionWindow::TogglePlay() {
 }
 
 void TranscriptionWindow::ToggleLoop() {
+    if (!loaded_) return;  // Like its button, the loop needs a recording.
     loop_ = !loop_;
     if (IsPlaying()) {
         Stop();
