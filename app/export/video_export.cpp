@@ -92,9 +92,9 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     NoteLinkTable noteLinks;
     {
         ForwardingTaskContext building(task, 0, 0.1);
-        PerformanceBuilder builder(performance, score, noteLinks);
-        builder.padEnd = true;  // The music lasts to the end of its last bar, rests included.
-        if (const TaskResult built = builder.Build(building); built != TaskResult::Done) return built;
+        if (const TaskResult built = PerformanceBuilder(performance, score, noteLinks).Build(building);
+            built != TaskResult::Done)
+            return built;
     }
     task.SetProgress(0.1);
     const TemporaryFile midi(MakeUniqueFileName(UserTempFolder(), L".mid"));

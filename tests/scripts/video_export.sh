@@ -16,9 +16,10 @@ cleanup() {
 }
 trap cleanup EXIT
 failures=0
-# Eight bars of 4/4 at 120: 16 s, and two more for the end card.
-music=16
-film=$((music + 2))
+# Eight bars of 4/4 at 120, each a quarter note and rests: the music ends with the last quarter, at 14.5 s, and the
+# film two seconds later, with the end card.
+music=14.5
+film=16.5
 
 fail() {
     echo "FAILED: $*"
@@ -51,7 +52,8 @@ done
 wmv=$(convert "$dir/film.wmv" 2>&1 || true)
 [[ $wmv == *"Onbekende fout."* && $wmv != *succesvol* && ! -e $dir/film.wmv ]] || fail "film.wmv: $wmv"
 [[ -z $(find "$dir" -name 'film.wmv*') ]] || fail "film.wmv left files: $(find "$dir" -name 'film.wmv*')"
-# Each picture of a GIF is encoded on its own, which takes long: the GIF is of a score of one bar, 2 s and the card.
+# Each picture of a GIF is encoded on its own, which takes long: the GIF is of a score of one quarter note, 0.5 s,
+# and the card.
 convert "$dir/film.gif" "$root/tests/scripts/video_export/one_bar.xml" >/dev/null 2>&1 || fail "scoretool convert to .gif"
 check film.mp4 aac 44100
 check film.mov aac 44100
@@ -106,7 +108,7 @@ rm -f "$dir/music.wav" "$dir/music.raw" "$dir/sound.raw"
 # The GIF: a frame every 30th of a second, each shown for 3 hundredths (33 or 34 ms, truncated), looping for ever;
 # the last frame, the end card, stays a second.
 gif=$(identify -ping -format '%T\n' "$dir/film.gif" | awk '{ n++; t += $1 } END { print n, t }')
-[[ $gif == "120 457" ]] || fail "film.gif has frames and hundredths $gif"
+[[ $gif == "75 322" ]] || fail "film.gif has frames and hundredths $gif"
 loop=$(identify -ping -verbose "$dir/film.gif[0]" | sed -nE 's/^ *Iterations: *//p')
 [[ $loop == 0 ]] || fail "film.gif loops $loop times, not for ever"
 
@@ -124,7 +126,7 @@ if lags=$(/usr/bin/python3 -B "$root/tests/scripts/video_export/onsets.py" "$mea
 else
     fail "highlights and sound do not match: $lags"
 fi
-ffmpeg -v error -ss $((film - 1)) -i "$dir/film.mp4" -frames:v 1 -vf crop=640:220:320:100 -f rawvideo -pix_fmt rgb24 \
+ffmpeg -v error -ss "$(awk -v f=$film 'BEGIN { print f - 1 }')" -i "$dir/film.mp4" -frames:v 1 -vf crop=640:220:320:100 -f rawvideo -pix_fmt rgb24 \
     "$measured/card.rgb"
 card=$(/usr/bin/python3 -B -c 'import numpy as n, sys; p = n.fromfile(sys.argv[1], n.uint8).reshape(-1, 3).astype(int)
 print(int(((p[:, 2] - p[:, 0]) > 80).sum()))' "$measured/card.rgb")
