@@ -51,7 +51,6 @@ VerbError OpenMidi(Score& score, const WideString& path) {
     const MidiImportResult import =
         ImportMidiIntoScore(sequence, DefaultMidiImportOptions(sequence), GetFileTitle(path), score, task);
     if (import.failure == MidiImportFailure::TooManyTracks) return L"Import Mislukt: Te veel MIDI Tracks";
-    if (import.failure == MidiImportFailure::TooLong) return L"Import Mislukt: MIDI-bestand te lang";
     return import.result == TaskResult::Done ? VerbError() : L"Import Mislukt";
 }
 
