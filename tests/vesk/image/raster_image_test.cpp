@@ -9,6 +9,7 @@
 #include "vesk/image/hsl_colour.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/image/pixel_iterator.h"
+#include "vesk/image/pixels/yuv_conversion.h"
 
 namespace vesk {
 namespace {
@@ -376,14 +377,19 @@ TEST(ConvertImage, BgraToPlanesMatchesEveryOtherRgbFormat) {
     }
 }
 
-TEST(ConvertImage, DecodedVideoStandsCentredInALargerFrame) {
+TEST(ConvertImage, RefusesAFrameOfAnotherSizeThoughThePlanarDecoderCentresInOne) {
     // Limited-range white over full-range black: both ranges, each with its own coefficients.
     for (const auto& [format, samples, grey] : {std::tuple{Yuv420, ByteBuffer{235, 235, 128, 128}, 253},
                                                 std::tuple{Yuv420Full, ByteBuffer{0, 0, 128, 128}, 0}}) {
         const RasterImage picture = ImageOfBytes(format, 2, 1, samples);
         RasterImage frame(Bgra32, 6, 4);
         frame.FillColour({10, 20, 30});
-        ASSERT_TRUE(ConvertImage(frame, picture));
+        EXPECT_FALSE(ConvertImage(frame, picture));
+        EXPECT_TRUE(frame.IsValid());
+        EXPECT_EQ(PixelsOf(frame), Argbs(24, Color{10, 20, 30}.Argb())) << "a frame of another size is left alone";
+
+        // The decoder itself puts the picture in the middle of a larger frame and keeps what lies around it.
+        ConvertYuvToRgb(frame, picture);
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 6; ++x) {
                 const bool inside = y == 1 && (x == 2 || x == 3);
@@ -391,16 +397,12 @@ TEST(ConvertImage, DecodedVideoStandsCentredInALargerFrame) {
                 EXPECT_EQ(frame.Pixel(x, y), expected) << x << "," << y;
             }
         }
-        RasterImage smaller(Bgra32, 1, 4);
-        smaller.FillColour({10, 20, 30});
-        EXPECT_FALSE(ConvertImage(smaller, picture));
-        EXPECT_EQ(smaller.Pixel(0, 0), (Color{10, 20, 30})) << "a frame too small is left alone";
     }
-    // Only decoded planar video is centred; other pairs keep to equal sizes.
-    RasterImage wider(Bgra32, 3, 1);
-    EXPECT_FALSE(ConvertImage(wider, ImageOfBytes(Yuy2, 1, 1, {16, 128, 16, 128})));
-    RasterImage widerRgb(Bgr24, 3, 1);
-    EXPECT_FALSE(ConvertImage(widerRgb, ImageOfBytes(Yuv420, 1, 1, {16, 128, 128})));
+    for (const PixelFormat to : {Bgra32, Bgr24}) {
+        RasterImage wider(to, 3, 1);
+        EXPECT_FALSE(ConvertImage(wider, ImageOfBytes(Yuy2, 1, 1, {16, 128, 16, 128})));
+        EXPECT_FALSE(ConvertImage(wider, ImageOfBytes(Yuv420, 1, 1, {16, 128, 128})));
+    }
 }
 
 TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
@@ -417,6 +419,7 @@ TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
     EXPECT_EQ(std::tuple(split.Info().resolutionY, split.Info().aspectX, split.Info().aspectY), std::tuple(2835, 4, 3));
     EXPECT_FALSE(ConvertedImage(nv12, Bgra32).IsValid());
     EXPECT_FALSE(ConvertedImage({Indexed8, 2, 2}, Bgra32).IsValid());
+    EXPECT_FALSE(ConvertedImage({Bgra32, 2, 2}, Indexed4).IsValid());
     RasterImage narrower(Bgr24, 1, 2);
     EXPECT_FALSE(ConvertImage(narrower, {Bgra32, 2, 2}));
     EXPECT_TRUE(narrower.IsValid()) << "the target has its pixels all the same";
@@ -431,6 +434,14 @@ TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
         EXPECT_EQ(described.Stride(), stride == 0 ? 8 : 12);
         EXPECT_EQ(PixelsOf(described), PixelsOf(PatternImage(Rgb24, 2, 1)));
     }
+
+    // A row is written as far as its pixels reach: five Rgb24 pixels fill 15 bytes, the row's padding keeps its byte.
+    RasterImage padded(Rgb24, 5, 2);
+    std::fill_n(padded.WritableBits(), padded.Info().BufferSize(), uint8_t{0xEE});
+    const RasterImage rgba = PatternImage(Rgba32, 5, 2);
+    ASSERT_TRUE(ConvertImage(padded, rgba));
+    EXPECT_EQ(std::tuple(padded.Stride(), padded.Row(0)[15], padded.Row(1)[15]), std::tuple(16, 0xEE, 0xEE));
+    EXPECT_EQ(PixelsOf(padded), PixelsOf(PatternImage(Rgb24, 5, 2)));
 }
 
 TEST(ConvertImage, SplitsWideNv12InBlocksAndByteByByte) {

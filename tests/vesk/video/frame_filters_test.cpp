@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vesk/image/image_conversion.h"
 #include "vesk/video/frame_timing.h"
 
 namespace vesk {
@@ -177,6 +178,28 @@ TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {
     EXPECT_EQ(planar->Format().image.format, PixelFormat::Yuv420);
     ASSERT_TRUE(planar->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
     EXPECT_EQ(frame.image.Format(), PixelFormat::Yuv420);
+}
+
+TEST(FrameFilters, DecodedVideoIsConvertedAtItsOwnSizeAndThenCentredInALargerFrame) {
+    // Conversion keeps to one size; the pad filter after it puts the converted picture in the middle of black.
+    PlainTaskContext task;
+    VideoFrame frame;
+    FrameSourceRef video(new ListedFrames({900}, 40, ImageInfo(PixelFormat::Yuv420, 8, 6)));
+    const FrameSourceRef framed = MakePadFilter(MakePixelFormatFilter(video, PixelFormat::Bgra32), 12, 8);
+    ASSERT_TRUE(framed->GetFrame(task, frame, FrameSource::WaitWithoutLimit));
+    ASSERT_EQ(std::tuple(frame.image.Format(), frame.image.Width(), frame.image.Height()),
+              std::tuple(PixelFormat::Bgra32, 12, 8));
+    RasterImage decoded(PixelFormat::Yuv420, 1, 1);
+    decoded.FillColour(Color{90, 90, 90});
+    const Color picture = ConvertedImage(decoded, PixelFormat::Bgra32).Pixel(0, 0);
+    ASSERT_EQ(picture.alpha, 255);
+    constexpr Color black{0, 0, 0, 0};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool inside = x >= 2 && x < 10 && y >= 1 && y < 7;
+            EXPECT_EQ(frame.image.Pixel(x, y), inside ? picture : black) << x << "," << y;
+        }
+    }
 }
 
 TEST(FrameFilters, ChainsFailAsOneAndTheSharedFailureLasts) {

@@ -11,13 +11,6 @@
 namespace vesk {
 namespace {
 
-/// Decoded video goes into a frame of at least its size, in whose middle it stands.
-bool FitsCentred(const RasterImage& target, const RasterImage& source) {
-    return target.Format() == PixelFormat::Bgra32 &&
-           (source.Format() == PixelFormat::Yuv420 || source.Format() == PixelFormat::Yuv420Full) &&
-           target.Width() >= source.Width() && target.Height() >= source.Height();
-}
-
 /// Repacks every row into another RGB format. Xrgb1555's spare bit keeps what the target held, except from Argb1555,
 /// whose words are taken whole.
 void ConvertRgbImage(RasterImage& target, const RasterImage& source) {
@@ -43,6 +36,7 @@ uint32_t RowsPerCancelCheck(uint32_t firstRowMicroseconds) {
 /// then about every tenth of a second. Here every Xrgb1555 word is given its spare bit.
 TaskResult TimedPixelLoop(const RasterImage& source, TaskContext& task, RasterImage& destination, int width,
                           int height) {
+    if (width <= 0 || height <= 0) return TaskResult::Failed;  // Nothing to do.
     std::vector<Color> pixels(width);
     const bool setSpareBit = destination.Format() == PixelFormat::Xrgb1555;
     const auto convertRow = [&](int y) {
@@ -75,27 +69,39 @@ bool CopySameFormat(RasterImage& target, const RasterImage& source) {
     return target.CopyPixels(source);
 }
 
+/// The YUV layouts that convert to and from RGB directly; Nv12 does not.
+constexpr bool IsRgbConvertibleYuv(PixelFormat format) {
+    return IsYuv(format) && format != PixelFormat::Nv12;
+}
+
+// Each way checks that it was given a pair it takes before it writes anything, whoever calls it.
+
 bool RepackRgb(RasterImage& target, const RasterImage& source) {
+    if (!target.Info().SameSize(source.Info()) || !IsRgb(source.Format()) || !IsRgb(target.Format())) return false;
     ConvertRgbImage(target, source);
     return true;
 }
 
 bool RgbToYuv(RasterImage& target, const RasterImage& source) {
+    if (!target.Info().SameSize(source.Info()) || !IsRgb(source.Format()) || !IsRgbConvertibleYuv(target.Format())) {
+        return false;
+    }
     ConvertRgbToYuv(target, source);
     return true;
 }
 
+/// Packed YUV only into a target of its own size; planar YUV also into a larger one, in whose middle it stands.
 bool YuvToRgb(RasterImage& target, const RasterImage& source) {
+    const bool fits =
+        source.Format() == PixelFormat::Yuy2
+            ? target.Info().SameSize(source.Info())
+            : IsPlanar(source.Format()) && target.Width() >= source.Width() && target.Height() >= source.Height();
+    if (!fits || !IsRgb(target.Format())) return false;
     ConvertYuvToRgb(target, source);
     return true;
 }
 
 constexpr int FormatCount = static_cast<int>(PixelFormat::Indexed8) + 1;
-
-/// The YUV layouts that convert to and from RGB directly; Nv12 does not.
-constexpr bool IsRgbConvertibleYuv(PixelFormat format) {
-    return IsYuv(format) && format != PixelFormat::Nv12;
-}
 
 /// The way for one cell of the table below, or none.
 constexpr Converter ConverterByRule(PixelFormat from, PixelFormat to) {
@@ -139,10 +145,6 @@ ImageInfo WithDefaultStrides(ImageInfo info) {
 
 bool ConvertImage(RasterImage& target, const RasterImage& source) {
     if (!source.IsValid() || !target.Create(WithDefaultStrides(target.Info()))) return false;
-    if (FitsCentred(target, source)) {
-        ConvertYuvToRgb(target, source);
-        return true;
-    }
     const auto isFormat = [](PixelFormat format) {
         return format >= PixelFormat::Bgra32 && format <= PixelFormat::Indexed8;
     };

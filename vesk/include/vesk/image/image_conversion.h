@@ -5,8 +5,8 @@
 namespace vesk {
 
 /// Fills `target`, which is described with its format and the source's size, with the source's pixels. All RGB and
-/// YUV formats convert into each other, except that Nv12 only becomes Yuv420 and nothing becomes Nv12. Planar YUV also
-/// goes into a larger Bgra32 target that has its pixels: the picture stands in its middle and the rest stays.
+/// YUV formats convert into each other, except that Nv12 only becomes Yuv420 and nothing becomes Nv12. A target of
+/// another size is refused, after it has been given its pixels.
 [[nodiscard]] bool ConvertImage(RasterImage& target, const RasterImage& source);
 
 /// A copy in another format with the same resolution; empty when there is no such conversion.
