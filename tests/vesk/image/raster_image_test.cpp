@@ -420,7 +420,9 @@ TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {
     EXPECT_FALSE(ConvertedImage(nv12, Bgra32).IsValid());
     EXPECT_FALSE(ConvertedImage({Indexed8, 2, 2}, Bgra32).IsValid());
     EXPECT_FALSE(ConvertedImage({Bgra32, 2, 2}, Indexed4).IsValid());
-    RasterImage narrower(Bgr24, 1, 2);
+    RasterImage narrower;
+    narrower.ReshapeLike(ImageInfo(Bgr24, 1, 2));
+    ASSERT_FALSE(narrower.IsValid());
     EXPECT_FALSE(ConvertImage(narrower, {Bgra32, 2, 2}));
     EXPECT_TRUE(narrower.IsValid()) << "the target has its pixels all the same";
 
