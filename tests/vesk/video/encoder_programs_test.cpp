@@ -282,18 +282,23 @@ TEST(AacConfig, FollowsTheStandardsRanges) {
     EXPECT_EQ(NearestAacSampleRate(46050), 48000);
 }
 
-TEST_F(EncoderPrograms, AacAndMp3FramesCarryTheirSampleTimes) {
+TEST_F(EncoderPrograms, AacAndMp3PacketsAreTimedByTheBytesDeliveredBeforeThem) {
     const auto aac = MakeAacAudioEncoder(2, 44100, 128, true, &task_);
     EXPECT_EQ(aac->CodecConfig(), (ByteBuffer{0x12, 0x10}));
     const auto [aacPackets, aacWorked] = EncodeSound(*aac, 44100, 2);
     EXPECT_TRUE(aacWorked);
     // A second of sound, and what the encoder held back at the end: about 44 frames at 128 kbit/s.
     EXPECT_GE(aacPackets.size(), 43u);
-    // Each packet is a frame of 1,024 samples, however few bytes it takes.
+    // The place in samples of a constant-bit-rate stream: 16,000 bytes a second, so 32,000 bytes are 88,200
+    // samples.
+    int64_t delivered = 0;
     for (size_t i = 0; i < aacPackets.size(); ++i) {
-        EXPECT_EQ(aacPackets[i].pts, int64_t(i) * 1024);
+        EXPECT_EQ(aacPackets[i].pts, delivered * 44100 / 16000) << i;
+        EXPECT_EQ(aacPackets[i].dts, aacPackets[i].pts);
+        EXPECT_EQ(aacPackets[i].timeBase, (Rational{1, 44100}));
         EXPECT_TRUE(aacPackets[i].key);
         EXPECT_NE(aacPackets[i].data[0], 0xFF) << "raw frames have no ADTS header";
+        delivered += int64_t(aacPackets[i].data.size());
     }
 
     const auto mp3 = MakeMp3AudioEncoder(1, 22050, 64, &task_);
@@ -301,12 +306,26 @@ TEST_F(EncoderPrograms, AacAndMp3FramesCarryTheirSampleTimes) {
     EXPECT_TRUE(mp3Worked);
     // 576 samples a frame: 39 frames for the second, and the encoder's delay.
     EXPECT_GE(mp3Packets.size(), 39u);
+    delivered = 0;
     for (size_t i = 0; i < mp3Packets.size(); ++i) {
         ASSERT_EQ(mp3Packets[i].data.size(), 208u + (mp3Packets[i].data[2] >> 1 & 1)) << "64 kbit/s at 22,050 Hz";
         EXPECT_EQ(mp3Packets[i].data[0], 0xFF);
-        EXPECT_EQ(mp3Packets[i].pts, int64_t(i) * 576);
+        // 8,000 bytes a second: a frame of 208 bytes moves the clock by 573 samples, one of 209 by 576.
+        EXPECT_EQ(mp3Packets[i].pts, delivered * 22050 / 8000) << i;
+        delivered += int64_t(mp3Packets[i].data.size());
     }
+    // Whole frames keep the clock within a frame of the samples encoded.
+    EXPECT_NEAR(double(mp3Packets.back().pts), double(mp3Packets.size() - 1) * 576, 576);
     EXPECT_EQ(CountProcesses(L"aacenc3.exe") + CountProcesses(L"mp3el2.exe"), 0);
+}
+
+TEST_F(EncoderPrograms, FramesForTheLibraryWriterFollowOneAnother) {
+    // The library's muxer counts frames; sizes say nothing there.
+    const auto aac = MakeAacAudioEncoder(2, 44100, 128, true, &task_, PacketTiming::Frames);
+    const auto [packets, worked] = EncodeSound(*aac, 44100, 2);
+    EXPECT_TRUE(worked);
+    ASSERT_GE(packets.size(), 43u);
+    for (size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].pts, int64_t(i) * 1024);
 }
 
 TEST_F(EncoderPrograms, AmrFramesFollowTheFileHeaderAtTheSizeOfTheirMode) {

@@ -123,6 +123,35 @@ TEST(Mp4Writer, WritesChunksSyncSamplesEditsAndAudioClock) {
               config.end());
 }
 
+TEST(Mp4Writer, TheFirstKeyFrameWithParameterSetsGivesTheConfiguration) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"config.mp4");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    Mp4Writer writer(file, {});
+    ASSERT_EQ(writer.AddVideoTrack(Format720(30)), 0);
+    ASSERT_TRUE(writer.Begin());
+    // A key frame without parameter sets gives none, and with no configuration yet it goes in unchanged.
+    const ByteBuffer bare = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x21};
+    ASSERT_TRUE(writer.WritePacket(Packet(bare, 0, 0, {1, 30}, true), 0));
+    ASSERT_TRUE(writer.WritePacket(Packet(KeyFrame(10), 1, 1, {1, 30}, true), 0));
+    // A later key frame of another profile does not replace the configuration.
+    ByteBuffer other = KeyFrame(10);
+    other[5] = 0x4D;
+    ASSERT_TRUE(writer.WritePacket(Packet(other, 2, 2, {1, 30}, true), 0));
+    ASSERT_TRUE(writer.Finish());
+    const Mp4File mp4(ReadWholeFile(path).value());
+    const ByteSpan sizes = mp4.Box("moov/trak/mdia/minf/stbl/stsz");
+    ASSERT_EQ(ReadBe32(sizes, 8), 3u);
+    EXPECT_EQ(ReadBe32(sizes, 12), bare.size());
+    // Then with lengths: 4 + 5 for the sequence set, 4 + 4 for the picture set, 4 + 11 for the slice.
+    EXPECT_EQ(ReadBe32(sizes, 16), 32u);
+    EXPECT_EQ(ReadBe32(sizes, 20), 32u);
+    const ByteSpan entry = mp4.Box("moov/trak/mdia/minf/stbl/stsd");
+    const ByteBuffer record = {'a', 'v', 'c', 'C', 1, 0x64, 0x00, 0x1F, 0xFF, 0xE1, 0, 5, 0x67, 0x64};
+    EXPECT_NE(std::search(entry.begin(), entry.end(), record.begin(), record.end()), entry.end());
+}
+
 TEST(Mp4Writer, TheDescribedSampleRateIsTheAudioTracks) {
     TempFolder folder;
     const WideString path = folder.Path(L"sound.mp4");

@@ -48,7 +48,8 @@ Mp4Writer::Mp4Writer(OutputFileStream& file, Mp4Flavour flavour, const Mp4Codecs
     : Muxer(file), flavour_(flavour), codecs_(codecs), limits_(limits) {}
 
 int Mp4Writer::AddVideoTrack(const VideoFormat& format) {
-    if (videoStream_ != -1 || trackCount_ >= 2) {
+    const bool known = codecs_.video == VideoCodec::H264 || codecs_.video == VideoCodec::Hevc;
+    if (videoStream_ != -1 || trackCount_ >= 2 || !known) {
         return -1;
     }
     videoStream_ = audioStream_ != -1 ? 1 : 0;

@@ -8,13 +8,14 @@
 namespace vesk {
 
 PipeAudioEncoder::PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate,
-                                   int32_t kbps, int32_t frameSamples, int32_t delaySamples)
+                                   int32_t kbps, int32_t frameSamples, int32_t delaySamples, PacketTiming timing)
     : program_(std::move(program)),
       channels_(channels),
       sampleRate_(sampleRate),
       bytesPerSecond_(int64_t{kbps} * 1000 / 8),
       frameSamples_(frameSamples),
-      delaySamples_(delaySamples) {
+      delaySamples_(delaySamples),
+      timing_(timing) {
     if (program_->IsStarted()) config_ = program_->CodecConfig();
 }
 
@@ -64,22 +65,30 @@ bool PipeAudioEncoder::GetPacket(EncodedPacket& packet) {
         }
         return false;
     }
-    packet.pts = packet.dts = packets_++ * frameSamples_;
+    if (timing_ == PacketTiming::ByteRate) {
+        // The position in samples of a constant-bit-rate stream.
+        packet.pts = packet.dts = bytesDelivered_ * sampleRate_ / bytesPerSecond_;
+    } else {
+        packet.pts = packet.dts = packets_ * frameSamples_;
+    }
+    ++packets_;
+    bytesDelivered_ += int64_t(size);
     return true;
 }
 
 std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, bool raw,
-                                                  TaskContext* task) {
+                                                  TaskContext* task, PacketTiming timing) {
     // The program primes with one frame.
     return std::make_unique<PipeAudioEncoder>(std::make_unique<AacPipeEncoder>(kbps, sampleRate, channels, raw, task),
-                                              channels, sampleRate, kbps, 1024, 1024);
+                                              channels, sampleRate, kbps, 1024, 1024, timing);
 }
 
-std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
-                                                  TaskContext* task) {
+std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, TaskContext* task,
+                                                  PacketTiming timing) {
     // The program's 576 samples of priming, and the 529 of the decoders' filter bank.
     return std::make_unique<PipeAudioEncoder>(std::make_unique<Mp3PipeEncoder>(sampleRate, channels, kbps, task),
-                                              channels, sampleRate, kbps, sampleRate < 32000 ? 576 : 1152, 576 + 529);
+                                              channels, sampleRate, kbps, sampleRate < 32000 ? 576 : 1152, 576 + 529,
+                                              timing);
 }
 
 std::unique_ptr<AudioEncoder> MakeProgramAudioEncoder(CodecId codec, int32_t channels, int32_t sampleRate,
@@ -91,7 +100,7 @@ std::unique_ptr<AudioEncoder> MakeProgramAudioEncoder(CodecId codec, int32_t cha
                 std::make_unique<AmrPipeEncoder>(static_cast<int32_t>(bitsPerSecond), task), 1, 8000, kbps,
                 AudioFrameSamples(CodecId::AmrNb, 8000), 0);
         case CodecId::Mp3:
-            return MakeMp3AudioEncoder(channels, sampleRate, kbps, task);
+            return MakeMp3AudioEncoder(channels, sampleRate, kbps, task, PacketTiming::Frames);
         default:
             return nullptr;
     }
@@ -133,6 +142,7 @@ bool LpcmAudioEncoder::Configure(int32_t sampleRate, int32_t channels) {
     sampleRate_ = sampleRate;
     channels_ = channels;
     bytesPerSecond_ = int64_t{channels} * sampleRate * 3;
+    header_ = true;
     return true;
 }
 
@@ -144,7 +154,7 @@ bool LpcmAudioEncoder::Encode(std::span<const float> interleaved, int32_t frames
 
 bool LpcmAudioEncoder::Flush() {
     finished_ = true;
-    return configured_;
+    return true;
 }
 
 bool LpcmAudioEncoder::GetPacket(EncodedPacket& packet) {
@@ -153,13 +163,18 @@ bool LpcmAudioEncoder::GetPacket(EncodedPacket& packet) {
     if (waiting == 0 || (waiting < PacketSamples && !finished_)) return false;
     float staging[PacketSamples] = {};
     ring_.Read(std::span(staging, waiting));
-    packet.data.assign(4 + PayloadBytes, 0);
+    const size_t headerBytes = header_ ? 4 : 0;
+    packet.data.assign(headerBytes + PayloadBytes, 0);
     uint8_t* out = packet.data.data();
-    out[0] = 0x0B;  // Payload size, 2880, big-endian.
-    out[1] = 0x40;
-    out[2] = sampleRate_ == 48000 ? 0x31 : sampleRate_ == 96000 ? 0x34 : 0x35;
-    out[3] = delivered_ == 0 ? 0xE0 : 0xC0;
-    FloatToPcm24BigEndian(std::span(staging, waiting), out + 4);
+    if (header_) {
+        out[0] = 0x0B;  // Payload size, 2880, big-endian.
+        out[1] = 0x40;
+        // The sampling rate in the low nibble; the high one stays 3 whatever the channel count.
+        out[2] = sampleRate_ == 48000 ? 0x31 : sampleRate_ == 96000 ? 0x34 : 0x35;
+        // 24 bits, and the mark of the first packet.
+        out[3] = delivered_ == 0 ? 0xE0 : 0xC0;
+    }
+    FloatToPcm24BigEndian(std::span(staging, waiting), out + headerBytes);
     packet.key = true;
     packet.timeBase = {1, sampleRate_};
     packet.pts = packet.dts = delivered_ * sampleRate_ / bytesPerSecond_;

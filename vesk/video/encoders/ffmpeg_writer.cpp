@@ -646,7 +646,8 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     bool program = true;
     if (choice.audio == CodecId::Aac) {
         // The encoder program first; the library's own encoder when the program cannot run.
-        s.audio = MakeAacAudioEncoder(count, rate, int32_t(bitsPerSecond / 1000), s.globalHeader, s.task);
+        s.audio = MakeAacAudioEncoder(count, rate, int32_t(bitsPerSecond / 1000), s.globalHeader, s.task,
+                                      PacketTiming::Frames);
         frameSamples = 1024;
         if (!s.audio->IsWorking()) s.audio.reset();
     }

@@ -35,13 +35,20 @@ public:
     virtual int32_t DelaySamples() const { return 0; }
 };
 
-/// AAC or MP3 through an encoder program, at a constant bit rate.
+/// How an encoder program's packets are timed.
+enum class PacketTiming {
+    /// As a constant-bit-rate stream: a packet starts at the sample that the bytes delivered before it stand for.
+    ByteRate,
+    /// One frame of the encoder's frame length a packet, one after the other.
+    Frames,
+};
+
+/// AAC, MP3 or speech through an encoder program, at a constant bit rate.
 class PipeAudioEncoder final : public AudioEncoder {
 public:
-    /// The program sends one frame of `frameSamples` samples a packet, which times the packets: a packet's size says
-    /// nothing of its length, as silence takes fewer bytes.
+    /// The program sends one frame of `frameSamples` samples a packet.
     PipeAudioEncoder(std::unique_ptr<PipeEncoder> program, int32_t channels, int32_t sampleRate, int32_t kbps,
-                     int32_t frameSamples, int32_t delaySamples);
+                     int32_t frameSamples, int32_t delaySamples, PacketTiming timing = PacketTiming::Frames);
 
     bool Encode(std::span<const float> interleaved, int32_t frames) override;
     bool Flush() override;
@@ -57,7 +64,9 @@ private:
     int64_t bytesPerSecond_;
     int32_t frameSamples_;
     int32_t delaySamples_;
+    PacketTiming timing_;
     int64_t packets_ = 0;
+    int64_t bytesDelivered_ = 0;
     bool finished_ = false;
     bool ended_ = false;
     bool failed_ = false;
@@ -66,12 +75,15 @@ private:
 };
 
 /// Raw AAC frames (the container keeps the configuration), or with ADTS headers for a stream that has no header.
+/// The container writers' encoders time their packets by the bytes delivered.
 std::unique_ptr<AudioEncoder> MakeAacAudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps, bool raw,
-                                                  TaskContext* task = nullptr);
+                                                  TaskContext* task = nullptr,
+                                                  PacketTiming timing = PacketTiming::ByteRate);
 std::unique_ptr<AudioEncoder> MakeMp3AudioEncoder(int32_t channels, int32_t sampleRate, int32_t kbps,
-                                                  TaskContext* task = nullptr);
+                                                  TaskContext* task = nullptr,
+                                                  PacketTiming timing = PacketTiming::ByteRate);
 /// The encoder program of a codec that FFmpeg's encoders may lack: AMR-NB ("amrenc2", 8 kHz mono at the mode for
-/// `bitsPerSecond`) and MP3 ("mp3el2"); null for any other codec.
+/// `bitsPerSecond`) and MP3 ("mp3el2"); null for any other codec. Its packets follow one another frame by frame.
 std::unique_ptr<AudioEncoder> MakeProgramAudioEncoder(CodecId codec, int32_t channels, int32_t sampleRate,
                                                       int64_t bitsPerSecond, TaskContext* task = nullptr);
 
@@ -118,6 +130,7 @@ private:
     int64_t bytesPerSecond_ = 0;
     int64_t delivered_ = 0;
     bool finished_ = false;
+    bool header_ = false;  ///< Each packet starts with the 4-byte header.
     bool configured_ = false;
 };
 
