@@ -1,7 +1,9 @@
 #include "interchange/musicxml/marking_placement.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
+#include <unordered_map>
 
 #include "interchange/musicxml/clearance.h"
 #include "score/engrave/layout/layout_pass.h"
@@ -16,8 +18,6 @@ namespace {
 
 /// Between texts that stack, and between the staff and a text above it at the least.
 constexpr float WordsLineGap = 0.125f;
-/// The share of a font's size that hangs below its baseline.
-constexpr float Descent = 0.3f;
 
 void PlaceDynamics(const EventDynamics& dynamics, StaffRoom& room) {
     Chord& event = *dynamics.event;
@@ -190,36 +190,91 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     marking.Attach(*start.staffMeasure, *end.staffMeasure);
 }
 
-/// The verses of a staff hang from one height on each system.
-void PlaceLyrics(const std::vector<EventLyrics>& lyrics, float lineHeight, StaffRoom& room) {
-    std::map<std::pair<const System*, int>, float> bases;
-    for (const auto& [event, lines] : lyrics) {
-        const System& system = *event->GetMeasure()->system;
-        const auto [base, isNew] = bases.try_emplace({&system, event->StaffIndex()});
-        if (isNew) base->second = room.Reach(system, event->StaffIndex(), Placement::Below);
-        for (size_t index = 0; index < lines.size(); ++index) {
-            TextItem& lyric = event->lyrics[index];
-            const float y = base->second + static_cast<float>(lines[index].number) * lineHeight;
-            lyric.SetPosition({.x = event->x, .y = y, .dx = lyric.dx});
-            room.Claim(*event->GetStaffMeasure(), 0, y + lineHeight * Descent);
+/// The lowest or highest point of the music of a staff on a system, cleared from its top line.
+float MusicReach(const System& system, int staffIndex, Placement side) {
+    float reach = 0;
+    for (const Measure& measure : system.Measures()) {
+        reach =
+            ClearEventsInRange(measure.staffMeasures[staffIndex], side, 0, measure.width + measure.extraWidth, reach);
+    }
+    return reach;
+}
+
+/// A height of a staff on a system, in millimetres down the page.
+float OnPage(const System& system, int staffIndex, float height) {
+    const Measure* first = system.FirstMeasure();
+    const float top =
+        first && staffIndex < std::ssize(first->staffMeasures) ? first->staffMeasures[staffIndex].originY : 0;
+    return height * system.score->staffSize + top;
+}
+
+/// The syllables of an event, one line per verse from the height `base`. Answers the lowest line.
+float PlaceEventLyrics(Score& score, Chord& event, const std::vector<Syllable>& lines, float base,
+                       const FontSpec& font) {
+    const float lineHeight = font.size / score.staffSize;
+    float lowest = base;
+    for (const Syllable& syllable : lines) {
+        if (syllable.number <= 0) continue;
+        // The model holds six verses; a later one shares the last, as a stored score could not keep it otherwise.
+        auto lyric = std::make_unique<TextItem>(std::min(syllable.number - 1, MaxVerse));
+        lyric->hyphen = syllable.hyphen;
+        lyric->extender = syllable.extender;
+        if (!syllable.text.empty()) lyric->text = syllable.text;
+        const float y = base + static_cast<float>(syllable.number) * lineHeight;
+        const float dx = -(MeasureText(syllable.text, font).width / score.staffSize * 0.5f);
+        lyric->SetPosition({.x = event.x, .y = y, .dx = dx, .target = &event});
+        event.AttachText(std::move(lyric)).SetFontOverrides(font.face, font.size, font.style);
+        score.MarkDirty();
+        lowest = std::max(lowest, y);
+    }
+    return lowest;
+}
+
+/// Moves the staff below, or the next system on the same page, down as far as the lyrics at `lowest` reach into it.
+void SeparateLyrics(Score& score, System& system, int staffIndex, float lowest) {
+    System* below = &system;
+    int belowStaff = staffIndex + 1;
+    if (score.StaffCount() == 1 || staffIndex == score.StaffCount() - 1) {
+        below = score.GetSystem(system.index + 1);
+        if (!below || below->page != system.page) return;
+        belowStaff = 0;
+    }
+    const float highest = OnPage(*below, belowStaff, MusicReach(*below, belowStaff, Placement::Above));
+    if (lowest <= highest) return;
+    below->staves[belowStaff].extra = (lowest - highest) / score.staffSize;
+    score.MarkAllDirty();
+}
+
+/// Hangs the verses of each staff on each system from the lowest point of its music there, and keeps them off the
+/// staff or system below.
+void PlaceLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const FontSpec& font) {
+    std::unordered_map<const Chord*, std::deque<const EventLyrics*>> waiting;
+    std::vector<int> waitingOnStaff(score.StaffCount());
+    for (const EventLyrics& record : lyrics) {
+        waiting[record.event].push_back(&record);
+        ++waitingOnStaff[record.event->StaffIndex()];
+    }
+    for (System& system : score.Systems()) {
+        for (int staff = 0; staff < score.StaffCount(); ++staff) {
+            if (waitingOnStaff[staff] == 0) continue;
+            const float base = MusicReach(system, staff, Placement::Below);
+            float lowest = base;
+            for (const Measure& measure : system.Measures()) {
+                ForEachChord(measure.staffMeasures[staff], [&](const Chord& found) {
+                    const auto records = waiting.find(&found);
+                    if (records == waiting.end() || records->second.empty()) return;
+                    const EventLyrics& record = *records->second.front();
+                    records->second.pop_front();
+                    --waitingOnStaff[staff];
+                    lowest = std::max(lowest, PlaceEventLyrics(score, *record.event, record.lines, base, font));
+                });
+            }
+            SeparateLyrics(score, system, staff, OnPage(system, staff, lowest));
         }
     }
 }
 
 }  // namespace
-
-void AttachLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const FontSpec& font) {
-    for (const auto& [event, lines] : lyrics) {
-        for (const Syllable& syllable : lines) {
-            auto lyric = std::make_unique<TextItem>(std::min(syllable.number - 1, MaxVerse));
-            lyric->text = syllable.text;
-            lyric->hyphen = syllable.hyphen;
-            lyric->extender = syllable.extender;
-            lyric->dx = -MeasureText(syllable.text, font).width / score.staffSize / 2;
-            event->AttachText(std::move(lyric)).SetFontOverrides(font.face, font.size, font.style);
-        }
-    }
-}
 
 void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec& lyricFont) {
     StaffRoom room;
@@ -230,9 +285,9 @@ void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec
             if (line.kind == kind) PlaceLine(score, line, room);
         }
     }
-    AttachLyrics(score, markings.lyrics, lyricFont);
-    PlaceLyrics(markings.lyrics, lyricFont.size / score.staffSize, room);
     room.MakeRoom(score);
+    RelayoutIfDirty(score);
+    PlaceLyrics(score, markings.lyrics, lyricFont);
     RelayoutIfDirty(score);
 }
 

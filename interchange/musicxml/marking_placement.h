@@ -4,11 +4,8 @@
 
 namespace varnelo::musicxml {
 
-/// Centres each syllable under its event. Its height follows in `PlaceMarkings`.
-void AttachLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const FontSpec& font);
-
-/// Puts dynamics, words, pedal lines, hairpins, octave lines and lyrics, in that order, clear of the notes of the
-/// laid-out score, and lays it out again.
+/// Puts dynamics, words, pedal lines, hairpins and octave lines, in that order, clear of the notes of the laid-out
+/// score and of each other, lays it out again, and then hangs the lyrics below the notes of their staff on each system.
 void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec& lyricFont);
 
 }  // namespace varnelo::musicxml

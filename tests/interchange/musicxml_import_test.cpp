@@ -853,10 +853,12 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_GT(At(0, 0).GetStaffMeasure()->dynamics.front().y, lowestNote);
     EXPECT_EQ(score.slurs.Count(), 1);
 
+    // The verses hang from the lowest note of the staff, a lyric line apart, whatever else stands below it.
     const TextItem& first = *At(0, 0).FindLyric(0);
     const TextItem& second = *At(0, 0).FindLyric(1);
     EXPECT_TRUE(first.hyphen);
-    EXPECT_GT(first.y, hairpin.Start().y);
+    constexpr float HeadClearance = 0.25f;
+    EXPECT_NEAR(first.y, lowestNote + HeadClearance + 0.3528, 0.001);
     EXPECT_NEAR(second.y - first.y, 0.3528, 0.001);
     const System& system = *score.GetSystem(0);
     EXPECT_GT(system.StaffTop(1) + At(0, 0, 0, 1).notes.front().LineOffset(), system.StaffTop(0) + second.y);
@@ -865,6 +867,31 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_EQ(score.GetVoiceAt(1, 1, 0)->EventCount(), 1);
     EXPECT_GT(At(1, 0, 0, 1).x, At(1, 0).x);
     EXPECT_FALSE(score.needsLayout);
+}
+
+// Low verses on a system push the next system on the page down by what they overlap; a new page moves nothing.
+TEST_F(MusicXmlImport, LyricsMakeRoomBelowOnlyOnTheirOwnPage) {
+    const ByteString verses =
+        "<lyric><text>een</text></lyric><lyric number='2'><text>twee</text></lyric>"
+        "<lyric number='3'><text>drie</text></lyric>";
+    for (const std::string_view newSystem : {"new-system", "new-page"}) {
+        const ByteString breakThere = Format("<print %s='yes'/>", newSystem);
+        const Score& score = Import(Part({Pitched("C2", "whole", verses), breakThere + Pitched("C7", "whole")}));
+        ASSERT_EQ(score.SystemCount(), 2) << newSystem;
+        const System& first = *score.GetSystem(0);
+        const System& next = *score.GetSystem(1);
+        const TextItem& lowest = *At(0, 0).FindLyric(2);
+        const float lyricOnPage = first.FirstMeasure()->staffMeasures[0].originY + lowest.y * score.staffSize;
+        const float noteOnPage = next.FirstMeasure()->staffMeasures[0].originY +
+                                 (At(1, 0).notes.front().LineOffset() - 0.25f) * score.staffSize;
+        if (newSystem == "new-page") {
+            EXPECT_NE(first.page, next.page);
+            EXPECT_EQ(next.staves[0].extra, 0);
+            continue;
+        }
+        EXPECT_GT(next.staves[0].extra, 0) << lyricOnPage << " " << noteOnPage;
+        EXPECT_NEAR(lyricOnPage, noteOnPage, 0.01) << "moved by exactly the overlap";
+    }
 }
 
 // What a syllable shows is what its own note says: no verse without a positive number, and nothing from a chord note.
