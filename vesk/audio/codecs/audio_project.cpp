@@ -1,8 +1,7 @@
 #include <algorithm>
-#include <cmath>
-#include <cwctype>
+#include <cstdio>
+#include <cwchar>
 #include <optional>
-#include <vector>
 
 #include "vesk/audio/audio_file_readers.h"
 #include "vesk/audio/clip_list.h"
@@ -15,56 +14,33 @@
 namespace vesk {
 namespace {
 
-struct BlockFile {
-    int64_t start;  // In frames of the track.
-    WideString path;
-};
-
 /// Another folder, or a path that climbs out of the project's folder, is not the project's.
 bool IsPlainName(std::wstring_view name) {
     return !name.empty() && GetFileNamePart(name) == name && name != L"." && name != L".." &&
            IsContainedRelativePath(name);
 }
 
-int HexDigit(wchar_t unit) {
-    if (unit >= L'0' && unit <= L'9') return unit - L'0';
-    const wchar_t lower = static_cast<wchar_t>(std::towlower(unit));
-    return lower >= L'a' && lower <= L'f' ? lower - L'a' + 10 : -1;
-}
-
-/// Block files lie two folders deep, named by the hexadecimal digits of their own name: "e0012ab.au" in "e00\d12".
-std::optional<WideString> LocateBlockFile(const WideString& dataFolder, std::wstring_view name) {
-    if (!IsPlainName(name) || name.size() < 5 || name[0] != L'e') return std::nullopt;
-    for (size_t index = 1; index < 5; ++index) {
-        if (HexDigit(name[index]) < 0) return std::nullopt;
-    }
-    const WideString subfolder = Format(L"e%s\\d%s", name.substr(1, 2), name.substr(3, 2));
-    return JoinPath(JoinPath(dataFolder, subfolder), name);
+/// Block files lie two folders deep, named by the first two hexadecimal pairs of their own name: "e0012ab.au" in
+/// "e00\d12".
+std::optional<WideString> LocateBlockFile(const WideString& dataFolder, const WideString& name) {
+    if (!IsPlainName(name)) return std::nullopt;
+    unsigned first = 0;
+    unsigned second = 0;
+    if (std::swscanf(name.c_str(), L"e%2x%2x%*s", &first, &second) != 2) return std::nullopt;
+    return JoinPath(JoinPath(dataFolder, Format(L"e%02x\\d%02x", first, second)), name);
 }
 
 double ReadNumber(std::wstring_view text, double fallback) {
     return TryParseDouble(text).value_or(fallback);
 }
 
-/// The blocks of one track in the order in which they play, each at its exact frame.
-std::vector<BlockFile> CollectBlocks(const XmlNode& track, int rate, const WideString& dataFolder) {
-    std::vector<BlockFile> blocks;
-    for (const XmlNode& clip : track.Children(L"waveclip")) {
-        const double offsetSeconds = ReadNumber(clip.GetAttribute(L"offset"), 0);
-        const auto clipStart = static_cast<int64_t>(std::llround(std::max(offsetSeconds, 0.0) * rate));
-        for (const XmlNode& sequence : clip.Children(L"sequence")) {
-            for (const XmlNode& block : sequence.Children(L"waveblock")) {
-                const auto start = static_cast<int64_t>(std::max(ReadNumber(block.GetAttribute(L"start"), 0), 0.0));
-                for (const XmlNode& file : block.Children(L"simpleblockfile")) {
-                    if (const auto path = LocateBlockFile(dataFolder, file.GetAttribute(L"filename"))) {
-                        blocks.push_back({clipStart + start, *path});
-                    }
-                }
-            }
-        }
-    }
-    std::ranges::stable_sort(blocks, {}, &BlockFile::start);
-    return blocks;
+/// A block's first sample as whole milliseconds at the track's rate, and those back as the frame it is placed at.
+int64_t BlockStartMilliseconds(int64_t start, int64_t rate) {
+    return rate > 0 ? start / rate * 1000 + start % rate * 1000 / rate : 0;
+}
+
+int64_t MillisecondsToFrames(int64_t milliseconds, int64_t rate) {
+    return milliseconds / 1000 * rate + milliseconds % 1000 * rate / 1000;
 }
 
 /// Lasts at least as long as asked, with silence after the input's end.
@@ -102,20 +78,32 @@ SoundStreamRef ImportAudioProject(const WideString& path, TaskContext& task) {
     SoundStreamRef result;
     task.BeginIndeterminate();
     for (const XmlNode& track : project->Children(L"wavetrack")) {
+        const auto rate = static_cast<int64_t>(std::clamp(ReadNumber(track.GetAttribute(L"rate"), 44'100), -1.0, 1e6));
         ClipList clips;
-        clips.sampleRate =
-            std::clamp(static_cast<int>(std::lround(ReadNumber(track.GetAttribute(L"rate"), 44'100))), 1, 1'000'000);
-        for (const BlockFile& block : CollectBlocks(track, clips.sampleRate, dataFolder)) {
-            if (task.IsCancelled()) {
-                task.EndIndeterminate();
-                return GetSilentStream();
+        if (rate > 0) clips.sampleRate = static_cast<int>(rate);
+        // The clips' own offsets are not read: every block is placed by its start within its sequence.
+        for (const XmlNode& clip : track.Children(L"waveclip")) {
+            for (const XmlNode& sequence : clip.Children(L"sequence")) {
+                for (const XmlNode& block : sequence.Children(L"waveblock")) {
+                    const auto start = static_cast<int64_t>(
+                        std::clamp(ReadNumber(block.GetAttribute(L"start"), 0), 0.0, double{INT32_MAX} * 1000));
+                    const int64_t milliseconds = BlockStartMilliseconds(start, rate);
+                    for (const XmlNode& file : block.Children(L"simpleblockfile")) {
+                        if (task.IsCancelled()) {
+                            task.EndIndeterminate();
+                            return GetSilentStream();
+                        }
+                        const auto location = LocateBlockFile(dataFolder, WideString(file.GetAttribute(L"filename")));
+                        if (!location) continue;
+                        SoundStreamRef stream = OpenSunAudioFile(*location);
+                        if (!stream->IsGood()) continue;
+                        if (stream->Channels() > 1) ConvertSoundFormat(stream, stream->SampleRate(), 1);
+                        ClipList recorded;
+                        if (RecordStreamIntoClipList(task, recorded, stream) != TaskResult::Done) continue;
+                        InsertClipList(clips, MillisecondsToFrames(milliseconds, clips.sampleRate), recorded);
+                    }
+                }
             }
-            SoundStreamRef stream = OpenSunAudioFile(block.path);
-            if (!stream->IsGood()) continue;
-            ConvertSoundFormat(stream, clips.sampleRate, 1);
-            ClipList recorded;
-            if (RecordStreamIntoClipList(task, recorded, stream) != TaskResult::Done) continue;
-            InsertClipList(clips, block.start, recorded);
         }
         const SoundStreamRef trackStream = OpenClipListStream(clips);
         result = result->IsGood() ? MixTracks(result, trackStream) : trackStream;

@@ -21,14 +21,6 @@ std::optional<SampleEncoding> OrdinaryEncoding(uint32_t code) {
             return SampleEncoding::Signed8;
         case 3:
             return SampleEncoding::Signed16Big;
-        case 4:
-            return SampleEncoding::Signed24Big;
-        case 5:
-            return SampleEncoding::Signed32Big;
-        case 6:
-            return SampleEncoding::Float32Big;
-        case 7:
-            return SampleEncoding::Float64Big;
         case 27:
             return SampleEncoding::ALaw;
         default:

@@ -173,6 +173,13 @@ TEST_F(AudioReaders, SunAudioEncodingsOfBothVariants) {
                                                   Little(1, 4) + "AudacityBlockFile112" + "\x00"s))
                   ->Status(),
               StreamStatus::NoDecoder);
+    // An ordinary file knows only mu-law, A-law and 8- and 16-bit PCM: wider and floating samples are for the block
+    // files alone.
+    for (const uint32_t encoding : {4u, 5u, 6u, 7u}) {
+        const ByteString file =
+            ".snd"s + Big32(24) + Big32(8) + Big32(encoding) + Big32(8000) + Big32(1) + "\0\0\0\0\0\0\0\0"s;
+        EXPECT_EQ(OpenSunAudioFile(Write(L"g.au", file))->Status(), StreamStatus::NoDecoder) << encoding;
+    }
 }
 
 // Wide samples are scaled as every reader scales them, not cut to 16 bits; a file cut in its samples says so, and one
@@ -181,7 +188,9 @@ TEST_F(AudioReaders, SunAudioWideSamplesAndCuts) {
     const auto au = [](uint32_t encoding, uint32_t size, const ByteString& data) {
         return ".snd"s + Big32(24) + Big32(size) + Big32(encoding) + Big32(8000) + Big32(1) + data;
     };
-    const SoundStreamRef wide = OpenSunAudioFile(Write(L"a.au", au(4, 9, "\x7F\xFF\xFF\x80\0\0\0\0\x80"s)));
+    const ByteString wideBlock = "dns."s + Little(44, 4) + Little(9, 4) + Little(4, 4) + Little(8000, 4) +
+                                 Little(1, 4) + "AudacityBlockFile112" + "\xFF\xFF\x7F\0\0\x80\x80\0\0"s;
+    const SoundStreamRef wide = OpenSunAudioFile(Write(L"a.au", wideBlock));
     const Samples samples = ReadFrames(wide, 3);
     const Samples expected = {0.99999988F, -1, 32'768 / 2'147'483'647.0F};
     for (size_t index = 0; index < expected.size(); ++index) EXPECT_NEAR(samples[index], expected[index], 1e-7);

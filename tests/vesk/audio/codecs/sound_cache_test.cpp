@@ -301,10 +301,12 @@ ByteString BlockFile(int samples, int base, int rate) {
     return bytes;
 }
 
-TEST_F(SoundCache, AProjectPlacesEveryBlockAtItsFrameAndLastsAsLongAsItsLongestTrack) {
+// A clip's own offset is not read: each block sits at its start within the sequence, taken to whole milliseconds.
+TEST_F(SoundCache, AProjectPlacesEveryBlockByItsStartAndLastsAsLongAsItsLongestTrack) {
     TempFolder project;
     project.Write(L"song_data\\e00\\d00\\e0000001.au", BlockFile(100, 1000, 1000));
     project.Write(L"song_data\\e00\\d00\\e0000002.au", BlockFile(50, 3000, 1000));
+    project.Write(L"song_data\\e00\\dab\\e00ab004.au", BlockFile(4, 4000, 3000));
     project.Write(L"e00\\d00\\e0000003.au", BlockFile(10, 5000, 1000));
     project.Write(L"outside.au", BlockFile(10, 7000, 1000));
     const WideString path = project.Write(L"song.aup", R"(<?xml version="1.0"?>
@@ -330,12 +332,31 @@ TEST_F(SoundCache, AProjectPlacesEveryBlockAtItsFrameAndLastsAsLongAsItsLongestT
     const Samples all = ReadFrames(stream, 1100);
     // Where only one track sounds, the mix is that track.
     const auto level = [](int value) { return value / 32'767.0F; };
-    EXPECT_EQ(all[499], 0);
-    EXPECT_NEAR(all[500], level(1000), 1e-6);
-    EXPECT_NEAR(all[600], 0, 1e-6);  // The gap of one frame between the blocks.
-    EXPECT_NEAR(all[601], level(3000), 1e-6);
-    EXPECT_EQ(all[905], 0);  // The block file outside the data folder is left out.
+    EXPECT_NEAR(all[0], level(1000), 1e-6);
+    EXPECT_NEAR(all[99], level(1099), 1e-6);
+    EXPECT_NEAR(all[100], 0, 1e-6);  // The gap of one frame between the blocks.
+    EXPECT_NEAR(all[101], level(3000), 1e-6);
+    EXPECT_NEAR(all[150], level(3049), 1e-6);
+    EXPECT_EQ(all[405], 0);  // The block file outside the data folder is left out.
+    EXPECT_EQ(all[999], 0);
+    EXPECT_NEAR(all[1000], level(1000), 1e-6);
     EXPECT_NEAR(all[1099], level(1099), 1e-6);
+
+    // At 3,000 Hz sample 5 is 1 ms, so frame 3; sample 3,001 is 1,000 ms, so frame 3,000.
+    const WideString rounded = project.Write(L"rounded.aup", R"(<project projname="song_data">
+  <wavetrack rate="3000"><waveclip><sequence>
+    <waveblock start="5"><simpleblockfile filename="e00ab004.au"/></waveblock>
+    <waveblock start="3001"><simpleblockfile filename="e00ab004.au"/></waveblock>
+  </sequence></waveclip></wavetrack></project>)");
+    const SoundStreamRef placed = ImportAudioProject(rounded, task_);
+    ASSERT_EQ(placed->GetLength(), 3004);
+    const Samples frames = ReadFrames(placed, 3004);
+    EXPECT_EQ(frames[2], 0);
+    EXPECT_NEAR(frames[3], level(4000), 1e-6);
+    EXPECT_NEAR(frames[6], level(4003), 1e-6);
+    EXPECT_EQ(frames[7], 0);
+    EXPECT_EQ(frames[2999], 0);
+    EXPECT_NEAR(frames[3000], level(4000), 1e-6);
 
     // A data folder outside the project's own is not looked in.
     const WideString escaping = project.Write(L"escape.aup", R"(<project projname="..">
