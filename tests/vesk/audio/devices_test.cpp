@@ -380,29 +380,78 @@ TEST(MidiOutputPort, ThatNeverReportsABlockDoneHoldsPlaybackUpForASecondABlock) 
     EXPECT_GE(driver.blocks, 3);
 }
 
+// Each channel message brings its event and then the time, in ticks at the tempo when it arrived; system messages
+// bring nothing, nothing is heard before input starts, and between messages the clock runs on.
 TEST(MidiInput, StampsChannelMessagesAndKeepsTheClockRunning) {
+    struct Call {
+        WideString kind;
+        uint32_t milliseconds = 0;
+        int32_t ticks = 0;
+    };
     struct : MidiInputListener {
-        void OnMidiInTime(int, uint32_t milliseconds) override { time = milliseconds; }
-        uint32_t time = 0;
-    } clock;
+        void OnMidiInStarted() override { calls.push_back({L"started"}); }
+        void OnMidiInStopped() override { calls.push_back({L"stopped"}); }
+        void OnMidiInTime(int, uint32_t milliseconds) override { calls.push_back({L"time", milliseconds}); }
+        void OnMidiInEvent(int, const MidiEvent& event, uint32_t milliseconds) override {
+            calls.push_back({L"event", milliseconds, event.time});
+        }
+        std::vector<Call> calls;
+    } listener;
+    const auto pumpFor = [](ULONGLONG milliseconds) {
+        const ULONGLONG until = GetTickCount64() + milliseconds;
+        return PumpUntil([until] { return GetTickCount64() >= until; });
+    };
     FakeMidiKeyboard keyboard;
     MidiTrack recording;
     MidiInput input;
-    input.SetListener(&clock);
+    input.SetListener(&listener);
     input.SetRecordingTrack(&recording);
-    input.SetTempo(60);
     EXPECT_FALSE(input.Open(1));
-    ASSERT_TRUE(input.Open(0) && input.Start());
+    ASSERT_TRUE(input.Open(0));
     keyboard.Play(MidiEvent::NoteOn(0, 0, 50, 90), 1);
-    ASSERT_TRUE(input.Open(0) && input.Start());
-    keyboard.Play({.status = 0xFE}, 400);
-    keyboard.Play(MidiEvent::NoteOn(0, 0, 60, 90), 500);
-    ASSERT_TRUE(PumpUntil([&] { return clock.time > 550; }));
-    EXPECT_EQ(recording.events, std::vector{MidiEvent::NoteOn(480, 0, 60, 90)});
+    ASSERT_TRUE(pumpFor(150));
+    EXPECT_TRUE(listener.calls.empty());
 
-    // Closing answers whether the driver let the device go; after a refusal none is open all the same.
+    ASSERT_TRUE(input.Start());
+    // As a driver does, from its own thread.
+    std::thread([&] {
+        keyboard.Play(MidiEvent::NoteOn(0, 0, 60, 90), 500);
+        keyboard.Play({.status = 0xF8}, 510);
+        keyboard.Play({.status = 0xFE}, 520);
+        input.SetTempo(60);
+        keyboard.Play(MidiEvent::NoteOn(0, 0, 62, 90), 500);
+    }).join();
+    ASSERT_TRUE(PumpUntil([&] {
+        return !listener.calls.empty() && listener.calls.back().kind == L"time" &&
+               listener.calls.back().milliseconds > 700;
+    }));
+    EXPECT_EQ(recording.events, (std::vector{MidiEvent::NoteOn(960, 0, 60, 90), MidiEvent::NoteOn(480, 0, 62, 90)}));
+    ASSERT_EQ(listener.calls.front().kind, L"started");
+    std::vector<int32_t> ticks;
+    uint32_t lastTime = 0;
+    int idleTimes = 0;
+    for (size_t index = 1; index < listener.calls.size(); ++index) {
+        const Call& call = listener.calls[index];
+        if (call.kind == L"event") {
+            ticks.push_back(call.ticks);
+            ASSERT_LT(index + 1, listener.calls.size());
+            EXPECT_EQ(listener.calls[index + 1].kind, L"time");
+            EXPECT_EQ(listener.calls[index + 1].milliseconds, call.milliseconds);
+        } else if (call.kind == L"time" && ticks.size() == 2 && listener.calls[index - 1].kind == L"time") {
+            EXPECT_GT(call.milliseconds, lastTime);
+            ++idleTimes;
+        }
+        lastTime = call.milliseconds;
+    }
+    EXPECT_EQ(ticks, (std::vector<int32_t>{960, 480}));
+    EXPECT_GE(idleTimes, 2);
+
     EXPECT_TRUE(input.Close());
+    ASSERT_TRUE(pumpFor(150));
+    EXPECT_EQ(listener.calls.back().kind, L"stopped");
     EXPECT_FALSE(input.Close());
+
+    // After a refusal to close none is open all the same.
     keyboard.closes = false;
     ASSERT_TRUE(input.Open(0));
     EXPECT_FALSE(input.Close());

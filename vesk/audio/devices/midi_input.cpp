@@ -1,74 +1,127 @@
 #include "vesk/audio/midi_input.h"
 
+#include <cmath>
 #include <utility>
+
+#include "vesk/core/date_time.h"
 
 namespace vesk {
 namespace {
 
 constexpr UINT IdleMilliseconds = 100;
+constexpr UINT_PTR IdleTimerId = 1;
+constexpr uint8_t FirstSystemStatus = 0xF0;
 
 MidiInputListener nobody;
 
+/// Input milliseconds at a tempo, as 960 ticks to a quarter note, truncated and kept to 32 bits.
+int32_t MillisecondsToTicks(uint32_t milliseconds, double tempo) {
+    constexpr double TicksPerMillisecondAndBeat = MidiInput::TicksPerQuarter / 60'000.0;
+    const double ticks = std::trunc(std::fmod(milliseconds * tempo * TicksPerMillisecondAndBeat, 4'294'967'296.0));
+    return static_cast<int32_t>(static_cast<uint32_t>(ticks >= 0 ? ticks : ticks + 4'294'967'296.0));
+}
+
 }  // namespace
 
-MidiInput::MidiInput() : listener_(&nobody), idleTimer_([this] { OnIdleTimer(); }) {}
+MidiInput::MidiInput()
+    : listener_(&nobody),
+      timerWindow_(CreateWindowExW(0, L"button", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {
+    if (timerWindow_) SetWindowLongPtrW(timerWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+MidiInput::~MidiInput() {
+    KillIdleTimer();
+    if (port_) port_->Close();
+    port_.reset();
+    KillIdleTimer();
+}
 
 void MidiInput::SetListener(MidiInputListener* listener) {
     listener_ = listener ? listener : &nobody;
 }
 
 bool MidiInput::Open(int deviceId) {
-    Close();
+    if (port_) Close();
+    port_ = MidiDevices::Current().OpenInput(
+        deviceId, [this](uint32_t message, uint32_t milliseconds) { OnMessage(message, milliseconds); });
     deviceId_ = deviceId;
-    port_ = MidiDevices::Current().OpenInput(deviceId, [this, session = session_](uint32_t message, uint32_t time) {
-        if (MidiEvent::FromShortMessage(message).Message() == MidiMessage::System) return;
-        PostWhileStarted(session, [this, message, time] { OnMessage(message, time); });
-    });
     return IsOpen();
 }
 
 bool MidiInput::Start() {
-    if (!port_) return false;
-    // Posted first, so that it precedes the first event.
-    PostWhileStarted(session_, [this] { listener_->OnMidiInStarted(); });
-    started_ = port_->Start();
-    if (started_) NoteTime(0);
-    return started_;
+    lastTimestamp_ = 0;
+    if (!port_ || !port_->Start()) return false;
+    startTime_ = MillisecondsNow();
+    state_ = State::Started;
+    started_ = true;
+    PostNotice(Notice::Started, {}, 0);
+    ArmIdleTimer();
+    lastTickCount_ = GetTickCount();
+    return true;
 }
 
 bool MidiInput::Close() {
-    idleTimer_.Cancel();
+    KillIdleTimer();
     const bool closed = port_ && port_->Close();
     port_.reset();
-    ++session_;
-    if (std::exchange(started_, false)) listener_->OnMidiInStopped();
+    // A message that was on its way while the device closed may have armed the timer again.
+    KillIdleTimer();
+    if (std::exchange(started_, false)) PostNotice(Notice::Stopped, {}, lastTimestamp_);
     return closed;
 }
 
-void MidiInput::PostWhileStarted(unsigned session, std::function<void()> notice) {
-    notify_.Post([this, session, notice = std::move(notice)] {
-        if (started_ && session == session_) notice();
-    });
-}
-
 void MidiInput::OnMessage(uint32_t message, uint32_t milliseconds) {
-    NoteTime(milliseconds);
-    const auto ticks = static_cast<int64_t>(milliseconds * tempo_ * TicksPerQuarter / 60'000);
-    const MidiEvent event = MidiEvent::FromShortMessage(message, static_cast<int32_t>(ticks));
-    if (recording_) recording_->AddEvent(event);
-    listener_->OnMidiInEvent(deviceId_, event, milliseconds);
-    listener_->OnMidiInTime(deviceId_, milliseconds);
-}
-
-void MidiInput::NoteTime(uint32_t milliseconds) {
+    if ((message & 0xFF) >= FirstSystemStatus) return;  // Clock, active sensing and the rest.
+    KillIdleTimer();
+    const MidiEvent event = MidiEvent::FromShortMessage(message, MillisecondsToTicks(milliseconds, tempo_));
+    PostNotice(Notice::Event, event, milliseconds);
+    PostNotice(Notice::Time, event, milliseconds);
     lastTimestamp_ = milliseconds;
     lastTickCount_ = GetTickCount();
-    idleTimer_.Start(IdleMilliseconds);
+    ArmIdleTimer();
 }
 
+void MidiInput::PostNotice(Notice notice, const MidiEvent& event, uint32_t milliseconds) {
+    notify_.Post([this, notice, event, milliseconds] { OnNotice(notice, event, milliseconds); });
+}
+
+void MidiInput::OnNotice(Notice notice, const MidiEvent& event, uint32_t milliseconds) {
+    if (state_ != State::Started && notice != Notice::Stopped) return;
+    if (notice == Notice::Event && recording_) recording_->AddEvent(event);
+    switch (notice) {
+        case Notice::Time:
+            listener_->OnMidiInTime(deviceId_, milliseconds);
+            break;
+        case Notice::Event:
+            listener_->OnMidiInEvent(deviceId_, event, milliseconds);
+            break;
+        case Notice::Started:
+            listener_->OnMidiInStarted();
+            break;
+        case Notice::Stopped:
+            listener_->OnMidiInStopped();
+            break;
+    }
+}
+
+// Both run on any thread: the timer's messages go to the thread that made the window.
+void MidiInput::ArmIdleTimer() {
+    if (timerWindow_) SetTimer(timerWindow_.get(), IdleTimerId, IdleMilliseconds, &IdleTimerProcedure);
+}
+
+void MidiInput::KillIdleTimer() {
+    if (timerWindow_) KillTimer(timerWindow_.get(), IdleTimerId);
+}
+
+void CALLBACK MidiInput::IdleTimerProcedure(HWND window, UINT, UINT_PTR, DWORD) {
+    if (auto* input = reinterpret_cast<MidiInput*>(GetWindowLongPtrW(window, GWLP_USERDATA))) input->OnIdleTimer();
+}
+
+// Without data the clock runs on from the last message by the system's tick count.
 void MidiInput::OnIdleTimer() {
-    idleTimer_.Start(IdleMilliseconds);
-    listener_->OnMidiInTime(deviceId_, lastTimestamp_ + (GetTickCount() - lastTickCount_));
+    const uint32_t milliseconds = lastTimestamp_ + (GetTickCount() - lastTickCount_);
+    PostNotice(Notice::Time, MidiEvent{}, milliseconds);
+    ArmIdleTimer();
 }
 
 }  // namespace vesk

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "vesk/audio/midi_port.h"
 #include "vesk/audio/midi_sequence.h"
 #include "vesk/core/notify_window.h"
+#include "vesk/core/unique_handle.h"
 
 namespace vesk {
 
@@ -28,6 +30,9 @@ public:
     static constexpr int TicksPerQuarter = 960;
 
     MidiInput();
+    MidiInput(const MidiInput&) = delete;
+    MidiInput& operator=(const MidiInput&) = delete;
+    ~MidiInput();
 
     void SetListener(MidiInputListener* listener);
     /// Gets every event too; null for none.
@@ -43,23 +48,36 @@ public:
     bool Close();
     bool IsOpen() const { return port_ != nullptr; }
     int GetDeviceId() const { return deviceId_; }
+    /// The steady clock's milliseconds when input last started.
+    uint32_t GetStartTime() const { return startTime_; }
 
 private:
-    void PostWhileStarted(unsigned session, std::function<void()> notice);
+    /// What a notice carries to the input's own thread.
+    enum class Notice { Time = 1, Event = 2, Started = 3, Stopped = 4 };
+    /// Until input first starts, only the notice that it stopped is handled.
+    enum class State { Started = 0, Made = 2 };
+
+    /// On the driver's thread.
     void OnMessage(uint32_t message, uint32_t milliseconds);
-    void NoteTime(uint32_t milliseconds);
+    void PostNotice(Notice notice, const MidiEvent& event, uint32_t milliseconds);
+    void OnNotice(Notice notice, const MidiEvent& event, uint32_t milliseconds);
+    void ArmIdleTimer();
+    void KillIdleTimer();
     void OnIdleTimer();
+    static void CALLBACK IdleTimerProcedure(HWND window, UINT message, UINT_PTR id, DWORD time);
 
     MidiInputListener* listener_;
     MidiTrack* recording_ = nullptr;
-    double tempo_ = 120;
+    std::atomic<double> tempo_ = 120;
     int deviceId_ = 0;
+    State state_ = State::Made;
     bool started_ = false;
-    unsigned session_ = 0;  // Tells the messages of one opening from those of the next.
-    uint32_t lastTimestamp_ = 0;
-    uint32_t lastTickCount_ = 0;
-    OneShotTimer idleTimer_;
+    std::atomic<uint32_t> lastTimestamp_ = 0;
+    std::atomic<uint32_t> lastTickCount_ = 0;
+    uint32_t startTime_ = 0;
     NotifyWindow notify_;
+    /// Carries the idle timer, which the driver's thread arms too.
+    UniqueHandle<HWND, DestroyWindow> timerWindow_;
     std::unique_ptr<MidiInputPort> port_;
 };
 
