@@ -63,7 +63,7 @@ SoundStreamRef OpenSunAudioFile(const WideString& path) {
     if (!encoding) return MakeStatusStream(StreamStatus::NoDecoder);
     const uint32_t rate = field(4);
     const uint32_t channels = field(5);
-    if (dataOffset < HeaderSize || rate > INT32_MAX || channels > MaxChannels) {
+    if (rate > INT32_MAX || channels > MaxChannels) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     // An unknown size runs to the end of the file; the region never reaches beyond it.
