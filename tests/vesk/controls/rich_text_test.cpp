@@ -104,7 +104,10 @@ TEST(Rtf, ReadsTheCommonSubset) {
         {R"({\*\generator x;}{\pict 00ff}{\stylesheet{y;}}\{\ldblquote\tab)", L"{\u201C\t"},
         {R"({\fonttbl{\f0\fcharset0 A;}{\f1\fcharset204 B;}}\f0\'e9\f1\'c6\'f3)", L"é\u0416\u0443"},
         // A bare \f in the font table leaves the entry being described as it was.
-        {R"({\fonttbl{\f0\fcharset0 A;}{\f1\f\fcharset204 B;}}\f1\'c6)", L"\u0416"}};
+        {R"({\fonttbl{\f0\fcharset0 A;}{\f1\f\fcharset204 B;}}\f1\'c6)", L"\u0416"},
+        // Line breaks are ignored inside a hexadecimal escape and between the escapes of one character.
+        {"{\\fonttbl{\\f0\\fcharset0 A;}}\\f0\\'e\r\n9\\'\n4\r1", L"\u00e9A"},
+        {"{\\fonttbl{\\f0\\fcharset128 J;}}\\f0\\'82\r\n\\'a0", L"\u3042"}};
     for (const auto& [rtf, text] : cases) EXPECT_EQ(Parsed(rtf).Text(), text);
     EXPECT_EQ(Boldness(Parsed(R"(a{\b b}c)")), ".B.");
 
