@@ -101,7 +101,7 @@ TEST(Rtf, ReadsTheCommonSubset) {
     const std::pair<std::string_view, std::wstring_view> cases[] = {
         {"{\\rtf1 Hello\\par\r\nworld}", L"Hello\nworld"},
         {R"(\u8364?\uc1\u8364 E\u-1279?)", L"€€E\uFB01"},
-        {R"({\*\generator x;}{\pict 00ff}{\stylesheet{y;}}\{\ldblquote\tab)", L"{\u201C\t"},
+        {R"({\*\generator x;}{\pict 00ff\'zz}{\stylesheet{y;}}\{\ldblquote\tab)", L"{\u201C\t"},
         {R"({\fonttbl{\f0\fcharset0 A;}{\f1\fcharset204 B;}}\f0\'e9\f1\'c6\'f3)", L"é\u0416\u0443"},
         // A bare \f in the font table leaves the entry being described as it was.
         {R"({\fonttbl{\f0\fcharset0 A;}{\f1\f\fcharset204 B;}}\f1\'c6)", L"\u0416"},

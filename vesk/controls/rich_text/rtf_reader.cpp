@@ -154,6 +154,7 @@ private:
 
     /// Adjacent escapes are converted together: they may be the bytes of one character.
     bool ReadHexEscapes() {
+        if (group_.inPicture) return true;  // Its digits are skipped with the rest of the picture's data.
         ByteString bytes;
         do {
             unsigned char byte = 0;
