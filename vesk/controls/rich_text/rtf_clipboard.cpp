@@ -8,8 +8,9 @@ constexpr wchar_t RtfFormat[] = L"Rich Text Format";
 
 }  // namespace
 
-std::optional<WideString> ReadClipboardText(HWND owner) {
-    return Clipboard(owner).GetText();
+// Reading needs no owner window.
+std::optional<WideString> ReadClipboardText() {
+    return Clipboard(nullptr).GetText();
 }
 
 std::optional<ByteString> ReadClipboardRtf(HWND owner) {
