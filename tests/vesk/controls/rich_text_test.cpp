@@ -144,6 +144,19 @@ TEST(Rtf, WritesTheBodyEscaped) {
     }
 }
 
+TEST(Rtf, ClipboardBytesEndAtTheirFirstNulOrBeforeTheBlocksLastByte) {
+    gui::TestWindow window;
+    const std::pair<std::string_view, std::string_view> cases[] = {{std::string_view("{a}\0b", 5), "{a}"},
+                                                                   {"{a}", "{a"}};
+    for (const auto& [block, read] : cases) {
+        ASSERT_TRUE(SetClipboardBytes(window, L"Rich Text Format", AsBytes(block)));
+        EXPECT_EQ(ReadClipboardRtf(window), ByteString(read)) << block;
+    }
+    ASSERT_TRUE(SetClipboardText(window, L"x"));
+    EXPECT_EQ(ReadClipboardRtf(window), std::nullopt);
+    EXPECT_EQ(ReadClipboardText(), L"x");
+}
+
 TEST(Rtf, TravelsThroughTheSystemsRichEditAndBack) {
     RichTextLayout layout;
     layout.Document().ReplaceText(0, 0, L"Café? {€}\\\n\u0416\u0443\u043A");
