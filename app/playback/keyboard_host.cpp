@@ -3,7 +3,6 @@
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
 #include "editor/view/score_editor_view.h"
-#include "vesk/core/features.h"
 
 namespace varnelo {
 namespace {
@@ -95,10 +94,9 @@ void KeyboardHost::SwitchTo(Form form) {
 }
 
 void KeyboardHost::WatchFocus() {
-    ScoreEditorView* view = window_.ActiveView();
-    if (!view) return HideKeyboard();
     if (form_ != Form::Floating) return focusWatch_.Stop();
-    if (GetActiveWindow() != floating_.Handle()) view->GetStepInput().ResetMidiStepInput();
+    ScoreEditorView* view = window_.ActiveView();
+    if (view && GetActiveWindow() != floating_.Handle()) view->GetStepInput().ResetMidiStepInput();
 }
 
 PianoKeyboard* KeyboardHost::Keyboard() {

@@ -4,6 +4,7 @@
 
 #include "app/frame/job.h"
 #include "vesk/audioui/piano_keyboard.h"
+#include "vesk/core/features.h"
 #include "vesk/window/timer.h"
 
 namespace varnelo {
@@ -30,9 +31,10 @@ private:
     void OnDestroy() override {
         onFormChanged = [] {};
     }
-    /// Without a score the keyboard has nothing to play into, and goes.
+    /// Without a score the docked keyboard goes with the score area it sits under; a floating one stays open for the
+    /// next score.
     void OnTabActivated(ScoreTab* tab) override {
-        if (!tab) HideKeyboard();
+        if (!tab && form_ == Form::Docked && IsFeatureOn(Feature::Dockedkeyboard)) HideKeyboard();
     }
     ItemRect LayoutBelowScore(const ItemRect& column) override;
     bool OnKeyDown(KeyCode key) override;

@@ -170,7 +170,7 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
     EXPECT_TRUE(gui::WaitUntil(
         [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
 
-    // Once the last score has closed, the keyboard goes too.
+    // Once the last score has closed, the floating keyboard stays open for the next one; the docked one goes.
     window->Run(Command::ToggleKeyboard);
     const DialogItems again = gui::FindWindowByTitle(L"Schermtoetsenbord");
     ASSERT_TRUE(again.Exists());
@@ -179,7 +179,18 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
         window->Run(Command::Close);
     }
     ASSERT_EQ(TabCount(), 0u);
-    EXPECT_FALSE(IsWindow(again));
+    // Past the watch over the floating window's focus too.
+    EXPECT_FALSE(gui::WaitUntil([&] { return !IsWindow(again); }, 3500ms));
+    EXPECT_EQ(setting::MidiInputDevice.Read(), ComputerKeyboardName);
+    SendMessageW(again, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(again); }));
+
+    const ScopedFeatures docked(FeatureChoices::Only({Feature::Dockedkeyboard}));
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    window->Run(Command::ToggleKeyboard);
+    ASSERT_EQ(setting::MidiInputDevice.Read(), ComputerKeyboardName);
+    window->Run(Command::Close);
+    ASSERT_EQ(TabCount(), 0u);
     EXPECT_TRUE(gui::WaitUntil(
         [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
 }

@@ -648,6 +648,19 @@ TEST(Metronome, WithoutBeatsInABarKeepsTheClickBeforeAndSeeksNoFurtherThanItsEnd
     }
 }
 
+// A tempo change counts from the whole beat it falls in; changes on one beat keep the order they came in.
+TEST(Metronome, TakesItsTempoMapInWholeBeatsOfThePerformance) {
+    MidiSequence performance;
+    performance.SetDivision(480);
+    for (const MidiTempoEntry entry : {MidiTempoEntry{0, 500'000}, {720, 1'000'000}, {959, 250'000}, {1440, 400'000}}) {
+        performance.AddTempoChange(entry);
+    }
+    const std::vector<TempoMapEntry> map = MakeTempoMap(performance);
+    std::vector<std::pair<double, double>> entries;
+    for (const TempoMapEntry& entry : map) entries.emplace_back(entry.beat, entry.beatsPerMinute);
+    EXPECT_EQ(entries, (std::vector<std::pair<double, double>>{{0, 120}, {1, 60}, {1, 240}, {3, 150}}));
+}
+
 TEST(Metronome, OffersElevenMetres) {
     const std::vector<std::wstring> accented = {L"x-",     L"x--",     L"x---",    L"x----",   L"x-x--",   L"x--x-",
                                                 L"x-----", L"x------", L"x--x---", L"x---x--", L"x-------"};

@@ -101,10 +101,13 @@ TEST(Rtf, ReadsTheCommonSubset) {
     const std::pair<std::string_view, std::wstring_view> cases[] = {
         {"{\\rtf1 Hello\\par\r\nworld}", L"Hello\nworld"},
         {R"(\u8364?\uc1\u8364 E\u-1279?)", L"€€E\uFB01"},
-        {R"({\*\generator x;}{\pict 00ff}{\stylesheet{y;}}\{\ldblquote\tab)", L"{\u201C\t"},
+        {R"({\*\generator x;}{\pict 00ff\'zz}{\stylesheet{y;}}\{\ldblquote\tab)", L"{\u201C\t"},
         {R"({\fonttbl{\f0\fcharset0 A;}{\f1\fcharset204 B;}}\f0\'e9\f1\'c6\'f3)", L"é\u0416\u0443"},
         // A bare \f in the font table leaves the entry being described as it was.
-        {R"({\fonttbl{\f0\fcharset0 A;}{\f1\f\fcharset204 B;}}\f1\'c6)", L"\u0416"}};
+        {R"({\fonttbl{\f0\fcharset0 A;}{\f1\f\fcharset204 B;}}\f1\'c6)", L"\u0416"},
+        // Line breaks are ignored inside a hexadecimal escape and between the escapes of one character.
+        {"{\\fonttbl{\\f0\\fcharset0 A;}}\\f0\\'e\r\n9\\'\n4\r1", L"\u00e9A"},
+        {"{\\fonttbl{\\f0\\fcharset128 J;}}\\f0\\'82\r\n\\'a0", L"\u3042"}};
     for (const auto& [rtf, text] : cases) EXPECT_EQ(Parsed(rtf).Text(), text);
     EXPECT_EQ(Boldness(Parsed(R"(a{\b b}c)")), ".B.");
 
@@ -139,6 +142,19 @@ TEST(Rtf, WritesTheBodyEscaped) {
         const ByteString rtf = WriteRtf(document);
         EXPECT_EQ(rtf, "{\\rtf1\\deff0 " + ByteString(body) + "}");
     }
+}
+
+TEST(Rtf, ClipboardBytesEndAtTheirFirstNulOrBeforeTheBlocksLastByte) {
+    gui::TestWindow window;
+    const std::pair<std::string_view, std::string_view> cases[] = {{std::string_view("{a}\0b", 5), "{a}"},
+                                                                   {"{a}", "{a"}};
+    for (const auto& [block, read] : cases) {
+        ASSERT_TRUE(SetClipboardBytes(window, L"Rich Text Format", AsBytes(block)));
+        EXPECT_EQ(ReadClipboardRtf(window), ByteString(read)) << block;
+    }
+    ASSERT_TRUE(SetClipboardText(window, L"x"));
+    EXPECT_EQ(ReadClipboardRtf(window), std::nullopt);
+    EXPECT_EQ(ReadClipboardText(), L"x");
 }
 
 TEST(Rtf, TravelsThroughTheSystemsRichEditAndBack) {

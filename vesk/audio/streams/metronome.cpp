@@ -153,8 +153,12 @@ std::vector<bool> AccentsOf(Metre metre) {
 
 std::vector<TempoMapEntry> MakeTempoMap(const MidiSequence& sequence) {
     std::vector<TempoMapEntry> map;
+    const int division = sequence.GetDivision();
     for (const MidiTempoEntry& entry : sequence.TempoMap()) {
-        map.push_back({static_cast<double>(entry.time) / sequence.GetDivision(), entry.QuartersPerMinute()});
+        // A change inside a beat counts from the start of that beat.
+        const TempoMapEntry beat{static_cast<double>(entry.time / division),
+                                 60'000'000.0 / static_cast<uint32_t>(entry.microsecondsPerQuarter)};
+        map.insert(std::ranges::upper_bound(map, beat.beat, {}, &TempoMapEntry::beat), beat);
     }
     return map;
 }

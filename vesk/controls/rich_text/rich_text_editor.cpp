@@ -284,7 +284,7 @@ void RichTextEditor::Paste() {
 }
 
 void RichTextEditor::PastePlainText() {
-    const std::optional<WideString> text = ReadClipboardText(owner_);
+    const std::optional<WideString> text = ReadClipboardText();
     if (text) ReplaceSelection(ReplaceAll(*text, L"\r\n", L"\n"));
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "vesk/controls/rtf.h"
 #include "vesk/window/clipboard.h"
 
@@ -8,15 +10,17 @@ constexpr wchar_t RtfFormat[] = L"Rich Text Format";
 
 }  // namespace
 
-std::optional<WideString> ReadClipboardText(HWND owner) {
-    return Clipboard(owner).GetText();
+// Reading needs no owner window.
+std::optional<WideString> ReadClipboardText() {
+    return Clipboard(nullptr).GetText();
 }
 
 std::optional<ByteString> ReadClipboardRtf(HWND owner) {
     const std::optional<ByteBuffer> block = GetClipboardBytes(owner, RtfFormat);
     if (!block) return std::nullopt;
-    // The block may be larger than what was put there, and what another program put there need not end.
-    const std::string_view text = AsText(*block);
+    // The block may be larger than what was put there, and what another program put there need not end: its last
+    // byte is taken for the end.
+    const std::string_view text = AsText(*block).substr(0, std::max<size_t>(block->size(), 1) - 1);
     return ByteString(text.substr(0, text.find('\0')));
 }
 

@@ -112,6 +112,10 @@ private:
         return true;
     }
 
+    void SkipLineBreaks() {
+        while (rest_.starts_with('\r') || rest_.starts_with('\n')) rest_.remove_prefix(1);
+    }
+
     size_t CountWhile(size_t from, bool (*accepts)(char)) const {
         return std::find_if_not(rest_.begin() + from, rest_.end(), accepts) - rest_.begin();
     }
@@ -150,13 +154,21 @@ private:
 
     /// Adjacent escapes are converted together: they may be the bytes of one character.
     bool ReadHexEscapes() {
+        if (group_.inPicture) return true;  // Its digits are skipped with the rest of the picture's data.
         ByteString bytes;
         do {
-            const std::string_view digits = Take(2);
-            const char* end = digits.data() + digits.size();
             unsigned char byte = 0;
-            if (digits.size() != 2 || std::from_chars(digits.data(), end, byte, 16).ptr != end) return false;
+            for (int digit = 0; digit < 2; ++digit) {
+                SkipLineBreaks();  // Line breaks are ignored everywhere, inside an escape too.
+                if (rest_.empty()) return false;
+                const char* first = rest_.data();
+                unsigned char value = 0;
+                if (std::from_chars(first, first + 1, value, 16).ptr != first + 1) return false;
+                byte = static_cast<unsigned char>(byte * 16 + value);
+                Take(1);
+            }
             bytes += static_cast<char>(byte);
+            SkipLineBreaks();
         } while (Skip("\\'"));
 
         const int font = group_.destination == Destination::FontTable ? describedFont_ : group_.format.font;

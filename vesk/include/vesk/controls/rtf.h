@@ -20,7 +20,7 @@ ByteString WriteRtf(const RichTextDocument& document);
 // Rich text travels through the clipboard as RTF together with its plain text.
 
 /// The plain text, up to its first NUL, with its line breaks as they are; none when there is no text.
-std::optional<WideString> ReadClipboardText(HWND owner);
+std::optional<WideString> ReadClipboardText();
 /// The bytes under "Rich Text Format", up to their first NUL; none when the clipboard has no RTF.
 std::optional<ByteString> ReadClipboardRtf(HWND owner);
 /// Empties the clipboard and puts both forms on it. False, and reported to nobody, when it could not.
