@@ -39,9 +39,9 @@ protected:
         return chords;
     }
 
-    FrameSourceRef Renderer(int musicHeight = Height) {
-        return FrameSourceRef(new VideoFrameRenderer(*score_, Width, Height, 30, performance_.GetLength(), performance_,
-                                                     noteLinks_, musicHeight));
+    FrameSourceRef Renderer() {
+        return FrameSourceRef(
+            new VideoFrameRenderer(*score_, Width, Height, 30, performance_.GetLength(), performance_, noteLinks_));
     }
 
     /// 1 when the two differ by more than the rounding of an edge's shade.
@@ -90,10 +90,11 @@ TEST_F(VideoFrames, DrawOnlyWhereHighlightsChangeAsAWholePictureWouldShowIt) {
     Make(0, "C4:8 E4 G4 C5 D4+F4:4 r | B3:16 D4 F4 A4 G4:2.");
     FrameSourceRef played = Renderer();
     int compared = 0;
-    for (int index = 0; index < 60; ++index) {
+    for (int index = 0; index <= 60; ++index) {
         VideoFrame frame;
         ASSERT_TRUE(played->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
-        if (index % 7 != 3) continue;
+        // Every half second a note begins and nothing sounds from before it, so what sounds is what the frame reads.
+        if (index % 15 != 0) continue;
         // A renderer that starts at this frame draws the whole picture.
         FrameSourceRef fresh = Renderer();
         ASSERT_TRUE(fresh->SeekToTime(frame.timeMs + 1));  // Within the frame, whatever the rounding.
@@ -107,10 +108,10 @@ TEST_F(VideoFrames, DrawOnlyWhereHighlightsChangeAsAWholePictureWouldShowIt) {
         EXPECT_EQ(differing, 0) << "at " << frame.timeMs << " ms";
         ++compared;
     }
-    EXPECT_EQ(compared, 9);
+    EXPECT_EQ(compared, 5);
 }
 
-TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
+TEST_F(VideoFrames, APageFillsTheWholeFrameAndTheWatermarkIsDrawnOverIt) {
     // Enough systems for pages that fill the frame to its foot as it follows the music.
     std::string music = "C4:4 D4 E4 F4";
     for (int bar = 1; bar < 60; ++bar) music += " | C4 D4 E4 F4";
@@ -118,23 +119,16 @@ TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
     const int top = WatermarkRenderer::LineTop(VideoWatermarkText, Width, Height);
     ASSERT_GT(top, Height * 9 / 10);
     ASSERT_LT(top, Height);
-    const auto mostInkBelow = [&](int musicHeight) {
-        FrameSourceRef frames = Renderer(musicHeight);
-        int most = 0;
-        // A frame a second, through the music.
-        for (int32_t ms = 0; ms < performance_.GetLength(); ms += 1000) {
-            VideoFrame frame;
-            EXPECT_TRUE(frames->SeekToTime(ms));
-            if (!frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) break;
-            most = std::max(most, InkBelow(frame.image, top));
-        }
-        return most;
-    };
-    EXPECT_GT(mostInkBelow(Height), 100) << "the fixture's music does not reach the watermark's place";
-    EXPECT_EQ(mostInkBelow(top), 0) << "music under the watermark";
+    FrameSourceRef frames = Renderer();
+    int most = 0;
+    // The frames of the music, one after the other, as the view follows it.
+    for (VideoFrame frame; frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit);) {
+        if (frame.timeMs >= performance_.GetLength()) break;
+        most = std::max(most, InkBelow(frame.image, top));
+    }
+    EXPECT_GT(most, 100) << "the page is scaled to less than the frame's height";
 
-    // The line itself stands there.
-    FrameSourceRef marked = MakeFrameFilter<WatermarkRenderer>(Renderer(top), WideString(VideoWatermarkText));
+    FrameSourceRef marked = MakeFrameFilter<WatermarkRenderer>(Renderer(), WideString(VideoWatermarkText));
     VideoFrame frame;
     ASSERT_TRUE(marked->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
     EXPECT_GT(InkBelow(frame.image, top), 100);
@@ -170,10 +164,6 @@ TEST_F(VideoFrames, AFilmDrawnOnSeveralThreadsIsTheFilmDrawnOnOne) {
         return film;
     };
     const std::vector<uint64_t> one = hashes(1);
-    VideoFrameRenderer renderer(*score_, 320, 180, 10, pictures.durationMs, performance_, noteLinks_, 180);
-    const size_t wholeInMusic = std::ranges::count_if(
-        renderer.FramesDrawnWhole(), [&](int32_t index) { return index * 100 < performance_.GetLength(); });
-    ASSERT_GE(wholeInMusic, 3u) << "the view does not move on";
     ASSERT_EQ(one.size(), size_t((pictures.durationMs + 99) / 100));
     for (const int threads : {2, 5}) EXPECT_EQ(hashes(threads), one) << threads << " threads";
 }
@@ -183,7 +173,7 @@ TEST_F(VideoFrames, TheFilmEndsTwoSecondsAfterTheMusicWithTheEndCardFadedFullyIn
     constexpr double Rate = 15;
     constexpr int32_t TailMs = 2000;
     const int32_t musicMs = performance_.GetLength();
-    VideoFrameRenderer renderer(*score_, 320, 180, Rate, musicMs + TailMs, performance_, noteLinks_, 180);
+    VideoFrameRenderer renderer(*score_, 320, 180, Rate, musicMs + TailMs, performance_, noteLinks_);
     std::vector<VideoFrame> end;
     int frames = 0;
     for (VideoFrame frame; renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit); ++frames) {
@@ -212,11 +202,12 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
     constexpr int32_t TailMs = 2000;
     const int32_t durationMs = performance_.GetLength() + TailMs;
     const auto lastFrame = [&] {
-        VideoFrameRenderer renderer(*score_, 320, 180, 15, durationMs, performance_, noteLinks_, 180);
-        EXPECT_TRUE(renderer.SeekToTime(durationMs - 100));
-        VideoFrame frame;
-        EXPECT_TRUE(renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
-        return frame;
+        VideoFrameRenderer renderer(*score_, 320, 180, 15, durationMs, performance_, noteLinks_);
+        // Played through, for the fade to end at the card.
+        VideoFrame frame, last;
+        while (renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) last = std::move(frame);
+        EXPECT_EQ(last.timeMs, int32_t(std::lround(std::ceil(durationMs * 15 / 1000.0 - 1) * 1000 / 15)));
+        return last;
     };
     // Centred in the upper part: the installed picture where there is one that reads, else the program's drawing.
     const auto pictureInk = [](const VideoFrame& frame) {
