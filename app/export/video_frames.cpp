@@ -60,9 +60,9 @@ uint8_t VideoFrameRenderer::FadeStep(double frameRate) {
 
 void VideoFrameRenderer::MoveToSystem(int index) {
     if (index == shownSystem_) return;
-    const System* target = score_.GetSystem(index);
+    const System* target = index >= 0 ? score_.GetSystem(index) : nullptr;
     if (!target || !target->page) return;
-    const System* shown = score_.GetSystem(shownSystem_);
+    const System* shown = shownSystem_ >= 0 ? score_.GetSystem(shownSystem_) : nullptr;
     if (shown && shown->page == target->page && index > shownSystem_) {
         // Further down the same page: up by the height of the system now shown at the top.
         scrollMm_ += target->TotalHeight();

@@ -37,6 +37,10 @@ public:
     static RasterImage LoadEndCardLogo();
     /// Of the fade to the end card, for each frame.
     static uint8_t FadeStep(double frameRate);
+    /// The system the view was last moved to, -1 before the first, and the top of the view in millimetres from the
+    /// top of the first page.
+    int ShownSystem() const { return shownSystem_; }
+    float ViewTopMm() const { return scrollMm_; }
 
 private:
     struct TaggedTime {

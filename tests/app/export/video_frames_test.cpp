@@ -134,6 +134,43 @@ TEST_F(VideoFrames, APageFillsTheWholeFrameAndTheWatermarkIsDrawnOverIt) {
     EXPECT_GT(InkBelow(frame.image, top), 100);
 }
 
+TEST_F(VideoFrames, TheViewMovesDownAPageBySystemHeightsAndToTheNextPagesTop) {
+    // Enough bars for several pages.
+    std::string music = "C4:4 D4 E4 F4";
+    for (int bar = 1; bar < 80; ++bar) music += bar % 3 ? " | C4:8 D4 E4 F4 G4:2" : " | C4:4 D4 E4 F4";
+    Make(0, music);
+    ASSERT_GE(score_->PageCount(), 2);
+    VideoFrameRenderer renderer(*score_, 320, 180, 30, performance_.GetLength(), performance_, noteLinks_);
+    std::vector<std::pair<int, float>> moves;
+    for (VideoFrame frame; renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit);) {
+        if (frame.timeMs >= performance_.GetLength()) break;
+        if (moves.empty() || moves.back().first != renderer.ShownSystem())
+            moves.emplace_back(renderer.ShownSystem(), renderer.ViewTopMm());
+    }
+    ASSERT_EQ(moves.size(), size_t(score_->SystemCount()));
+    EXPECT_EQ(moves[0], std::make_pair(0, 0.0f));
+    std::vector<float> pageTops;
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const System& system = *score_->GetSystem(moves[i].first);
+        ASSERT_EQ(moves[i].first, moves[i - 1].first + 1);
+        if (system.IsFirstOnPage()) {
+            pageTops.push_back(moves[i].second / float(system.page->index));
+        } else {
+            EXPECT_FLOAT_EQ(moves[i].second, moves[i - 1].second + system.TotalHeight()) << "system " << i;
+        }
+    }
+    // Each page begins one page's pitch below the one before.
+    ASSERT_FALSE(pageTops.empty());
+    for (const float pitch : pageTops) EXPECT_FLOAT_EQ(pitch, pageTops[0]);
+    EXPECT_GT(pageTops[0], score_->pageHeight);
+
+    // A seek keeps the view where it is.
+    const auto [system, top] = moves.back();
+    EXPECT_TRUE(renderer.SeekToTime(0));
+    EXPECT_EQ(renderer.ShownSystem(), system);
+    EXPECT_EQ(renderer.ViewTopMm(), top);
+}
+
 TEST_F(VideoFrames, AFilmDrawnOnSeveralThreadsIsTheFilmDrawnOnOne) {
     // Enough systems for the view to move on several times, with the running time, the watermark and the end.
     std::string music = "C4:8 E4 G4 C5 D4+F4:4 r";
