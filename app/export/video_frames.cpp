@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pictures/graphics.h"
+#include "score/model/structure/staff.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
@@ -25,6 +26,11 @@ constexpr float PageGapMm = 8;
 
 float PageTop(const Score& score, int page) {
     return float(page) * (score.pageHeight + PageGapMm);
+}
+
+bool IsDrawn(const Note& note) {
+    const Staff* staff = note.event ? note.event->GetStaff() : nullptr;
+    return staff && staff->IsVisible();
 }
 
 }  // namespace
@@ -83,7 +89,8 @@ void VideoFrameRenderer::ReadEvents(int32_t from, int32_t until) {
     auto event = std::ranges::lower_bound(events_, from, {}, &TaggedTime::ms);
     for (size_t taken = 0; event != events_.end() && event->ms < until && taken < MaxEventsPerFrame; ++event, ++taken) {
         const PlayedNotes* played = FindPlayedNotes(noteLinks_, event->tag);
-        if (!played) continue;
+        // Notes of a part that is not shown are neither highlighted nor followed.
+        if (!played || played->notes.empty() || !IsDrawn(*played->notes.front())) continue;
         const bool starts = played->kind == PlayedNotes::Kind::NoteOn;
         int firstSystem = -1;
         for (const Note* note : played->notes) {

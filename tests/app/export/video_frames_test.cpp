@@ -10,6 +10,7 @@
 #include "app/export/video_export.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/model/events/event.h"
+#include "score/model/structure/staff.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "vesk/core/data_folders.h"
@@ -163,6 +164,15 @@ TEST_F(VideoFrames, TheViewMovesDownAPageBySystemHeightsAndToTheNextPagesTop) {
     ASSERT_FALSE(pageTops.empty());
     for (const float pitch : pageTops) EXPECT_FLOAT_EQ(pitch, pageTops[0]);
     EXPECT_GT(pageTops[0], score_->pageHeight);
+
+    // The notes of a part that is not shown move nothing.
+    score_->GetStaff(0)->part->visible = false;
+    VideoFrameRenderer hidden(*score_, 320, 180, 30, performance_.GetLength(), performance_, noteLinks_);
+    for (int frame = 0; frame < 60; ++frame) {
+        VideoFrame drawn;
+        ASSERT_TRUE(hidden.GetFrame(task_, drawn, FrameSource::WaitWithoutLimit));
+    }
+    EXPECT_EQ(hidden.ShownSystem(), -1);
 
     // A seek keeps the view where it is.
     const auto [system, top] = moves.back();

@@ -537,7 +537,8 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     if (!withSound && WantsSilentTrack(settings)) {
         // Players of this kind refuse a film without a sound track, so a silent film gets a third of a second of
         // silence. When that cannot be made, the film is not opened, and nothing is said.
-        if (OpenPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed()) {
+        if (OpenPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed() ||
+            !writer.takesSound) {
             writer = VideoWriter();
             return false;
         }
