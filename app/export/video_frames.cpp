@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "pictures/graphics.h"
+#include "score/model/structure/staff.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/path.h"
@@ -28,15 +28,19 @@ float PageTop(const Score& score, int page) {
     return float(page) * (score.pageHeight + PageGapMm);
 }
 
+bool IsDrawn(const Note& note) {
+    const Staff* staff = note.event ? note.event->GetStaff() : nullptr;
+    return staff && staff->IsVisible();
+}
+
 }  // namespace
 
 VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
-                                       const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight)
+                                       const MidiSequence& performance, const NoteLinkTable& noteLinks)
     : score_(score),
       pages_(score, this),
       noteLinks_(noteLinks),
       musicMs_(performance.GetLength()),
-      musicHeight_(float(std::clamp(musicHeight, 1, std::max(height, 1)))),
       fadeStep_(FadeStep(frameRate)) {
     format_.image = ImageInfo(PixelFormat::Bgra32, width, height);
     format_.frameRate = frameRate;
@@ -50,7 +54,7 @@ VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, doub
     }
     std::ranges::stable_sort(events_, {}, &TaggedTime::ms);
     if (score.pageWidth > 0 && score.pageHeight > 0) {
-        scale_ = std::min(float(width) / score.pageWidth, musicHeight_ / (score.pageHeight + PageGapMm));
+        scale_ = std::min(float(width) / score.pageWidth, float(height) / (score.pageHeight + PageGapMm));
         left_ = std::max(0.0f, (float(width) - score.pageWidth * scale_) / 2);
     }
     if (width <= 0 || height <= 0) SetFailed(FrameStatus::Failed);
@@ -60,40 +64,52 @@ uint8_t VideoFrameRenderer::FadeStep(double frameRate) {
     return static_cast<uint8_t>(std::ceil(255 / (2 * frameRate) + 0.5));
 }
 
-float VideoFrameRenderer::ScrollPosition(const Score& score, const System& system) {
-    const int page = system.page ? system.page->index : 0;
-    const float top = PageTop(score, page);
-    // A system's top is where the one before it ends, so it holds what stands over its staves.
-    return system.IsFirstOnPage() ? top : top + std::max(0.0f, system.y);
+void VideoFrameRenderer::MoveToSystem(int index) {
+    if (index == shownSystem_) return;
+    const System* target = index >= 0 ? score_.GetSystem(index) : nullptr;
+    if (!target || !target->page) return;
+    const System* shown = shownSystem_ >= 0 ? score_.GetSystem(shownSystem_) : nullptr;
+    if (shown && shown->page == target->page && index > shownSystem_) {
+        // Further down the same page: up by the height of the system now shown at the top.
+        scrollMm_ += target->TotalHeight();
+    } else {
+        // Anywhere else: the top of its page, less as many of its heights as there are systems above it there.
+        const int above = std::max(0, index - target->page->firstSystem);
+        scrollMm_ = PageTop(score_, target->page->index) + target->TotalHeight() * float(above);
+    }
+    shownSystem_ = index;
+    pictureStale_ = true;
 }
 
 bool VideoFrameRenderer::IsSounding(const Event& event) const {
     return std::ranges::find(sounding_, &event) != sounding_.end();
 }
 
-void VideoFrameRenderer::PlayUntil(int32_t ms) {
-    int firstSystem = -1;
-    for (size_t taken = 0; nextEvent_ < events_.size() && events_[nextEvent_].ms < ms && taken < MaxEventsPerFrame;
-         ++nextEvent_, ++taken) {
-        const PlayedNotes* played = FindPlayedNotes(noteLinks_, events_[nextEvent_].tag);
-        if (!played) continue;
+void VideoFrameRenderer::ReadEvents(int32_t from, int32_t until) {
+    auto event = std::ranges::lower_bound(events_, from, {}, &TaggedTime::ms);
+    for (size_t taken = 0; event != events_.end() && event->ms < until && taken < MaxEventsPerFrame; ++event, ++taken) {
+        const PlayedNotes* played = FindPlayedNotes(noteLinks_, event->tag);
+        // Notes of a part that is not shown are neither highlighted nor followed.
+        if (!played || played->notes.empty() || !IsDrawn(*played->notes.front())) continue;
         const bool starts = played->kind == PlayedNotes::Kind::NoteOn;
+        int firstSystem = -1;
         for (const Note* note : played->notes) {
-            const Event* event = note->event;
-            if (std::ranges::find(changed_, event) == changed_.end()) changed_.push_back(event);
-            std::erase(sounding_, event);
+            const Event* scoreEvent = note->event;
+            // An event read again by the next frames changes nothing it has already changed.
+            if (IsSounding(*scoreEvent) != starts) {
+                if (std::ranges::find(changed_, scoreEvent) == changed_.end()) changed_.push_back(scoreEvent);
+                if (starts) {
+                    sounding_.push_back(scoreEvent);
+                } else {
+                    std::erase(sounding_, scoreEvent);
+                }
+            }
             if (!starts) continue;
-            sounding_.push_back(event);
-            const Measure* measure = event->GetMeasure();
+            const Measure* measure = scoreEvent->GetMeasure();
             if (measure && measure->system && (firstSystem < 0 || measure->system->index < firstSystem))
                 firstSystem = measure->system->index;
         }
-    }
-    if (firstSystem < 0 || firstSystem == shownSystem_) return;
-    if (const System* system = score_.GetSystem(firstSystem)) {
-        scrollMm_ = ScrollPosition(score_, *system);
-        shownSystem_ = firstSystem;
-        pictureStale_ = true;
+        if (firstSystem >= 0) MoveToSystem(firstSystem);
     }
 }
 
@@ -104,12 +120,10 @@ void VideoFrameRenderer::DrawScore(RasterImage& image) const {
         GdiPlusCanvas canvas(context, true);
         for (int page = 0; page < pages_.PageCount(); ++page) {
             const float top = (PageTop(score_, page) - scrollMm_) * scale_;
-            if (top >= musicHeight_ || top + score_.pageHeight * scale_ <= 0) continue;
+            if (top >= float(image.Height()) || top + score_.pageHeight * scale_ <= 0) continue;
             pages_.DrawPage(canvas, page, Matrix4::Affine(scale_, 0, 0, scale_, left_, top));
         }
     }
-    // The rows below the music stay blank.
-    for (int y = int(musicHeight_); y < image.Height(); ++y) std::memset(image.Row(y), 0xFF, size_t(image.Width()) * 4);
 }
 
 std::optional<RectF> VideoFrameRenderer::HeadArea(const Note& note) const {
@@ -126,7 +140,7 @@ std::optional<RectF> VideoFrameRenderer::HeadArea(const Note& note) const {
 }
 
 void VideoFrameRenderer::RedrawChangedNotes(RasterImage& image) {
-    const RectF frame{0, 0, float(image.Width()), musicHeight_};
+    const RectF frame{0, 0, float(image.Width()), float(image.Height())};
     std::vector<RectF> areas;
     for (const Event* event : std::exchange(changed_, {})) {
         for (const Note& note : event->notes) {
@@ -277,7 +291,7 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t 
     frame.timeMs = time;
     frame.durationMs = static_cast<int32_t>(1000 / format_.frameRate);
     if (time < musicMs_) {
-        PlayUntil(time + LeadMs);
+        ReadEvents(time, time + LeadMs);
         // Most frames show what the one before showed, and most others differ only where notes start or end.
         if (!picture_.IsValid()) {
             picture_ = RasterImage(format_.image);
@@ -309,65 +323,20 @@ bool VideoFrameRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t 
     return true;
 }
 
-void VideoFrameRenderer::Rewind() {
-    nextEvent_ = 0;
-    sounding_.clear();
-    changed_.clear();
-    scrollMm_ = 0;
-    shownSystem_ = -1;
-    frameIndex_ = 0;
-    fade_ = 0;
-    endBegun_ = false;
-    pictureStale_ = true;
-}
-
-void VideoFrameRenderer::PassFrame(int32_t index) {
-    const int32_t time = FrameTime(index);
-    if (time >= durationMs_) return;
-    if (time < musicMs_) {
-        PlayUntil(time + LeadMs);
-    } else {
-        BeginEnd();
-        fade_ = std::min(fade_ + fadeStep_, 255);
-    }
-}
-
 bool VideoFrameRenderer::SeekToTime(int32_t ms) {
-    const int32_t target = std::max(static_cast<int32_t>(ms * format_.frameRate * 0.001), 0);
-    // The next frame as it is: drawn from the one before, as when the film plays on.
-    if (target == frameIndex_) return true;
-    if (target < frameIndex_) Rewind();
-    for (; frameIndex_ < target; ++frameIndex_) PassFrame(frameIndex_);
-    changed_.clear();
-    pictureStale_ = true;
+    // Only the frame to draw next moves: what sounds, the view and the fade stay as they are.
+    frameIndex_ = std::max(static_cast<int32_t>(ms * format_.frameRate * 0.001), 0);
     return true;
-}
-
-std::vector<int32_t> VideoFrameRenderer::FramesDrawnWhole() {
-    Rewind();
-    std::vector<int32_t> whole;
-    for (; FrameTime(frameIndex_) < durationMs_; ++frameIndex_) {
-        PassFrame(frameIndex_);
-        if (pictureStale_ || FrameTime(frameIndex_) >= musicMs_) whole.push_back(frameIndex_);
-        pictureStale_ = false;
-    }
-    Rewind();
-    return whole;
 }
 
 FrameSourceRef MakeScoreFilmFrames(const ScoreFilmPictures& pictures, int threads) {
     const SIZE size = pictures.size;
     const bool marked = !pictures.watermark.empty();
-    // The watermark stands below the music, where the page's foot would otherwise be.
-    const int musicHeight = marked ? WatermarkRenderer::LineTop(pictures.watermark, size.cx, size.cy) : size.cy;
     std::vector<FrameSourceRef> chains;
-    std::vector<int32_t> wholeFrames;
     for (int thread = 0; thread < std::max(threads, 1); ++thread) {
-        auto* renderer = new (std::nothrow)
-            VideoFrameRenderer(pictures.score, size.cx, size.cy, pictures.frameRate, pictures.durationMs,
-                               pictures.performance, pictures.noteLinks, musicHeight);
-        FrameSourceRef chain(renderer);
-        if (renderer && thread == 0) wholeFrames = renderer->FramesDrawnWhole();
+        FrameSourceRef chain(new (std::nothrow)
+                                 VideoFrameRenderer(pictures.score, size.cx, size.cy, pictures.frameRate,
+                                                    pictures.durationMs, pictures.performance, pictures.noteLinks));
         if (pictures.clock->IsGood()) {
             chain = MakeFrameFilter<TimeDisplayRenderer>(chain, pictures.clock);
             // The film shows the running time alone, without the level meter.
@@ -377,6 +346,8 @@ FrameSourceRef MakeScoreFilmFrames(const ScoreFilmPictures& pictures, int thread
         if (chain->IsFailed()) return FrameSourceRef();
         chains.push_back(std::move(chain));
     }
+    // What a frame shows follows from every frame before it, so the film is one stretch, drawn from its start.
+    const std::vector<int32_t> wholeFrames{0};
     return FrameSourceRef(new (std::nothrow) ParallelFrameSource(std::move(chains), wholeFrames));
 }
 

@@ -24,28 +24,23 @@ public:
     /// Performance events taken for one frame at most; the rest wait for the next.
     static constexpr size_t MaxEventsPerFrame = 1024;
 
-    /// The performance and its links must outlive the renderer, and the score must not change meanwhile. The music
-    /// keeps to the rows above `musicHeight`, so that a line drawn over the frames below it covers none of it; a
-    /// page's height fits into those rows.
+    /// The performance and its links must outlive the renderer, and the score must not change meanwhile. A page's
+    /// width and height, with the gap below it, fit into the frame.
     VideoFrameRenderer(Score& score, int width, int height, double frameRate, int32_t durationMs,
-                       const MidiSequence& performance, const NoteLinkTable& noteLinks, int musicHeight);
+                       const MidiSequence& performance, const NoteLinkTable& noteLinks);
 
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override;
-    /// The frame that holds the time comes next, showing what it shows when the film is drawn from its start.
+    /// The frame that holds the time is drawn next; what sounds, the view and the fade are kept.
     bool SeekToTime(int32_t ms) override;
-
-    /// The indices of the frames drawn whole, in order: the first, those where the view moves on, and every frame of
-    /// the end; each other frame is the one before it drawn again where highlights change. From one of them on, a
-    /// renderer that seeks there draws the same pictures as one that played the film from its start.
-    std::vector<int32_t> FramesDrawnWhole();
 
     /// The picture of the end card, or an empty image when there is none.
     static RasterImage LoadEndCardLogo();
     /// Of the fade to the end card, for each frame.
     static uint8_t FadeStep(double frameRate);
-    /// The top of the frame, in millimetres from the top of the first page: the top of the system's page for its
-    /// first system, else the system's own top as laid out.
-    static float ScrollPosition(const Score& score, const System& system);
+    /// The system the view was last moved to, -1 before the first, and the top of the view in millimetres from the
+    /// top of the first page.
+    int ShownSystem() const { return shownSystem_; }
+    float ViewTopMm() const { return scrollMm_; }
 
 private:
     struct TaggedTime {
@@ -57,12 +52,10 @@ private:
     bool IsSounding(const Event& event) const override;
 
     int32_t FrameTime(int32_t index) const;
-    /// Back to the state before the first frame.
-    void Rewind();
-    /// What getting the frame does to the state, without drawing it.
-    void PassFrame(int32_t index);
-    /// Applies the starts and ends of notes before the time.
-    void PlayUntil(int32_t ms);
+    /// Applies the starts and ends of notes between the two times; each start brings its system to the top.
+    void ReadEvents(int32_t from, int32_t until);
+    /// Brings the system to the top of the frame.
+    void MoveToSystem(int index);
     /// After the music: nothing sounds any more.
     void BeginEnd();
     void DrawScore(RasterImage& image) const;
@@ -79,14 +72,12 @@ private:
     ScorePages pages_;
     const NoteLinkTable& noteLinks_;
     std::vector<TaggedTime> events_;
-    size_t nextEvent_ = 0;
     int32_t musicMs_;
     std::vector<const Event*> sounding_;
     /// Pixels for a millimetre, and the left edge of the pages.
     float scale_ = 1;
     float left_ = 0;
     float scrollMm_ = 0;
-    float musicHeight_;
     int shownSystem_ = -1;
     int32_t frameIndex_ = 0;
     int fade_ = 0;

@@ -10,6 +10,7 @@
 #include "app/export/video_export.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/model/events/event.h"
+#include "score/model/structure/staff.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "tests/fixtures/vesk/core/scratch_settings.h"
 #include "vesk/core/data_folders.h"
@@ -39,9 +40,9 @@ protected:
         return chords;
     }
 
-    FrameSourceRef Renderer(int musicHeight = Height) {
-        return FrameSourceRef(new VideoFrameRenderer(*score_, Width, Height, 30, performance_.GetLength(), performance_,
-                                                     noteLinks_, musicHeight));
+    FrameSourceRef Renderer() {
+        return FrameSourceRef(
+            new VideoFrameRenderer(*score_, Width, Height, 30, performance_.GetLength(), performance_, noteLinks_));
     }
 
     /// 1 when the two differ by more than the rounding of an edge's shade.
@@ -90,10 +91,11 @@ TEST_F(VideoFrames, DrawOnlyWhereHighlightsChangeAsAWholePictureWouldShowIt) {
     Make(0, "C4:8 E4 G4 C5 D4+F4:4 r | B3:16 D4 F4 A4 G4:2.");
     FrameSourceRef played = Renderer();
     int compared = 0;
-    for (int index = 0; index < 60; ++index) {
+    for (int index = 0; index <= 60; ++index) {
         VideoFrame frame;
         ASSERT_TRUE(played->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
-        if (index % 7 != 3) continue;
+        // Every half second a note begins and nothing sounds from before it, so what sounds is what the frame reads.
+        if (index % 15 != 0) continue;
         // A renderer that starts at this frame draws the whole picture.
         FrameSourceRef fresh = Renderer();
         ASSERT_TRUE(fresh->SeekToTime(frame.timeMs + 1));  // Within the frame, whatever the rounding.
@@ -107,10 +109,10 @@ TEST_F(VideoFrames, DrawOnlyWhereHighlightsChangeAsAWholePictureWouldShowIt) {
         EXPECT_EQ(differing, 0) << "at " << frame.timeMs << " ms";
         ++compared;
     }
-    EXPECT_EQ(compared, 9);
+    EXPECT_EQ(compared, 5);
 }
 
-TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
+TEST_F(VideoFrames, APageFillsTheWholeFrameAndTheWatermarkIsDrawnOverIt) {
     // Enough systems for pages that fill the frame to its foot as it follows the music.
     std::string music = "C4:4 D4 E4 F4";
     for (int bar = 1; bar < 60; ++bar) music += " | C4 D4 E4 F4";
@@ -118,26 +120,65 @@ TEST_F(VideoFrames, KeepTheMusicClearOfTheWatermark) {
     const int top = WatermarkRenderer::LineTop(VideoWatermarkText, Width, Height);
     ASSERT_GT(top, Height * 9 / 10);
     ASSERT_LT(top, Height);
-    const auto mostInkBelow = [&](int musicHeight) {
-        FrameSourceRef frames = Renderer(musicHeight);
-        int most = 0;
-        // A frame a second, through the music.
-        for (int32_t ms = 0; ms < performance_.GetLength(); ms += 1000) {
-            VideoFrame frame;
-            EXPECT_TRUE(frames->SeekToTime(ms));
-            if (!frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) break;
-            most = std::max(most, InkBelow(frame.image, top));
-        }
-        return most;
-    };
-    EXPECT_GT(mostInkBelow(Height), 100) << "the fixture's music does not reach the watermark's place";
-    EXPECT_EQ(mostInkBelow(top), 0) << "music under the watermark";
+    FrameSourceRef frames = Renderer();
+    int most = 0;
+    // The frames of the music, one after the other, as the view follows it.
+    for (VideoFrame frame; frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit);) {
+        if (frame.timeMs >= performance_.GetLength()) break;
+        most = std::max(most, InkBelow(frame.image, top));
+    }
+    EXPECT_GT(most, 100) << "the page is scaled to less than the frame's height";
 
-    // The line itself stands there.
-    FrameSourceRef marked = MakeFrameFilter<WatermarkRenderer>(Renderer(top), WideString(VideoWatermarkText));
+    FrameSourceRef marked = MakeFrameFilter<WatermarkRenderer>(Renderer(), WideString(VideoWatermarkText));
     VideoFrame frame;
     ASSERT_TRUE(marked->GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
     EXPECT_GT(InkBelow(frame.image, top), 100);
+}
+
+TEST_F(VideoFrames, TheViewMovesDownAPageBySystemHeightsAndToTheNextPagesTop) {
+    // Enough bars for several pages.
+    std::string music = "C4:4 D4 E4 F4";
+    for (int bar = 1; bar < 80; ++bar) music += bar % 3 ? " | C4:8 D4 E4 F4 G4:2" : " | C4:4 D4 E4 F4";
+    Make(0, music);
+    ASSERT_GE(score_->PageCount(), 2);
+    VideoFrameRenderer renderer(*score_, 320, 180, 30, performance_.GetLength(), performance_, noteLinks_);
+    std::vector<std::pair<int, float>> moves;
+    for (VideoFrame frame; renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit);) {
+        if (frame.timeMs >= performance_.GetLength()) break;
+        if (moves.empty() || moves.back().first != renderer.ShownSystem())
+            moves.emplace_back(renderer.ShownSystem(), renderer.ViewTopMm());
+    }
+    ASSERT_EQ(moves.size(), size_t(score_->SystemCount()));
+    EXPECT_EQ(moves[0], std::make_pair(0, 0.0f));
+    std::vector<float> pageTops;
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const System& system = *score_->GetSystem(moves[i].first);
+        ASSERT_EQ(moves[i].first, moves[i - 1].first + 1);
+        if (system.IsFirstOnPage()) {
+            pageTops.push_back(moves[i].second / float(system.page->index));
+        } else {
+            EXPECT_FLOAT_EQ(moves[i].second, moves[i - 1].second + system.TotalHeight()) << "system " << i;
+        }
+    }
+    // Each page begins one page's pitch below the one before.
+    ASSERT_FALSE(pageTops.empty());
+    for (const float pitch : pageTops) EXPECT_FLOAT_EQ(pitch, pageTops[0]);
+    EXPECT_GT(pageTops[0], score_->pageHeight);
+
+    // The notes of a part that is not shown move nothing.
+    score_->GetStaff(0)->part->visible = false;
+    VideoFrameRenderer hidden(*score_, 320, 180, 30, performance_.GetLength(), performance_, noteLinks_);
+    for (int frame = 0; frame < 60; ++frame) {
+        VideoFrame drawn;
+        ASSERT_TRUE(hidden.GetFrame(task_, drawn, FrameSource::WaitWithoutLimit));
+    }
+    EXPECT_EQ(hidden.ShownSystem(), -1);
+
+    // A seek keeps the view where it is.
+    const auto [system, top] = moves.back();
+    EXPECT_TRUE(renderer.SeekToTime(0));
+    EXPECT_EQ(renderer.ShownSystem(), system);
+    EXPECT_EQ(renderer.ViewTopMm(), top);
 }
 
 TEST_F(VideoFrames, AFilmDrawnOnSeveralThreadsIsTheFilmDrawnOnOne) {
@@ -170,10 +211,6 @@ TEST_F(VideoFrames, AFilmDrawnOnSeveralThreadsIsTheFilmDrawnOnOne) {
         return film;
     };
     const std::vector<uint64_t> one = hashes(1);
-    VideoFrameRenderer renderer(*score_, 320, 180, 10, pictures.durationMs, performance_, noteLinks_, 180);
-    const size_t wholeInMusic = std::ranges::count_if(
-        renderer.FramesDrawnWhole(), [&](int32_t index) { return index * 100 < performance_.GetLength(); });
-    ASSERT_GE(wholeInMusic, 3u) << "the view does not move on";
     ASSERT_EQ(one.size(), size_t((pictures.durationMs + 99) / 100));
     for (const int threads : {2, 5}) EXPECT_EQ(hashes(threads), one) << threads << " threads";
 }
@@ -183,7 +220,7 @@ TEST_F(VideoFrames, TheFilmEndsTwoSecondsAfterTheMusicWithTheEndCardFadedFullyIn
     constexpr double Rate = 15;
     constexpr int32_t TailMs = 2000;
     const int32_t musicMs = performance_.GetLength();
-    VideoFrameRenderer renderer(*score_, 320, 180, Rate, musicMs + TailMs, performance_, noteLinks_, 180);
+    VideoFrameRenderer renderer(*score_, 320, 180, Rate, musicMs + TailMs, performance_, noteLinks_);
     std::vector<VideoFrame> end;
     int frames = 0;
     for (VideoFrame frame; renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit); ++frames) {
@@ -212,11 +249,12 @@ TEST_F(VideoFrames, TheEndCardNamesTheProductsWebSiteBelowTheLogo) {
     constexpr int32_t TailMs = 2000;
     const int32_t durationMs = performance_.GetLength() + TailMs;
     const auto lastFrame = [&] {
-        VideoFrameRenderer renderer(*score_, 320, 180, 15, durationMs, performance_, noteLinks_, 180);
-        EXPECT_TRUE(renderer.SeekToTime(durationMs - 100));
-        VideoFrame frame;
-        EXPECT_TRUE(renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit));
-        return frame;
+        VideoFrameRenderer renderer(*score_, 320, 180, 15, durationMs, performance_, noteLinks_);
+        // Played through, for the fade to end at the card.
+        VideoFrame frame, last;
+        while (renderer.GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) last = std::move(frame);
+        EXPECT_EQ(last.timeMs, int32_t(std::lround(std::ceil(durationMs * 15 / 1000.0 - 1) * 1000 / 15)));
+        return last;
     };
     // Centred in the upper part: the installed picture where there is one that reads, else the program's drawing.
     const auto pictureInk = [](const VideoFrame& frame) {

@@ -344,28 +344,30 @@ TEST(VideoConversion, TellsThePositionAndTheClock) {
 
 class VideoWriters : public ComponentTest {};
 
-TEST_F(VideoWriters, AFilmThatShouldSoundFailsWhenItsSoundEncoderCannotStart) {
+std::pair<int, int> Mp4SoundFormat(const WideString& path);
+
+TEST_F(VideoWriters, AFilmWhoseSoundEncoderCannotStartIsWrittenMute) {
     components_.Use(L"aacenc3", L"no_such_encoder.exe");
     VideoFormat frames;
     frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
     const WideString path = folder_.Path(L"film.mp4");
-    VideoWriter writer;
-    EXPECT_FALSE(OpenVideoWriter(task_, frames, Rate, 2, path, VideoOutputSettings(VideoOutputType::Mp4), writer));
-    EXPECT_TRUE(writer.sink->IsFailed());
-    EXPECT_FALSE(task_.errors.empty()) << "the user is told why";
-    writer = VideoWriter();
-    EXPECT_FALSE(FileExists(path));
-    EXPECT_TRUE(ListFolder(folder_.Path(), L"*.tmp").empty());
-
-    // Pictures alone need no sound encoder.
-    ASSERT_TRUE(OpenVideoWriter(task_, frames, 0, 0, path, VideoOutputSettings(VideoOutputType::Mp4), writer));
-    EXPECT_FALSE(writer.takesSound);
-    VideoFrame frame;
-    frame.image = RasterImage(writer.sink->Format().image);
-    frame.image.FillColour(colors::White);
-    ASSERT_TRUE(writer.sink->WriteFrame(frame));
-    EXPECT_TRUE(writer.Finish());
-    EXPECT_TRUE(FileExists(path));
+    for (const int channels : {2, 0}) {
+        SCOPED_TRACE(channels);
+        VideoWriter writer;
+        ASSERT_TRUE(OpenVideoWriter(task_, frames, channels ? Rate : 0, channels, path,
+                                    VideoOutputSettings(VideoOutputType::Mp4), writer));
+        EXPECT_TRUE(task_.errors.empty());
+        // The sound goes to a writer that discards it, so the export's audio is not converted for it.
+        EXPECT_FALSE(writer.takesSound);
+        VideoFrame frame;
+        frame.image = RasterImage(writer.sink->Format().image);
+        frame.image.FillColour(colors::White);
+        ASSERT_TRUE(writer.sink->WriteFrame(frame));
+        EXPECT_TRUE(writer.Finish());
+        writer = VideoWriter();
+        EXPECT_TRUE(FileExists(path));
+        EXPECT_EQ(Mp4SoundFormat(path), std::make_pair(-1, -1)) << "no sound track";
+    }
 }
 
 // A big-endian field of the first box of that tag in an MP4 file, `at` bytes after the tag; -1 without the box.

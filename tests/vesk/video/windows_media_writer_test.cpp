@@ -425,12 +425,17 @@ TEST(WindowsMediaWriter, IsTheWriterThatAWmvExportOpens) {
         EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
     EXPECT_NE(folder.Read(L"film.wmv"), "older");
 
-    // A film that should sound fails when its sound stream cannot be added.
+    // A sound stream the runtime will not take leaves the film mute: its pictures are still written.
     settings.wmv.audioCodec = 99;
     RecordingTask task;
     VideoWriter writer;
-    EXPECT_FALSE(OpenVideoWriter(task, frames, 44100, 2, path, settings, writer));
-    EXPECT_EQ(task.errors.size(), 1u);
+    ASSERT_TRUE(OpenVideoWriter(task, frames, 44100, 2, path, settings, writer));
+    EXPECT_TRUE(task.errors.empty());
+    EXPECT_FALSE(writer.takesSound);
+    VideoFrame frame;
+    frame.image = RasterImage(writer.sink->Format().image);
+    EXPECT_TRUE(writer.sink->WriteFrame(frame));
+    EXPECT_TRUE(writer.Finish());
 }
 
 }  // namespace

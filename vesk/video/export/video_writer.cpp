@@ -150,18 +150,14 @@ bool OpenWindowsMedia(TaskContext& task, const VideoFormat& format, int sampleRa
         media.CreateFrameSink(format, WindowsMediaVideoSubtype(settings).Data1, settings.bitRate, settings.quality);
     if (sink->IsFailed()) return Fail(task, FrameSinkErrorText(sink->Status()));
     const bool withSound = sampleRate != 0 && channels != 0;
-    SoundWriterRef sound = NewNullSoundWriter();
-    if (withSound) {
-        sound = media.CreateSoundWriter(sampleRate, channels, settings.audioCodec, settings.audioFormat);
-        if (sound->HasFailed()) {
-            return Fail(task,
-                        L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::Failed));
-        }
-    }
+    // A sound stream the runtime will not take leaves the film mute, its sound discarded.
+    SoundWriterRef sound =
+        withSound ? media.CreateSoundWriter(sampleRate, channels, settings.audioCodec, settings.audioFormat) : nullptr;
+    const bool sounds = sound && !sound->HasFailed();
     if (!media.Start()) return Fail(task, FrameSinkErrorText(FrameStatus::Failed));
     writer.sink = sink;
-    writer.sound = sound;
-    writer.takesSound = withSound;
+    writer.sound = sounds ? sound : NewNullSoundWriter();
+    writer.takesSound = sounds;
     return true;
 }
 
@@ -453,18 +449,15 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
     }
     VideoFormat accepted = format;
     accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
-    if (withSound) {
-        // A film that should sound but whose sound encoder did not start would be mute: that is no success.
-        if (session->AddAudio(sampleRate, channels) < 0) {
-            return L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::ProcessingFailed);
-        }
-    }
+    // A sound encoder that does not start leaves the film without its sound track: the pictures are still written,
+    // and the sound goes to a writer that discards it.
+    const bool sounds = withSound && session->AddAudio(sampleRate, channels) >= 0;
     // The start of the file is written now, while another writer can still take the film.
     if (!session->Begin()) {
         if (refused) *refused = true;
         return FrameSinkErrorText(FrameStatus::Failed);
     }
-    if (withSound) {
+    if (sounds) {
         writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
         writer.takesSound = true;
     }
@@ -484,16 +477,14 @@ std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat&
     FfmpegWriter ffmpeg(choice, &task);
     if (!ffmpeg.OpenFormat(path)) return FrameSinkErrorText(FrameStatus::Failed);
     FrameSinkRef sink = ffmpeg.AddVideoStream(format);
-    if (sink->IsFailed()) return FrameSinkErrorText(FrameStatus::Failed);
-    SoundWriterRef sound = NewNullSoundWriter();
-    if (withSound) {
-        sound = ffmpeg.AddAudioStream(sampleRate, channels);
-        if (!sound) return L"De geluidscodering kan niet worden gestart. " + FrameSinkErrorText(FrameStatus::Failed);
-    }
+    if (sink->IsFailed()) return FrameSinkErrorText(sink->Status());
+    // A sound stream that cannot be added leaves the film mute, its sound discarded.
+    SoundWriterRef sound = withSound ? ffmpeg.AddAudioStream(sampleRate, channels) : nullptr;
+    const bool sounds = sound != nullptr;
     if (!ffmpeg.WriteHeader()) return FrameSinkErrorText(FrameStatus::Failed);
     writer.sink = sink;
-    writer.sound = sound;
-    writer.takesSound = withSound;
+    writer.sound = sounds ? sound : NewNullSoundWriter();
+    writer.takesSound = sounds;
     return std::nullopt;
 }
 
@@ -533,7 +524,7 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
         // Pictures beyond what the runtime encodes go to our own session first; when that cannot be had, silently,
         // to the runtime.
         if (TriesEncoderPipelineFirst(settings, format) &&
-            !OpenEncoderPipeline(task, format, sampleRate, channels, path, settings, writer))
+            !OpenPipeline(task, format, sampleRate, channels, path, settings, writer))
             return true;
         writer = VideoWriter();
         return OpenWindowsMedia(task, format, sampleRate, channels, path, settings.wmv, writer);
@@ -546,7 +537,8 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
     if (!withSound && WantsSilentTrack(settings)) {
         // Players of this kind refuse a film without a sound track, so a silent film gets a third of a second of
         // silence. When that cannot be made, the film is not opened, and nothing is said.
-        if (OpenPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed()) {
+        if (OpenPipeline(task, format, SilentTrackRate, 2, path, settings, writer) || writer.sink->IsFailed() ||
+            !writer.takesSound) {
             writer = VideoWriter();
             return false;
         }
