@@ -33,6 +33,12 @@ StartScreen::StartScreen(MainScoreWindow& window, DocumentService& documents, co
         AfterHelpOverlay();
         return Handled;
     });
+    window_.OnMessage(NotificationMessage(StartPanel::OpenRecentFileCode), [this](WPARAM wParam, LPARAM) {
+        // The panel that posted it may have gone meanwhile; then there is nothing to open.
+        if (const std::optional<WideString> path = panel_ ? panel_->RecentFileAt(wParam) : std::nullopt)
+            documents_.OpenFileByType(*path);
+        return Handled;
+    });
 }
 
 StartScreen::~StartScreen() = default;
@@ -62,9 +68,10 @@ void StartScreen::AfterHelpOverlay() {
 void StartScreen::ShowStartPanel() {
     StringList recentFiles = recentFiles_.Entries();
     listsRecentFiles_ = !recentFiles.empty();
-    panel_ = std::make_unique<StartPanel>(std::move(recentFiles),
-                                          [this](const WideString& path) { documents_.OpenFileByType(path); });
-    if (panel_->Create(window_.Handle())) workspace_.SetStartPanel(panel_->Handle());
+    // Any earlier screen goes first.
+    CloseStartPanel();
+    panel_ = std::make_unique<StartPanel>(std::move(recentFiles));
+    if (panel_->Create(window_.Handle(), workspace_.Area())) workspace_.SetStartPanel(panel_->Handle());
 }
 
 void StartScreen::CloseStartPanel() {

@@ -9,17 +9,19 @@ StartButton::StartButton(WideString text, StartButtonColours colours, Picture pi
 
 void StartButton::PaintElement(GraphicsContext& context) {
     const float padding = CharWidthsToPixels(1.5f);
-    if (IsEnabled() && (IsHovered() || IsPressed())) {
+    const bool lit = IsEnabled() && (IsHovered() || IsPressed());
+    if (lit || colours_.ground) {
         GraphicsPath face;
         face.AddRoundedRectangle(LocalBounds(), padding / 2, padding / 2);
-        context.FillPath(IsPressed() ? colours_.pressed : colours_.hovered, face);
+        context.FillPath(!lit ? *colours_.ground : IsPressed() ? colours_.pressed : colours_.hovered, face);
     }
 
     RectF area = LocalBounds().Inflated(-padding, 0);
     if (!image_.IsEmpty()) {
         const SizeF size = image_.Size();
-        image_.Draw(context,
-                    RectF::FromSize(area.left, std::floor(area.Centre().y - size.height / 2), size.width, size.height));
+        const RectF place =
+            RectF::FromSize(area.left, std::floor(area.Centre().y - size.height / 2), size.width, size.height);
+        (lit && !hotImage_.IsEmpty() ? hotImage_ : image_).Draw(context, place);
         area.left += size.width + padding;
     }
     if (description_.empty()) {
@@ -30,7 +32,6 @@ void StartButton::PaintElement(GraphicsContext& context) {
 }
 
 void StartButton::PaintTextWithDescription(GraphicsContext& context, const RectF& area) {
-    constexpr Color DescriptionColour{128, 128, 128};
     FontSpec font = Font();
     font.size = CharHeightsToPixels(0.9f);
     font.style = FontStyle::Regular;
@@ -41,7 +42,7 @@ void StartButton::PaintTextWithDescription(GraphicsContext& context, const RectF
     PaintText(context, {area.left, top, area.right, top + titleHeight});
     context.SetFont(font);
     context.DrawTextTypographic({area.left, top + titleHeight, area.right, area.bottom}, {}, description_,
-                                DescriptionColour);
+                                colours_.description);
 }
 
 StartCheckBox::StartCheckBox(WideString text) : PaintedCheckBox(std::move(text)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "score/model/namespace.h"
 #include "vesk/window/elements/buttons.h"
 
@@ -13,6 +15,9 @@ struct StartButtonColours {
     Color text;
     Color hovered;
     Color pressed;
+    /// Behind the button at rest; none leaves its column's ground.
+    std::optional<Color> ground = std::nullopt;
+    Color description = {128, 128, 128};
 };
 
 /// A row that lights up under the mouse: a picture, a text, and a description under that.
@@ -20,6 +25,9 @@ class StartButton : public PaintedControlBase {
 public:
     StartButton(WideString text, StartButtonColours colours, Picture picture = Picture::None,
                 WideString description = {});
+
+    /// Drawn in the picture's place, at its size, while the button is lit.
+    void SetHotPicture(Picture picture) { hotImage_ = picture; }
 
     void PaintElement(GraphicsContext& context) override;
 
@@ -32,6 +40,7 @@ private:
 
     StartButtonColours colours_;
     ElementImage image_;
+    ElementImage hotImage_;
     WideString description_;
 };
 

@@ -1,6 +1,7 @@
 #include "editor/dialogs/start/start_page.h"
 
 #include "editor/vocabulary/command.h"
+#include "pictures/app.h"
 #include "pictures/wizard.h"
 #include "vesk/core/path.h"
 #include "vesk/core/product.h"
@@ -16,6 +17,9 @@ constexpr std::wstring_view StrongFace = L"Segoe UI Semibold";
 
 constexpr Color TileColour{228, 233, 242};
 constexpr StartButtonColours OnWhite{colors::Black, TileColour, {180, 202, 242}};
+/// A tile is white at rest, and its description grey.
+constexpr StartButtonColours TileColours{
+    OnWhite.text, OnWhite.hovered, OnWhite.pressed, colors::White, {128, 128, 128}};
 constexpr StartButtonColours OnPageColour{colors::White, {62, 106, 172}, {85, 115, 175}};
 /// The right column's entries are black, as its texts are.
 constexpr StartButtonColours AsLink{colors::Black, OnWhite.hovered, OnWhite.pressed};
@@ -49,7 +53,6 @@ constexpr float TopMargin = 18;
 constexpr float TitleMargin = 10;
 constexpr float BottomMargin = 10;
 constexpr float CheckBoxHeight = 14;
-constexpr float FlourishHeight = 64;
 constexpr float LinkHeight = 15;
 constexpr float UnitsPerLine = 8;
 constexpr float HelpHeadingHeight = 20;
@@ -61,14 +64,19 @@ struct NewScoreItem {
     const wchar_t* title;
     const wchar_t* description;
     Picture picture;
+    /// While the tile is lit, in the first picture's place.
+    Picture hotPicture;
 };
 
 constexpr NewScoreItem NewScoreItems[] = {
     {Command::NewScore, L"Partituurwizard", L"Eenvoudige nieuwe gids voor het instellen van partituren",
-     picture::StartWizard},
-    {Command::NewTrebleScore, L"Nieuwe Partituur", L"Nieuwe Lege Hoge Toon Partituur", picture::StartBlankScore},
-    {Command::Open, L"Open Partituur", L"Open een bestaande partituur vanaf schijf", picture::StartOpenScore},
-    {Command::OpenAllExamples, L"Open Voorbeeld", L"Open voorbeeldpartituren", picture::StartExamples}};
+     picture::StartWizard, picture::NewWizard},
+    {Command::NewTrebleScore, L"Nieuwe Partituur", L"Nieuwe Lege Hoge Toon Partituur", picture::StartBlankScore,
+     picture::NewBlank},
+    {Command::Open, L"Open Partituur", L"Open een bestaande partituur vanaf schijf", picture::StartOpenScore,
+     picture::OpenScore},
+    {Command::OpenAllExamples, L"Open Voorbeeld", L"Open voorbeeldpartituren", picture::StartExamples,
+     picture::StartExamplesLit}};
 
 struct ExampleProject {
     const wchar_t* text;
@@ -101,7 +109,7 @@ void Place(PaintedElement& element, float x, float y, float width, float height)
     element.SetBounds(RectF::FromSize(std::round(x), std::round(y), std::round(width), std::round(height)));
 }
 
-/// How a window compares with one of 230.33 by 44.23 average characters.
+/// How the page's window, as it is made, compares with one of 230.33 by 44.23 average characters.
 StartPage::SizeFactors FactorsFor(const NativeWindow& window) {
     constexpr float UsualWidth = 230.33f;
     constexpr float UsualHeight = 44.23f;
@@ -115,7 +123,7 @@ StartPage::SizeFactors FactorsFor(const NativeWindow& window) {
 
 }  // namespace
 
-StartPage::StartPage(Window& owner, const StringList& recentFiles) : factors_(FactorsFor(owner.Parent())) {
+StartPage::StartPage(Window& owner, const StringList& recentFiles) : factors_(FactorsFor(owner)) {
     host_.Create(owner, ControlId);
     view_ = &host_.Add<PaintedScrollView>(DecorationId);
     files_ = &view_->Content().Add<ElementContainer>(FilesColumnId);
@@ -207,15 +215,14 @@ void StartPage::AddFiles(const StringList& recentFiles) {
 
 void StartPage::AddTiles() {
     for (const NewScoreItem& item : NewScoreItems) {
-        auto& tile = AddText<StartButton>(*tiles_, item.command, PlainFace, 8, item.title, OnWhite, item.picture,
+        auto& tile = AddText<StartButton>(*tiles_, item.command, PlainFace, 8, item.title, TileColours, item.picture,
                                           item.description);
+        tile.SetHotPicture(item.hotPicture);
         tileRows_.push_back({&tile, TileHeight * UnitsPerLine});
     }
-    flourish_ = &tiles_->Add<PaintedPicture>(DecorationId, picture::StartFlourish);
 }
 
 void StartPage::AddHelp() {
-    divider_ = &help_->Add<PaintedRect>(DecorationId, TileColour);
     helpPicture_ = &help_->Add<PaintedPicture>(HelpPictureId, picture::StartHelp);
     helpRows_ = {{&AddHeading(*help_, HelpHeadingId, L"Help", colors::Black), HelpHeadingHeight},
                  {&AddLink(HelpLinkId, L"Online Hulphandboek"), LinkHeight},
@@ -332,8 +339,7 @@ float StartPage::LayOutTutorials(RectF area, int across) {
     const float fullWidth = Columns(TutorialWidth * factors_.across);
     const float width = std::min(fullWidth, (area.Width() - gap * (count - 1)) / count);
     const float height = Lines(TutorialHeight * factors_.down) * width / fullWidth;
-    // A link reaches past its picture, but never into the next one's text.
-    const float linkWidth = std::min(width + Columns(TutorialLinkExtra), width + gap);
+    const float linkWidth = width + Columns(TutorialLinkExtra);
 
     const int firstRowCount = std::ssize(TutorialLinks);
     float bottom = area.top;
@@ -361,11 +367,6 @@ void StartPage::PinToBottom(float height) {
     filesGround_->SetBounds(files_->LocalBounds());
     Place(*dontShowAgain_, margin, height - Units(BottomMargin + CheckBoxHeight), Columns(TutorialWidth),
           Units(CheckBoxHeight));
-    Place(*divider_, 0, Units(TopMargin), 1, height - 2 * Units(TopMargin));
-
-    const float top = height - Units(FlourishHeight + BottomMargin);
-    Place(*flourish_, 0, top, tiles_->Bounds().Width(), Units(FlourishHeight));
-    flourish_->SetVisible(top >= tileRows_.back().element->Bounds().bottom);
 }
 
 }  // namespace varnelo

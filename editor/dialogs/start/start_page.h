@@ -38,7 +38,7 @@ public:
     /// Every recent file is listed, but only so many of them open.
     static constexpr int MaxRecentFiles = 10;
 
-    /// How much larger than usual the main window was when the page was made, across and down, each between 0.75
+    /// How much larger than usual the page's window was when the page was made, across and down, each between 0.75
     /// and 2.5.
     struct SizeFactors {
         float across;
@@ -101,10 +101,8 @@ private:
 
     ElementContainer* tiles_ = nullptr;
     std::vector<Row> tileRows_;
-    PaintedElement* flourish_ = nullptr;
 
     ElementContainer* help_ = nullptr;
-    PaintedElement* divider_ = nullptr;
     PaintedElement* helpPicture_ = nullptr;
     std::vector<Row> helpRows_;
     PaintedElement* tutorialsPicture_ = nullptr;

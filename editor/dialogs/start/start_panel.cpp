@@ -8,8 +8,7 @@
 
 namespace varnelo {
 
-StartPanel::StartPanel(StringList recentFiles, OpenFile openRecentFile)
-    : recentFiles_(std::move(recentFiles)), openRecentFile_(std::move(openRecentFile)) {
+StartPanel::StartPanel(StringList recentFiles) : recentFiles_(std::move(recentFiles)) {
     // Without a first entry the list counts as empty, and the examples are offered instead.
     if (!recentFiles_.empty() && recentFiles_.front().empty()) recentFiles_.clear();
     std::erase(recentFiles_, WideString());
@@ -19,9 +18,28 @@ StartPanel::~StartPanel() {
     DestroyHwnd();
 }
 
+bool StartPanel::Create(HWND parent, const ItemRect& area) {
+    area_ = area;
+    return ModelessDialog::Create(parent);
+}
+
+std::optional<WideString> StartPanel::RecentFileAt(WPARAM pointer) const {
+    for (const WideString& path : recentFiles_) {
+        if (reinterpret_cast<WPARAM>(&path) == pointer) return path;
+    }
+    return std::nullopt;
+}
+
 void StartPanel::OnInit() {
-    commands_.emplace(Parent().Handle());
+    const HWND parent = Parent().Handle();
+    commands_.emplace(parent);
+    openings_.emplace([this, parent](CommandId index) {
+        return !IsWindow(parent) || PostMessageW(parent, NotificationMessage(OpenRecentFileCode),
+                                                 reinterpret_cast<WPARAM>(&recentFiles_[index]), 0);
+    });
+    Move(area_);
     page_ = std::make_unique<StartPage>(*this, recentFiles_);
+    UpdateLayout();
 }
 
 void StartPanel::OnDestroy() {
@@ -62,9 +80,7 @@ void StartPanel::OnCommand(int id, int) {
     if (id == StartPage::DontShowAgainId) {
         setting::ShowStartScreen.Write(!page_->DontShowAgainBox().IsChecked());
     } else if (recent >= 0 && recent < std::ssize(recentFiles_)) {
-        // Opening a file ends this panel, so it waits until the click has been handled, and takes copies along.
-        if (recent < StartPage::MaxRecentFiles)
-            openTimer_.StartOnce({}, [open = openRecentFile_, path = recentFiles_[recent]] { open(path); });
+        if (recent < StartPage::MaxRecentFiles) openings_->Post(recent);
     } else if (const std::optional<int> command = CommandFor(id)) {
         commands_->Post(*command);
     }

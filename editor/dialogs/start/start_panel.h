@@ -1,13 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 #include "score/model/namespace.h"
 #include "vesk/window/command_poster.h"
 #include "vesk/window/modeless_dialog.h"
-#include "vesk/window/timer.h"
 
 namespace varnelo {
 
@@ -17,12 +15,20 @@ class StartPage;
 /// the user chooses is posted to that parent as a command, and posted again until its queue takes it.
 class StartPanel final : public ModelessDialog {
 public:
-    /// Gets a path of its own, and may destroy the panel.
-    using OpenFile = std::function<void(const WideString& path)>;
+    /// A recent file chosen is posted to the parent as NotificationMessage(OpenRecentFileCode), its wParam pointing at
+    /// the panel's copy of the file's full path; `RecentFileAt` reads it.
+    static constexpr ItemId OpenRecentFileCode = 82;
 
     /// The recent files are full paths, the newest first.
-    StartPanel(StringList recentFiles, OpenFile openRecentFile);
+    explicit StartPanel(StringList recentFiles);
     ~StartPanel() override;
+
+    /// Made at its place in the parent: the page takes its proportions from that first size.
+    bool Create(HWND parent, const ItemRect& area);
+
+    /// The path that a notification of this panel points at; none for a pointer that is not one of its own, as from a
+    /// panel that has gone since.
+    std::optional<WideString> RecentFileAt(WPARAM pointer) const;
 
     /// Shows what was chosen elsewhere; it writes no setting.
     void SetDontShowAgain(bool checked);
@@ -40,11 +46,12 @@ private:
     void OnCommand(int id, int notification) override;
 
     StringList recentFiles_;
-    OpenFile openRecentFile_;
+    ItemRect area_;
     std::unique_ptr<StartPage> page_;
     /// To the parent.
     std::optional<CommandPoster> commands_;
-    Timer openTimer_;
+    /// The recent files chosen, by their place in the list.
+    std::optional<CommandPoster> openings_;
 };
 
 }  // namespace varnelo

@@ -18,15 +18,23 @@ protected:
         ShowInPixels(std::move(recentFiles), {window.ScaleForDpi(size.cx), window.ScaleForDpi(size.cy)});
     }
 
-    void ShowInPixels(StringList recentFiles, SIZE size) {
-        window.ResizeClientArea(size.cx, size.cy);
-        panel = std::make_unique<StartPanel>(std::move(recentFiles), [this](const WideString& path) {
-            panel.reset();
-            opened.push_back(path);
-        });
-        ASSERT_TRUE(panel->Create(window));
-        panel->Move(window.ClientRect());
+    /// The panel fills the window, or its top left corner when the window has more room.
+    void ShowInPixels(StringList recentFiles, SIZE size, SIZE roomAround = {}) {
+        window.ResizeClientArea(size.cx + roomAround.cx, size.cy + roomAround.cy);
+        panel = std::make_unique<StartPanel>(std::move(recentFiles));
+        ASSERT_TRUE(panel->Create(window, {0, 0, size.cx, size.cy}));
         gui::WaitForIdle();
+    }
+
+    void SetUp() override {
+        // As the main window does: the file is opened, and that ends the screen.
+        window.OnMessage(NotificationMessage(StartPanel::OpenRecentFileCode), [this](WPARAM pointer, LPARAM) {
+            if (const std::optional<WideString> path = panel ? panel->RecentFileAt(pointer) : std::nullopt) {
+                panel.reset();
+                opened.push_back(*path);
+            }
+            return Handled;
+        });
     }
 
     PaintedElement* Find(ItemId id) { return panel->Page().Elements().FindById(id); }
@@ -158,7 +166,8 @@ TEST_F(StartScreen, SizesFollowTheWindowItWasMadeIn) {
     for (const Case factors : {Case{0.6f, 0.6f}, Case{1, 1}, Case{1.1f, 1.7f}}) {
         SCOPED_TRACE(Format(L"%g by %g", factors.across, factors.down));
         const SIZE size{window.ColumnsToPixels(230.33f * factors.across), window.LinesToPixels(44.23f * factors.down)};
-        ShowInPixels({}, size);
+        // The page's own window counts, not the larger one around it.
+        ShowInPixels({}, size, {window.ColumnsToPixels(60), window.LinesToPixels(10)});
         gui::Screenshot(*panel, Format(L"start_screen_%gx%g", factors.across, factors.down));
         const float across = std::clamp(factors.across, 0.75f, 2.5f);
         const float down = std::clamp(factors.down, 0.75f, 2.5f);
@@ -175,6 +184,9 @@ TEST_F(StartScreen, SizesFollowTheWindowItWasMadeIn) {
                     tutorial.CharHeightsToPixels(8.25f * down) * tutorial.Bounds().Width() / width, 1.5f);
         EXPECT_NEAR(Find(StartPage::FirstTutorialPictureId + 1)->Bounds().left - tutorial.Bounds().right,
                     tutorial.CharWidthsToPixels(3.75f), 1.5f);
+        // Its text link reaches 7.5 further.
+        EXPECT_NEAR(Find(Command::TutorialStart)->Bounds().Width(),
+                    tutorial.Bounds().Width() + tutorial.CharWidthsToPixels(7.5f), 1.5f);
         EXPECT_NEAR(Find(StartPage::HelpLinkId)->Bounds().Width(), tutorial.CharWidthsToPixels(50), 1.5f);
     }
 }
@@ -225,6 +237,50 @@ TEST_F(StartScreen, PaintsTheLeftColumnInThePageColour) {
             }
             EXPECT_LT(darkest.blue, 60);
         }
+    }
+}
+
+// A tile is white at rest with its first picture; under the mouse it takes the lighter tile colour and shows its
+// second picture in the first one's place.
+TEST_F(StartScreen, TilesShowTheirSecondPictureUnderTheMouse) {
+    Show({});
+    const HWND page = panel->Item(StartPage::ControlId);
+    for (const Command command :
+         {Command::NewScore, Command::NewTrebleScore, Command::Open, Command::OpenAllExamples}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        PaintedElement& tile = *Find(command);
+        const PointF origin = tile.OriginInHost();
+        const RectF bounds = tile.LocalBounds().OffsetCopy(origin.x, origin.y);
+        // The picture stands at the tile's left, its text further on.
+        const int left = RoundFloat(bounds.left + tile.CharWidthsToPixels(1.5f));
+        const int side = panel->ScaleForDpi(48);
+        const int top = RoundFloat(bounds.Centre().y) - side / 2;
+        struct Look {
+            Color ground;
+            /// Where the picture has ink, row by row.
+            std::vector<bool> ink;
+        };
+        const auto look = [&] {
+            const RasterImage shown = gui::Capture(page);
+            Look seen{shown.Pixel(RoundFloat(bounds.Centre().x), RoundFloat(bounds.top) + 2), {}};
+            for (int y = top; y < top + side; ++y) {
+                for (int x = left; x < left + side; ++x) seen.ink.push_back(shown.Pixel(x, y) != seen.ground);
+            }
+            return seen;
+        };
+        gui::MoveMouse(page, {RoundFloat(bounds.right) + 2, RoundFloat(bounds.top) - 2});
+        gui::WaitForIdle();
+        const Look rest = look();
+        EXPECT_EQ(rest.ground, colors::White);
+
+        gui::MoveMouse(page, {RoundFloat(bounds.Centre().x), RoundFloat(bounds.Centre().y)});
+        gui::WaitForIdle();
+        const Look lit = look();
+        gui::Screenshot(page, Format(L"start_tile_%d", static_cast<int>(command)));
+        EXPECT_EQ(lit.ground, (Color{228, 233, 242}));
+        int changed = 0;
+        for (size_t index = 0; index < rest.ink.size(); ++index) changed += rest.ink[index] != lit.ink[index];
+        EXPECT_GT(changed, side * side / 20) << "the same picture under the mouse";
     }
 }
 
