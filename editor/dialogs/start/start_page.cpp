@@ -289,11 +289,12 @@ void StartPage::LayOut(const ItemRect& area) {
     view_->UpdateScrollBars();
 }
 
-float StartPage::Stack(const std::vector<Row>& rows, float left, float right, float top) {
+float StartPage::Stack(const std::vector<Row>& rows, float left, float right, float top, Reach reach) {
     for (const Row& row : rows) {
-        // A button's text lines up with the others, so its face reaches further.
-        const float reach = dynamic_cast<StartButton*>(row.element) ? Columns(ButtonPadding) : 0;
-        Place(*row.element, left - reach, top, right - left + 2 * reach, Units(row.height));
+        // Among texts a button's text lines up with the others, so its face reaches further.
+        const bool reaches = reach == Reach::Buttons && dynamic_cast<StartButton*>(row.element);
+        const float extra = reaches ? Columns(ButtonPadding) : 0;
+        Place(*row.element, left - extra, top, right - left + 2 * extra, Units(row.height));
         top += Units(row.height);
     }
     return top;
@@ -305,7 +306,9 @@ float StartPage::LayOutFiles(float width) {
 }
 
 float StartPage::LayOutTiles(float width) {
-    return Stack(tileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Lines(TilesTop * factors_.across)) +
+    // The tiles stand alone, each as wide as its column less the margins.
+    return Stack(tileRows_, Columns(ColumnMargin), width - Columns(ColumnMargin), Lines(TilesTop * factors_.across),
+                 Reach::None) +
            Units(BottomMargin);
 }
 

@@ -81,7 +81,8 @@ private:
     float LayOutTiles(float width);
     float LayOutHelp(float width, int tutorialsAcross);
     float LayOutTutorials(RectF area, int across);
-    float Stack(const std::vector<Row>& rows, float left, float right, float top);
+    enum class Reach { Buttons, None };
+    float Stack(const std::vector<Row>& rows, float left, float right, float top, Reach reach = Reach::Buttons);
     void PinToBottom(float height);
 
     float Columns(float count) { return host_.CharWidthsToPixels(count); }

@@ -1,5 +1,6 @@
 #include "app/documents/session.h"
 #include "app/documents/session_file.h"
+#include "editor/dialogs/start/start_panel.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file.h"
@@ -133,6 +134,38 @@ TEST_F(StartScreenOptions, TurnedOffWhileShownItStaysOff) {
     gui::WaitForIdle();
     EXPECT_FALSE(ReadSettingInt(sections::Settings, L"ShowStartScreen", 1));
     EXPECT_FALSE(ShowsStartPage(window->Handle()));
+}
+
+// A recent file chosen on the screen reaches the main window as a pointer into the screen's own list; one that points
+// anywhere else, or comes without a screen, opens nothing.
+TEST_F(StartScreenOptions, ARecentFileChosenOnTheScreenOpens) {
+    const ScopedFeatures features{FeatureChoices::Only({Feature::StartScreenOption})};
+    const WideString song = WriteSong(L"koraal.vnl", L"Koraal");
+    ASSERT_TRUE(WriteSettingString(L"RecentFileList", L"File0", song));
+    Restart();
+    gui::WaitForIdle();
+    ASSERT_TRUE(ShowsStartPage(window->Handle()));
+    HWND screen = nullptr;
+    EnumChildWindows(
+        window->Handle(),
+        [](HWND child, LPARAM data) {
+            if (GetDlgCtrlID(child) == 13000) *reinterpret_cast<HWND*>(data) = GetParent(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&screen));
+    ASSERT_TRUE(screen);
+
+    const WideString stranger = song;
+    window->Send(NotificationMessage(StartPanel::OpenRecentFileCode), reinterpret_cast<WPARAM>(&stranger));
+    gui::WaitForIdle();
+    EXPECT_EQ(TabCount(), 0u);
+
+    NativeWindow(screen).Send(WM_COMMAND, 3000);
+    EXPECT_TRUE(gui::WaitUntil([&] { return TabCount() == 1; }));
+    EXPECT_FALSE(ShowsStartPage(window->Handle()));
+    window->Send(NotificationMessage(StartPanel::OpenRecentFileCode), reinterpret_cast<WPARAM>(&stranger));
+    gui::WaitForIdle();
+    EXPECT_EQ(TabCount(), 1u);
 }
 
 TEST_F(StartScreenChoice, WhenTheOverlayGoesTheFirstRunsGoOnToTheExamples) {

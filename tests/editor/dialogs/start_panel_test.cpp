@@ -172,6 +172,7 @@ TEST_F(StartScreen, SizesFollowTheWindowItWasMadeIn) {
         const float across = std::clamp(factors.across, 0.75f, 2.5f);
         const float down = std::clamp(factors.down, 0.75f, 2.5f);
         PaintedElement& tile = *Find(Command::NewScore);
+        EXPECT_NEAR(tile.Bounds().Width(), tile.CharWidthsToPixels(50 * across), 1.5f);
         EXPECT_NEAR(tile.Bounds().Height(), tile.CharHeightsToPixels(5.05f), 1.5f);
         EXPECT_NEAR(tile.Bounds().top, tile.CharHeightsToPixels(2.25f * across), 1.5f);
         EXPECT_NEAR(Find(Command::NewTrebleScore)->Bounds().top, tile.Bounds().bottom, 1.5f);
