@@ -246,8 +246,11 @@ void StartPage::AddTutorials() {
         picture.SetHandCursor(true);
         tutorials_.push_back({&picture, &AddLink(SecondRowLinks[index], tutorial.text)});
     }
-    moreTutorials_ = &AddText<StartButton>(*help_, Command::VideoTutorials, PlainFace, 8, L"Meer Videotutorials...",
-                                           AsLink, picture::StartMoreVideos);
+    auto& more = AddText<StartButton>(*help_, Command::VideoTutorials, PlainFace, 8, L"Meer Videotutorials...", AsLink,
+                                      picture::StartMoreVideos);
+    // Lit, it keeps its picture.
+    more.SetHotPicture(picture::StartMoreVideos);
+    moreTutorials_ = &more;
 }
 
 void StartPage::DisableRecentFiles() {
