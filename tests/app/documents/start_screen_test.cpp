@@ -1,5 +1,6 @@
 #include "app/documents/session.h"
 #include "app/documents/session_file.h"
+#include "editor/dialogs/start/start_page.h"
 #include "editor/dialogs/start/start_panel.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/core/features.h"
@@ -154,6 +155,14 @@ TEST_F(StartScreenOptions, ARecentFileChosenOnTheScreenOpens) {
         },
         reinterpret_cast<LPARAM>(&screen));
     ASSERT_TRUE(screen);
+    // Made in its place, it takes its proportions from the area that it fills: a tile is 50 characters times how the
+    // area's width compares with 230.33 of them.
+    auto* panel = dynamic_cast<StartPanel*>(Window::FromHandle(screen));
+    ASSERT_TRUE(panel);
+    PaintedElement& tile = *panel->Page().Elements().FindById(ItemId(Command::NewScore));
+    const float across =
+        std::clamp(static_cast<float>(panel->ClientRect().width) / tile.CharWidthsToPixels(230.33f), 0.75f, 2.5f);
+    EXPECT_NEAR(tile.Bounds().Width(), tile.CharWidthsToPixels(50 * across), 2);
 
     const WideString stranger = song;
     window->Send(NotificationMessage(StartPanel::OpenRecentFileCode), reinterpret_cast<WPARAM>(&stranger));
