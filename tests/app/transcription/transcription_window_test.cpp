@@ -562,7 +562,9 @@ TEST_F(TranscriptionWindowTest, PlaybackGoesOnFromWhereTheNoteViewWasDragged) {
     transcriber.Send(NotificationMessage(transcription_items::DragEndedCode), 0, 0);
     ASSERT_TRUE(transcriber.IsPlaying());
     gui::WaitForIdle();
-    EXPECT_GE(transcriber.PlayPosition(), Target);
+    // What is heard trails the seek by the sound still queued before it; a jump back would land near the start.
+    constexpr uint32_t QueuedSound = 16000 / 10;
+    EXPECT_GE(transcriber.PlayPosition() + QueuedSound, Target);
 }
 
 // With the loop on, playback repeats the note view's selection; to the end leaves the loop and plays on past it.
