@@ -26,8 +26,9 @@ public:
             // A copy that stays is offered again next time, which does no harm.
             std::ignore = MoveToRecycleBin(document.autoSavePath);
         }
-        if (!FileExists(document.path) ||
-            opener_.ConfirmReloadOpenFile(document.path, ScoreOpener::IfChanged::OpenBeside))
+        // A score without a file is no document that could be open.
+        if (document.path.empty() || opener_.ConfirmReloadOpenFile(document.path, ScoreOpener::IfChanged::OpenBeside) ||
+            !FileExists(document.path))
             return;
         if (AskToReopen(document.path)) opener_.OpenFileByType(document.path);
     }

@@ -162,6 +162,7 @@ bool ScoreSaver::CloseAll() {
     while (ScoreTab* tab = tabs_.Active()) {
         if (!CloseScore(*tab)) return false;
     }
+    session_.EndWithEveryScoreHandled();
     return true;
 }
 

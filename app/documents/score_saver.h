@@ -26,7 +26,7 @@ public:
     [[nodiscard]] bool EnsureSaved(ScoreTab& tab);
     /// Makes that the score's file. After a failure both the file and the score's path are as they were.
     [[nodiscard]] bool SaveToPath(ScoreTab& tab, const WideString& path);
-    /// Closes one tab after another, until the user objects.
+    /// Closes one tab after another, until the user objects. When none is left, neither is any recovery copy.
     [[nodiscard]] bool CloseAll();
 
 private:

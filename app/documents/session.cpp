@@ -25,7 +25,7 @@ WideString CopyName(std::wstring_view number) {
 
 }  // namespace
 
-Session::Session(ScoreTabs& tabs) : tabs_(tabs), written_(ReadSessionFile(SessionFilePath())), leftBehind_(written_) {
+Session::Session(ScoreTabs& tabs) : tabs_(tabs), leftBehind_(ReadSessionFile(SessionFilePath())) {
     AdoptStrayCopies();
 }
 
@@ -51,7 +51,7 @@ WideString Session::NewAutoSavePath() const {
     const WideString folder = Folder();
     for (int number = 1;; ++number) {
         const WideString path = JoinPath(folder, CopyName(std::to_wstring(number)));
-        if (!FileExists(path) && !tabs_.FindDocumentByAutoSaveFile(path) && !IsLeftBehind(path)) return path;
+        if (!FileExists(path) && !tabs_.FindDocumentByAutoSaveFile(path)) return path;
     }
 }
 
@@ -75,12 +75,23 @@ void Session::SaveSession() {
         if (tab == tabs_.Active()) record.activeTab = static_cast<int>(record.documents.size());
         record.documents.push_back({tab->GetScore().filePath, tab->View().GetAutoSave().File()});
     }
-    for (const SessionDocument& document : leftBehind_.documents) {
-        const bool restored = !document.autoSavePath.empty() && tabs_.FindDocumentByAutoSaveFile(document.autoSavePath);
-        if (!restored) record.documents.push_back(document);
-    }
     // A failure is not worth a message: the next change tries again, and a copy is found without the file too.
-    if (record != written_ && WriteSessionFile(SessionFilePath(), record)) written_ = std::move(record);
+    std::ignore = WriteSessionFile(SessionFilePath(), record);
+}
+
+void Session::ClearFolder() {
+    for (const FolderEntry& entry : ListFolder(Folder(), L"*" + WideString(ScoreExtension))) {
+        // The system's pattern also takes a longer extension that begins the same way.
+        if (entry.IsFolder() || !EqualsNoCase(GetExtensionPart(entry.path), ScoreExtension)) continue;
+        std::ignore =
+            DeleteFileRetrying(entry.path);  // One that stays is offered at the next start, which does no harm.
+    }
+}
+
+void Session::EndWithEveryScoreHandled() {
+    ClearFolder();
+    leftBehind_ = {};
+    SaveSession();
 }
 
 void Session::SaveEverything() {
@@ -94,15 +105,11 @@ void Session::SaveEverything() {
 }
 
 void Session::OfferLeftBehind(const std::function<void(const SessionDocument&)>& offer) {
-    for (const SessionDocument& document : std::vector(leftBehind_.documents)) {
-        offer(document);
-        // A copy that was neither restored nor deleted goes on belonging to its document.
-        const bool settled =
-            !FileExists(document.autoSavePath) || tabs_.FindDocumentByAutoSaveFile(document.autoSavePath);
-        if (settled) std::erase(leftBehind_.documents, document);
-    }
-    const int active = std::exchange(leftBehind_.activeTab, SessionRecord::NoTab);
-    if (active >= 0 && active < std::ssize(tabs_.All())) std::ignore = tabs_.ActivateScoreView(*tabs_.All()[active]);
+    // Each is offered once: one that was neither restored nor deleted waits on disk for the next start.
+    const SessionRecord left = std::exchange(leftBehind_, {});
+    for (const SessionDocument& document : left.documents) offer(document);
+    if (left.activeTab >= 0 && left.activeTab < std::ssize(tabs_.All()))
+        std::ignore = tabs_.ActivateScoreView(*tabs_.All()[left.activeTab]);
     SaveSession();
 }
 

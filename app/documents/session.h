@@ -14,8 +14,9 @@ class ScoreTabs;
 /// Keeps on disk what is needed to bring the open scores back after a crash: a recovery copy of each changed score, and
 /// the session file that says which document each copy belongs to.
 ///
-/// A copy is deleted only when its score has been saved or the user has given it up. What the previous run left behind
-/// is read before anything is written, and stays in the session file until it has been restored or given up.
+/// A copy is deleted when its score has been saved or the user has given it up, and every copy goes when the window
+/// closes with each score handled. What the previous run left behind is read before anything is written: the session
+/// file then lists only this run's documents, while the copies of the previous run wait on disk to be offered.
 /// Whether the score of a new tab is as a file has it.
 enum class FileState : bool { Saved, Unsaved };
 
@@ -33,7 +34,12 @@ public:
     /// Closes the tab without a question, and deletes its copy.
     void DiscardTab(ScoreTab& tab);
 
+    /// The open documents in the order of the tabs, and the position of the active one.
     void SaveSession();
+    /// For a clean end, once every score has been saved or given up: no copy stays, and the session is empty.
+    void EndWithEveryScoreHandled();
+    /// Deletes every score file there; files of other kinds stay.
+    static void ClearFolder();
     /// For when the program must end at once: the copies get even what is still being typed.
     void SaveEverything();
 
@@ -47,7 +53,6 @@ private:
     WideString NewAutoSavePath() const;
 
     ScoreTabs& tabs_;
-    SessionRecord written_;
     SessionRecord leftBehind_;
 };
 

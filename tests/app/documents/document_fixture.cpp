@@ -2,12 +2,15 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/documents/session.h"
 #include "editor/undo/actions.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
 #include "tests/fixtures/score/model/score_builder.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 
 namespace varnelo {
@@ -53,7 +56,10 @@ WideString DocumentFixture::TitleIn(const WideString& path) {
 }
 
 size_t DocumentFixture::CopyCount() {
-    return ListFolder(Session::Folder(), L"*.vnl").size();
+    // The system's pattern also takes a longer extension that begins the same way.
+    return std::ranges::count_if(ListFolder(Session::Folder(), L"*.vnl"), [](const FolderEntry& entry) {
+        return EqualsNoCase(GetExtensionPart(entry.path), L".vnl");
+    });
 }
 
 Reaction Press(WideString titlePart, WideString buttonText) {

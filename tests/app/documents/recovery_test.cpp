@@ -82,7 +82,11 @@ TEST_F(Recovery, FilesOpenedAtTheStartDoNotPushThePreviousSessionOut) {
     const User user{{Restore.titlePart, [&](DialogItems question) {
                          window->OpenCommandLine({L"varnelo.exe", handedOver});
                          EXPECT_EQ(TabCount(), 1u);
-                         EXPECT_EQ(ReadSessionFile(SessionFile()).documents.back(), left);
+                         // The session file lists this run's documents only; the copy waits on disk.
+                         const SessionRecord written = ReadSessionFile(SessionFile());
+                         ASSERT_EQ(written.documents.size(), 1u);
+                         EXPECT_EQ(written.documents[0].path, other);
+                         EXPECT_TRUE(FileExists(left.autoSavePath));
                          Restore.script(question);
                      }}};
     Restart({other});
@@ -121,7 +125,7 @@ TEST_F(Recovery, ACopyIsOfferedEvenWhenTheSessionFileIsRuined) {
     ExpectChangeIsBack(L"");
 }
 
-TEST_F(Recovery, ACopyThatCannotBeReadNowSurvivesACleanExit) {
+TEST_F(Recovery, ACopyThatCannotBeReadNowIsOfferedAgainAfterACrash) {
     const WideString copy = LeaveAChange();
     {
         const UniqueKernelHandle heldByAnother = CreateFileRetrying(copy, GENERIC_READ, 0, OPEN_EXISTING);
@@ -129,10 +133,45 @@ TEST_F(Recovery, ACopyThatCannotBeReadNowSurvivesACleanExit) {
         Restart();
     }
     EXPECT_EQ(Active().GetScore().Title(), L"Oud");
-    window->RequestClose();
-    const User user{Restore};
+    // The session now holds the reopened score; the copy is found on disk under its own name.
+    const User user{Press(L"Niet-gesloten bestand", L"Nee"), Restore};
     Restart();
-    ExpectChangeIsBack(song);
+    ExpectChangeIsBack(L"");
+}
+
+TEST_F(Recovery, TheSessionListsThisRunsTabsAndACleanEndLeavesNoCopy) {
+    const WideString copy = LeaveAChange();
+    {
+        // The copy stays, but belongs to no document of this run: the score reopened gets a copy of its own.
+        const UniqueKernelHandle heldByAnother = CreateFileRetrying(copy, GENERIC_READ, 0, OPEN_EXISTING);
+        const User user{Restore, Dismiss(L"Fout bij laden")};
+        Restart();
+    }
+    ASSERT_EQ(TabCount(), 1u);
+    ScoreTab& first = Active();
+    ScoreTab& second = Open(WriteSong(L"ander.vnl", L"Ander"));
+    window->Run(Command::NewTrebleScore);
+    ASSERT_TRUE(window->Tabs().ActivateScoreView(second));
+    const auto entry = [](ScoreTab& tab) {
+        return SessionDocument{tab.GetScore().filePath, tab.View().GetAutoSave().File()};
+    };
+    const SessionRecord record = ReadSessionFile(SessionFile());
+    EXPECT_EQ(record.documents, (std::vector{entry(first), entry(second), entry(*window->Tabs().All()[2])}));
+    EXPECT_EQ(record.activeTab, 1);
+    EXPECT_TRUE(FileExists(copy));
+
+    const WideString notes = JoinPath(Session::Folder(), L"notities.txt");
+    const WideString longer = JoinPath(Session::Folder(), L"Niet opgeslagen Partituur 9.vnlx");
+    for (const WideString& kept : {notes, longer}) ASSERT_TRUE(WriteWholeFile(kept, AsBytes("x")));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(Session::Folder(), L"elders.VNL"), AsBytes("x")));
+    window->RequestClose();
+    EXPECT_NE(window->HowItEnded(), AppFrameWindow::Ending::Running);
+    EXPECT_EQ(CopyCount(), 0u);
+    EXPECT_TRUE(FileExists(notes) && FileExists(longer));
+    ASSERT_TRUE(FileExists(SessionFile()));
+    EXPECT_EQ(ReadSessionFile(SessionFile()), SessionRecord{});
+    Restart();
+    EXPECT_EQ(TabCount(), 0u);
 }
 
 TEST_F(Recovery, HalfACopyCannotBeSavedOverTheOriginal) {
