@@ -83,8 +83,8 @@ void Session::ClearFolder() {
     for (const FolderEntry& entry : ListFolder(Folder(), L"*" + WideString(ScoreExtension))) {
         // The system's pattern also takes a longer extension that begins the same way.
         if (entry.IsFolder() || !EqualsNoCase(GetExtensionPart(entry.path), ScoreExtension)) continue;
-        std::ignore =
-            DeleteFileRetrying(entry.path);  // One that stays is offered at the next start, which does no harm.
+        // One that stays is offered at the next start, which does no harm.
+        std::ignore = DeleteFileRetrying(entry.path);
     }
 }
 

@@ -11,15 +11,15 @@ namespace varnelo {
 class ScoreTab;
 class ScoreTabs;
 
+/// Whether the score of a new tab is as a file has it.
+enum class FileState : bool { Saved, Unsaved };
+
 /// Keeps on disk what is needed to bring the open scores back after a crash: a recovery copy of each changed score, and
 /// the session file that says which document each copy belongs to.
 ///
 /// A copy is deleted when its score has been saved or the user has given it up, and every copy goes when the window
 /// closes with each score handled. What the previous run left behind is read before anything is written: the session
 /// file then lists only this run's documents, while the copies of the previous run wait on disk to be offered.
-/// Whether the score of a new tab is as a file has it.
-enum class FileState : bool { Saved, Unsaved };
-
 class Session {
 public:
     explicit Session(ScoreTabs& tabs);
