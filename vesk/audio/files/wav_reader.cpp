@@ -24,10 +24,11 @@ std::optional<Chunk> FindChunk(const SoundFile& file, uint64_t offset, std::stri
     for (;;) {
         const std::optional<uint32_t> id = file.ReadWordAt(offset);
         const std::optional<uint32_t> size = file.ReadWordAt(offset + 4);
-        // No chunk has the identifier zero, so a file of zeros is not walked to its end.
-        if (!size || id == 0u) return std::nullopt;
+        if (!id || !size) return std::nullopt;
         const Chunk chunk{offset + RiffHeaderSize, *size};
         if (id == FourCc(name)) return chunk;
+        // A step that a signed 32-bit offset cannot make is a damaged size.
+        if (PaddedSize(*size) > INT32_MAX) return std::nullopt;
         if (fact && id == FourCc("fact")) *fact = chunk;
         offset = chunk.End();
     }
@@ -39,7 +40,7 @@ std::optional<Chunk> FindWaveForm(const SoundFile& file) {
         const std::optional<uint32_t> id = file.ReadWordAt(offset);
         const std::optional<uint32_t> size = file.ReadWordAt(offset + 4);
         const std::optional<uint32_t> type = file.ReadWordAt(offset + RiffHeaderSize);
-        if (!size || !type || id == 0u) return std::nullopt;
+        if (!id || !size || !type) return std::nullopt;
         const Chunk chunk{offset + RiffHeaderSize, *size};
         if (id == FourCc("RIFF") && type == FourCc("WAVE")) return chunk;
         // A chunk with no room after its type is no chunk; the rest of the file is not trusted either.
