@@ -181,6 +181,25 @@ TEST(VstiDisplayWindow, SearchesAtOnceWithoutAListAndDeletesAPresetOnlyWhenAsked
     EXPECT_FALSE(window.Item(DeletePresetId).IsEnabled());
 }
 
+// A search that the user cancels keeps what it found until then and stores that in place of the old list.
+TEST(VstiDisplayWindow, ACancelledSearchStoresWhatItFound) {
+    const ScratchDataFolders folders;
+    const TestPlugins plugins;
+    const TempFolder folder;
+    folder.Write(L"instrument.dll", ReadWholeFile(TestPlugins::Path(L"instrument")).value());
+    SaveVstiList({VstEffect(folder.Path(L"gone.dll"), L"Weg")});
+    InstrumentSearch search;
+    {
+        const gui::ExpectDialog cancel(L"VSTi-plug-ins Zoeken", [](DialogItems) {});
+        search = ScanForInstruments(nullptr, folder.Path());
+    }
+    EXPECT_TRUE(search.cancelled);
+    const VstiList stored = LoadVstiList();
+    ASSERT_EQ(stored.size(), search.found.size());
+    for (size_t index = 0; index < stored.size(); ++index) EXPECT_TRUE(stored[index].Equals(search.found[index]));
+    EXPECT_TRUE(std::ranges::none_of(stored, [](const AudioEffect& found) { return found.name == L"Weg"; }));
+}
+
 // A program file goes out through the first item of the advanced menu and comes back through the second, into the
 // plug-in that made it only.
 TEST(VstiDisplayWindow, ExportsAProgramFileAndTakesBackOnlyOneOfTheShownPlugin) {
