@@ -140,8 +140,10 @@ void VstiDisplayWindow::OnInit() {
         if (LOWORD(state) == WA_INACTIVE) Notify(LeftMessage);
         return NotHandled;
     });
+    // Each change selects the preset that the plug-in now holds; once a run of changes has settled, once more.
     panel_.OnMessage(PluginParameterChangedMessage, [this](WPARAM, LPARAM) {
         changeTimer_.StartOnce(200ms, [this] { SelectCurrentPreset(); });
+        SelectCurrentPreset();
         return Handled;
     });
     idleTimer_.StartRepeating(50ms, [this] {

@@ -116,6 +116,12 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
 
     gui::Choose(window.Item(PresetsId), 4);  // After two headings and the preset, the second program.
     EXPECT_EQ(host->GetProgram(), 1);
+    // A change that the plug-in reports selects at once the preset that it now holds. The panel is the first control.
+    host->SetProgram(0);
+    const HWND panel = GetWindow(window.Handle(), GW_CHILD);
+    SendMessageW(panel, PluginParameterChangedMessage, reinterpret_cast<WPARAM>(host.get()), 0);
+    EXPECT_EQ(window.Combo(PresetsId).GetItemText(window.Combo(PresetsId).GetSel()), host->GetProgramName(0));
+    EXPECT_LT(window.Combo(PresetsId).GetSel(), 4);
     EXPECT_FALSE(window.Item(DeletePresetId).IsEnabled());
     gui::Choose(window.Item(PresetsId), 1);
     EXPECT_TRUE(window.Item(DeletePresetId).IsEnabled());
