@@ -317,13 +317,18 @@ TEST_F(WavFile, RefusesHeadersThatDoNotHoldTogether) {
         {"no samples per block", Put(adpcm, 38, "\0\0"s)},
         {"more samples per block than a block holds", Put(adpcm, 38, "\xF5\x01"s)},
         {"three channels of ADPCM", Put(adpcm, FormatAt + 2, "\3"s)},
-        {"no bits", Put(pcm, FormatAt + 14, "\0"s)},
-        {"no block size", Put(pcm, FormatAt + 12, "\0"s)},
         {"A-law of 16 bits", Put(pcm, FormatAt, "\6"s)},
         {"no data chunk", Put(pcm, 38, "daxa")},
         {"cut after the header", pcm.substr(0, 46)},
     };
     for (const auto& [what, bytes] : cases) EXPECT_EQ(Open(bytes)->Status(), StreamStatus::BadFormat) << what;
+    // Plain samples go by their width alone: up to 8 bits, bytes; up to 16, words. No codec sees the record.
+    const SoundStreamRef noBits = Open(Put(pcm, FormatAt + 14, "\0"s));
+    EXPECT_TRUE(noBits->IsGood());
+    EXPECT_EQ(noBits->GetLength(), 1600);
+    const SoundStreamRef noBlockSize = Open(Put(pcm, FormatAt + 12, "\0"s));
+    EXPECT_TRUE(noBlockSize->IsGood());
+    EXPECT_EQ(noBlockSize->GetLength(), 800);
     const SoundStreamRef cut = Open(pcm.substr(0, 46 + 100));
     EXPECT_EQ(cut->GetLength(), 50);
     EXPECT_TRUE(HasMetDamage(*cut));

@@ -82,11 +82,14 @@ SoundStreamRef OpenSamples(SampleRegion region, const WaveFormat& format, std::o
     if (format.tag == WaveTag::TrueSpeech || format.tag == WaveTag::G726 || format.tag == WaveTag::Atrac3) {
         return MakeStatusStream(StreamStatus::RefusedCompression);
     }
-    // A record whose fields contradict each other would give noise, or worse inside a codec.
+    // Plain samples are read by their width and channels alone; the rest of the record is not looked at.
+    if (const std::optional<SampleEncoding> encoding = PlainEncoding(format)) {
+        return OpenRawSampleStream(std::move(region), *encoding, static_cast<int>(format.sampleRate), format.channels);
+    }
+    // The system's codecs trust the record: its MS ADPCM codec divides by the samples per block, and the block
+    // decoders read as many samples as the record says a block holds.
     if (!HoldsTogether(format)) return MakeStatusStream(StreamStatus::BadFormat);
-    const std::optional<SampleEncoding> encoding = PlainEncoding(format);
-    if (!encoding) return OpenAcmWavStream(std::move(region), format, codedLength);
-    return OpenRawSampleStream(std::move(region), *encoding, static_cast<int>(format.sampleRate), format.channels);
+    return OpenAcmWavStream(std::move(region), format, codedLength);
 }
 
 /// Deletes a file when it goes.
@@ -123,7 +126,10 @@ SoundStreamRef OpenWavFile(const WideString& path) {
     const std::optional<int64_t> codedLength = CodedLength(file, *format, fact, data->size);
     SampleRegion region(std::move(file), data->start, data->size);
     // A file cut before its first frame holds no sound, though its header promised some.
-    if (region.IsTruncated() && region.Size() < std::max<uint32_t>(format->blockAlign, 1)) {
+    const std::optional<SampleEncoding> plain = PlainEncoding(*format);
+    const uint32_t frameBytes = plain ? format->channels * (*plain == SampleEncoding::Unsigned8 ? 1u : 2u)
+                                      : std::max<uint32_t>(format->blockAlign, 1);
+    if (region.IsTruncated() && region.Size() < frameBytes) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     return OpenSamples(std::move(region), *format, codedLength);
