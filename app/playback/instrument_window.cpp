@@ -77,9 +77,11 @@ bool InstrumentWindow::Open(ScoreEditor& editor, std::vector<Staff*> staves) {
     Close();
     if (staves.empty()) return false;
     if (LoadVstiList().empty() || LastScanSize.Read() != SizeOfVstFolders()) {
-        if (!ScanForInstruments(window_, ReadPluginFolders())) return false;
-        StoreVstScanSize();
+        const bool cancelled = ScanForInstruments(window_, ReadPluginFolders()).cancelled;
+        // What was found before a cancel is the stored list now; the folders are searched again next time.
+        if (!cancelled) StoreVstScanSize();
         windows_.ReloadInstrumentList();
+        if (cancelled) return false;
     }
     editor_ = &editor;
     staves_ = std::move(staves);

@@ -36,7 +36,7 @@ WideString FolderOrDocuments(const UserSetting<WideString>& setting) {
 
 }  // namespace
 
-std::optional<VstiList> ScanForInstruments(HWND owner, const WideString& folders) {
+InstrumentSearch ScanForInstruments(HWND owner, const WideString& folders) {
     PluginScan scan;
     const TaskResult result = RunProgressTask(owner, L"VSTi-plug-ins Zoeken", [&](TaskContext& task) {
         for (const WideString& folder : Split(folders, L';')) {
@@ -45,9 +45,8 @@ std::optional<VstiList> ScanForInstruments(HWND owner, const WideString& folders
         }
         return TaskResult::Done;
     });
-    if (result != TaskResult::Done) return std::nullopt;
     SaveVstiList(scan.found);
-    return scan.found;
+    return {std::move(scan.found), result != TaskResult::Done};
 }
 
 void VstiDisplayWindow::PluginEditorPanel::OnInit() {
@@ -141,8 +140,10 @@ void VstiDisplayWindow::OnInit() {
         if (LOWORD(state) == WA_INACTIVE) Notify(LeftMessage);
         return NotHandled;
     });
+    // Each change selects the preset that the plug-in now holds; once a run of changes has settled, once more.
     panel_.OnMessage(PluginParameterChangedMessage, [this](WPARAM, LPARAM) {
         changeTimer_.StartOnce(200ms, [this] { SelectCurrentPreset(); });
+        SelectCurrentPreset();
         return Handled;
     });
     idleTimer_.StartRepeating(50ms, [this] {
@@ -209,10 +210,13 @@ void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
 }
 
 void VstiDisplayWindow::Refresh() {
-    const std::optional<VstiList> found = ScanForInstruments(Handle(), folders_);
-    if (!found) return;
     if (Exists()) {
-        plugins_ = *found;
+        plugins_.clear();
+        Combo(PluginsId).Clear();
+    }
+    InstrumentSearch search = ScanForInstruments(Handle(), folders_);
+    if (Exists()) {
+        plugins_ = std::move(search.found);
         FillPlugins();
         if (host_ && !FolderListContains(folders_, host_->GetPluginPath())) Choose({});
     }

@@ -120,9 +120,12 @@ enum class WatermarkId : uint16_t {
 enum class LinkedStavesId : uint16_t { Staff = 0x1801, LinkedStaff };
 enum class PartId : uint16_t { Part = 0x2001, Name, ShortName };
 enum class StaffId : uint16_t { Staff = 0x2101, Title, Part, Program, Plugin, Type, DrumKit, Lines };
-/// The children of StaffId::Plugin are the plug-in host's; only the path is looked at here. In the earlier layout,
-/// which has no ids, the path is the second child.
-enum class PluginId : uint16_t { Path = 0x2000 };
+/// The children of StaffId::Plugin are the plug-in host's; only which plug-in it is gets looked at here: the path, or
+/// a stored effect that names one. In the earlier layout, which has no ids, the path is the second child.
+enum class PluginId : uint16_t { Path = 0x2000, Effect = 0x4000 };
+/// A stored effect: its kind, then its own record. A VST effect's record holds the common record and the path.
+enum class StoredEffectId : uint16_t { Record = 0x4000, Type = 0x4001 };
+enum class StoredEffectType : int32_t { Undefined = 0, Vst = 1 };
 enum class DrumKitId : uint16_t {
     Kit = 0x3001,
     Id,

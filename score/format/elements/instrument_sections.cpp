@@ -71,6 +71,29 @@ void WritePlugin(StructuredWriter& writer, const StaffPlayback& playback) {
     }
 }
 
+struct StoredEffect {
+    StoredEffectType type = StoredEffectType::Undefined;
+    WideString path;
+};
+
+/// The kind of a stored effect, and the path of a VST one. An effect's record that comes before its kind is passed
+/// over, and a kind other than VST names no plug-in file.
+StoredEffect ReadStoredEffect(const Element& element) {
+    StoredEffect effect;
+    bool typed = false;
+    for (const Element& child : element) {
+        if (child.Is(StoredEffectId::Type)) {
+            const int32_t code = child.ReadInt().value_or(0);
+            effect = {code == static_cast<int32_t>(StoredEffectType::Vst) ? StoredEffectType::Vst
+                                                                          : StoredEffectType::Undefined};
+            typed = true;
+        } else if (child.Is(StoredEffectId::Record) && typed && effect.type == StoredEffectType::Vst) {
+            for (const Element& field : child) FieldReader(field).ShortText(PluginId::Path, effect.path);
+        }
+    }
+    return effect;
+}
+
 /// A record in the earlier layout has no ids: a one-byte flag, the path, a count and that many values. The present
 /// layout begins with a group.
 bool IsFlatPluginRecord(const Element& element) {
@@ -85,9 +108,20 @@ WideString ReadPluginPath(const Element& element) {
         }
         return {};
     }
+    // The path counts only while the plug-in is a VST one: a stored effect of another kind says it is not.
+    bool isVst = false;
     WideString path;
-    for (const Element& child : element) FieldReader(child).ShortText(PluginId::Path, path);
-    return path;
+    for (const Element& child : element) {
+        if (child.Is(PluginId::Path)) {
+            FieldReader(child).ShortText(PluginId::Path, path);
+            isVst = true;
+        } else if (child.Is(PluginId::Effect)) {
+            const StoredEffect effect = ReadStoredEffect(child);
+            isVst = effect.type == StoredEffectType::Vst;
+            if (isVst) path = effect.path;
+        }
+    }
+    return isVst ? path : WideString();
 }
 
 StaffPlayback ReadPlugin(const Element& element) {

@@ -103,6 +103,57 @@ TEST(ScoreFile, KeepsAPluginRecordWithoutLookingIntoIt) {
     EXPECT_TRUE(Reloaded(*score)->staves[0].playback == score->staves[0].playback);
 }
 
+// A plug-in's record may name its plug-in by a stored effect instead of a path; the last of the two counts, and a
+// stored effect that is not a VST one names none.
+TEST(ScoreFile, FindsThePluginOfAStoredEffect) {
+    const WideString organ = L"C:\\nergens\\orgel.dll";
+    const auto effect = [&](StructuredWriter& record, std::optional<int32_t> type, bool typeFirst = true) {
+        const auto holder = record.Nest(0x4000);
+        if (type && typeFirst) record.WriteInt(0x4001, *type);
+        {
+            const auto own = record.Nest(0x4000);
+            {
+                const auto common = record.Nest(0x4000);
+                record.WriteInt(0x4001, type.value_or(1));
+                record.WriteWideString(0x4002, L"Orgel");
+            }
+            record.WriteWideString(0x2000, organ);
+        }
+        if (type && !typeFirst) record.WriteInt(0x4001, *type);
+    };
+    const struct {
+        const char* what;
+        std::function<void(StructuredWriter&)> write;
+        bool found;
+    } cases[] = {
+        {"a VST effect", [&](StructuredWriter& record) { effect(record, 1); }, true},
+        {"a path, then a VST effect",
+         [&](StructuredWriter& record) {
+             record.WriteWideString(0x2000, L"C:\\elders\\piano.dll");
+             effect(record, 1);
+         },
+         true},
+        {"a path, then an effect of another kind",
+         [&](StructuredWriter& record) {
+             record.WriteWideString(0x2000, organ);
+             effect(record, 2);
+         },
+         false},
+        {"an effect without a kind", [&](StructuredWriter& record) { effect(record, std::nullopt); }, false},
+        {"an effect whose kind follows its record", [&](StructuredWriter& record) { effect(record, 1, false); }, false},
+    };
+    for (const auto& [what, write, found] : cases) {
+        MemorySink sink;
+        StructuredWriter record(sink, ContainerKind::Score, ScoreFormatVersion);
+        write(record);
+        ASSERT_TRUE(record.Close());
+        const auto score = MakeFullScore();
+        score->staves[0].playback = {organ, L"orgel", sink.Take()};
+        const StaffPlayback read = Reloaded(*score)->staves[0].playback;
+        EXPECT_TRUE(found ? read == score->staves[0].playback : !read.UsesPlugin()) << what;
+    }
+}
+
 // The earlier layout of a plug-in's record has no ids: a flag, the path, a count and the values.
 TEST(ScoreFile, KeepsAPluginRecordOfTheEarlierLayoutAndFindsItsPath) {
     MemorySink sink;

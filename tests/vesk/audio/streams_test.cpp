@@ -454,6 +454,11 @@ TEST(GrainSkim, IsTransparentAtNormalSpeedAndSkipsAtHigherOnes) {
     EXPECT_EQ(offset, -7840);
     EXPECT_EQ(GrainSkimTransform({.speed = 10, .scaledPositions = true}).Apply(MakeCountingStream(1000))->GetLength(),
               100);
+    // Ten grains of 490 frames in: the input stands at 980 + 9 x 4,900, and half a grain is still held.
+    const SoundStreamRef scaled =
+        GrainSkimTransform({.speed = 10, .scaledPositions = true}).Apply(MakeCountingStream(100'000));
+    ReadFrames(scaled, 4900);
+    EXPECT_EQ(scaled->GetPosition(), 45'080 / 10 - 490);
 
     // Winding back, the first grain is the one that leads up to where it starts.
     const SoundStreamRef back = GrainSkimTransform({.speed = -16}).Apply(MakeCountingStream(100'000));

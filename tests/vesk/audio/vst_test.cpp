@@ -541,6 +541,9 @@ TEST_F(Vst, FolderListsKeepOneOfEach) {
     EXPECT_FALSE(AddPluginFolder(list, folder_.Path(L"A\\B\\c")));
     EXPECT_TRUE(AddPluginFolder(list, outer + L"b;rest"));
     EXPECT_EQ(list, outer + L";" + outer + L"b");
+    // No folder contains nothing, so nothing is added like any other folder.
+    EXPECT_TRUE(AddPluginFolder(list, L";rest"));
+    EXPECT_EQ(list, outer + L";" + outer + L"b;");
 }
 
 TEST(ProgramFile, StoresOneProgramBigEndianWithItsPadByte) {

@@ -41,11 +41,12 @@ protected:
     RecordingTask task_;
 };
 
-// The stored export format: the format in the first 1,024 bytes, then two words.
+// The stored export format: a block of 1,028 bytes, the record and then room for its extra bytes. Whatever follows
+// the block is not read.
 TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
     const auto stored = [](WaveFormat format) {
         ByteString record(AsText(format.Serialize()));
-        record.resize(1024, '\0');
+        record.resize(1028, '\0');
         return record + "\x07\0\x09\0"s;
     };
     WaveFormat wide = WaveFormat::Pcm(48'000, 2, 24);
@@ -57,11 +58,11 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
     noChannels.channels = 0;
     WaveFormat tooMany = wide;
     tooMany.channels = 256;
-    // Extra bytes that claim more room than the format has leave the two words alone.
+    // Extra bytes that claim more room than the block has end with the block.
     WaveFormat crowded = WaveFormat::Pcm(22'050, 1, 8);
-    crowded.extra.assign(1006, 0x11);
+    crowded.extra.assign(1010, 0x11);
     ByteString overclaiming = stored(crowded);
-    overclaiming[16] = '\xF2';  // 1,010 extra bytes.
+    overclaiming[16] = '\xF6';  // 1,014 extra bytes.
     const struct {
         ByteString bytes;
         std::optional<WaveFormat> read;
@@ -228,6 +229,9 @@ TEST_F(WavFile, FindsItsSamplesPastWhatLiesAroundThem) {
         {"a record of 8,192 bytes", WavOf(longest, samples)},
         {"a chunk before the form", Chunk("JUNK", "fivee") + WavOf(pcm, samples)},
         {"a form of another type first", Chunk("RIFF", "AVI junk") + WavOf(pcm, samples)},
+        {"chunks named by zeros",
+         Chunk("\0\0\0\0"s, "zeroed") + Chunk("RIFF", "WAVE" + Chunk("\0\0\0\0"s, "odd") + Chunk("fmt ", record) +
+                                                          Chunk("\0\0\0\0"s, "") + Chunk("data", samples))},
     };
     const float half = 16'384 / 32'767.0F;
     for (const auto& [what, bytes] : cases) {
@@ -313,13 +317,18 @@ TEST_F(WavFile, RefusesHeadersThatDoNotHoldTogether) {
         {"no samples per block", Put(adpcm, 38, "\0\0"s)},
         {"more samples per block than a block holds", Put(adpcm, 38, "\xF5\x01"s)},
         {"three channels of ADPCM", Put(adpcm, FormatAt + 2, "\3"s)},
-        {"no bits", Put(pcm, FormatAt + 14, "\0"s)},
-        {"no block size", Put(pcm, FormatAt + 12, "\0"s)},
         {"A-law of 16 bits", Put(pcm, FormatAt, "\6"s)},
         {"no data chunk", Put(pcm, 38, "daxa")},
         {"cut after the header", pcm.substr(0, 46)},
     };
     for (const auto& [what, bytes] : cases) EXPECT_EQ(Open(bytes)->Status(), StreamStatus::BadFormat) << what;
+    // Plain samples go by their width alone: up to 8 bits, bytes; up to 16, words. No codec sees the record.
+    const SoundStreamRef noBits = Open(Put(pcm, FormatAt + 14, "\0"s));
+    EXPECT_TRUE(noBits->IsGood());
+    EXPECT_EQ(noBits->GetLength(), 1600);
+    const SoundStreamRef noBlockSize = Open(Put(pcm, FormatAt + 12, "\0"s));
+    EXPECT_TRUE(noBlockSize->IsGood());
+    EXPECT_EQ(noBlockSize->GetLength(), 800);
     const SoundStreamRef cut = Open(pcm.substr(0, 46 + 100));
     EXPECT_EQ(cut->GetLength(), 50);
     EXPECT_TRUE(HasMetDamage(*cut));
@@ -371,6 +380,12 @@ TEST_F(WavFile, LeavesWideSamplesToTheCodecs) {
     EXPECT_EQ(ReadFrames(wide, 4), (Samples{1, -32'768 / 32'767.0F, 0, 0}));
     wide->Seek(1);
     EXPECT_EQ(ReadFrames(wide, 1), Samples{-32'768 / 32'767.0F});
+    // Data that the codec turns into nothing is a stream without frames, not a damaged file.
+    const WaveFormat mp3{WaveTag{0x55}, 1, 8000, 1000, 1, 0, ByteBuffer{1, 0, 2, 0, 0, 0, 0x48, 0, 1, 0, 0, 0}};
+    const SoundStreamRef nothing = Open(WavOf(mp3, ByteString(300, '\x33')));
+    ASSERT_TRUE(nothing->IsGood()) << static_cast<int>(nothing->Status());
+    ReadFrames(nothing, 100);
+    EXPECT_EQ(nothing->GetLength(), 0);
     const WaveFormat real{WaveTag::Float, 1, 8000, 32'000, 4, 32};
     EXPECT_EQ(Open(WavOf(real, "\0\0\0\x3F"s))->Status(), StreamStatus::NoDecoder);
 }

@@ -116,6 +116,12 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
 
     gui::Choose(window.Item(PresetsId), 4);  // After two headings and the preset, the second program.
     EXPECT_EQ(host->GetProgram(), 1);
+    // A change that the plug-in reports selects at once the preset that it now holds. The panel is the first control.
+    host->SetProgram(0);
+    const HWND panel = GetWindow(window.Handle(), GW_CHILD);
+    SendMessageW(panel, PluginParameterChangedMessage, reinterpret_cast<WPARAM>(host.get()), 0);
+    EXPECT_EQ(window.Combo(PresetsId).GetItemText(window.Combo(PresetsId).GetSel()), host->GetProgramName(0));
+    EXPECT_LT(window.Combo(PresetsId).GetSel(), 4);
     EXPECT_FALSE(window.Item(DeletePresetId).IsEnabled());
     gui::Choose(window.Item(PresetsId), 1);
     EXPECT_TRUE(window.Item(DeletePresetId).IsEnabled());
@@ -179,6 +185,25 @@ TEST(VstiDisplayWindow, SearchesAtOnceWithoutAListAndDeletesAPresetOnlyWhenAsked
         EXPECT_EQ(presets(), left) << answer;
     }
     EXPECT_FALSE(window.Item(DeletePresetId).IsEnabled());
+}
+
+// A search that the user cancels keeps what it found until then and stores that in place of the old list.
+TEST(VstiDisplayWindow, ACancelledSearchStoresWhatItFound) {
+    const ScratchDataFolders folders;
+    const TestPlugins plugins;
+    const TempFolder folder;
+    folder.Write(L"instrument.dll", ReadWholeFile(TestPlugins::Path(L"instrument")).value());
+    SaveVstiList({VstEffect(folder.Path(L"gone.dll"), L"Weg")});
+    InstrumentSearch search;
+    {
+        const gui::ExpectDialog cancel(L"VSTi-plug-ins Zoeken", [](DialogItems) {});
+        search = ScanForInstruments(nullptr, folder.Path());
+    }
+    EXPECT_TRUE(search.cancelled);
+    const VstiList stored = LoadVstiList();
+    ASSERT_EQ(stored.size(), search.found.size());
+    for (size_t index = 0; index < stored.size(); ++index) EXPECT_TRUE(stored[index].Equals(search.found[index]));
+    EXPECT_TRUE(std::ranges::none_of(stored, [](const AudioEffect& found) { return found.name == L"Weg"; }));
 }
 
 // A program file goes out through the first item of the advanced menu and comes back through the second, into the

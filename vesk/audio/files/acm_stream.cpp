@@ -41,14 +41,6 @@ public:
 
     bool IsLengthUnknown() override { return region_.IsGrowing(); }
 
-    /// False when data that is there decodes to nothing at all: it is not in this format.
-    bool DecodesSomething() {
-        if (region_.Size() == 0) return true;
-        while (DecodedEnd() == 0 && DecodeMore()) {
-        }
-        return DecodedEnd() > 0;
-    }
-
 private:
     /// Blocks of the formats that the program knows give a fixed number of frames, so their rate is exact.
     static int64_t AverageBytesPerSecond(const WaveFormat& format) {
@@ -79,12 +71,10 @@ private:
         DecodeSamples(SampleEncoding::Signed16Little, ByteSpan(decoded_).first(size), buffer);
     }
 
-    /// Starts a little early, to let the codec settle.
+    /// Starts at least 256 bytes and two blocks early, on a block's start, to let the codec settle.
     void RestartBefore(int32_t frame) {
         const int64_t runUp = std::max<int64_t>(256, 2 * blockAlign_);
-        const int64_t offset = perBlock_ && *perBlock_ > 0 ? (frame / *perBlock_ - 1) * blockAlign_
-                                                           : frame * bytesPerSecond_ / SampleRate();
-        decodedBytes_ = std::max<int64_t>(offset - (perBlock_ ? 0 : runUp), 0);
+        decodedBytes_ = std::max<int64_t>(int64_t{frame} * bytesPerSecond_ / SampleRate() - runUp, 0);
         decodedBytes_ -= decodedBytes_ % blockAlign_;
         decodedStart_ = FramesIn(decodedBytes_);
         decoded_.clear();
@@ -156,8 +146,6 @@ SoundStreamRef OpenAcmWavStream(SampleRegion region, const WaveFormat& format, s
     });
     if (!stream) return made;
     if (!stream->IsGood()) return MakeStatusStream(stream->Status());
-    if (!stream->DecodesSomething()) return MakeStatusStream(StreamStatus::BadFormat);
-    stream->Seek(0);
     return stream;
 }
 

@@ -24,10 +24,11 @@ std::optional<Chunk> FindChunk(const SoundFile& file, uint64_t offset, std::stri
     for (;;) {
         const std::optional<uint32_t> id = file.ReadWordAt(offset);
         const std::optional<uint32_t> size = file.ReadWordAt(offset + 4);
-        // No chunk has the identifier zero, so a file of zeros is not walked to its end.
-        if (!size || id == 0u) return std::nullopt;
+        if (!id || !size) return std::nullopt;
         const Chunk chunk{offset + RiffHeaderSize, *size};
         if (id == FourCc(name)) return chunk;
+        // A step that a signed 32-bit offset cannot make is a damaged size.
+        if (PaddedSize(*size) > INT32_MAX) return std::nullopt;
         if (fact && id == FourCc("fact")) *fact = chunk;
         offset = chunk.End();
     }
@@ -39,7 +40,7 @@ std::optional<Chunk> FindWaveForm(const SoundFile& file) {
         const std::optional<uint32_t> id = file.ReadWordAt(offset);
         const std::optional<uint32_t> size = file.ReadWordAt(offset + 4);
         const std::optional<uint32_t> type = file.ReadWordAt(offset + RiffHeaderSize);
-        if (!size || !type || id == 0u) return std::nullopt;
+        if (!id || !size || !type) return std::nullopt;
         const Chunk chunk{offset + RiffHeaderSize, *size};
         if (id == FourCc("RIFF") && type == FourCc("WAVE")) return chunk;
         // A chunk with no room after its type is no chunk; the rest of the file is not trusted either.
@@ -81,11 +82,14 @@ SoundStreamRef OpenSamples(SampleRegion region, const WaveFormat& format, std::o
     if (format.tag == WaveTag::TrueSpeech || format.tag == WaveTag::G726 || format.tag == WaveTag::Atrac3) {
         return MakeStatusStream(StreamStatus::RefusedCompression);
     }
-    // A record whose fields contradict each other would give noise, or worse inside a codec.
+    // Plain samples are read by their width and channels alone; the rest of the record is not looked at.
+    if (const std::optional<SampleEncoding> encoding = PlainEncoding(format)) {
+        return OpenRawSampleStream(std::move(region), *encoding, static_cast<int>(format.sampleRate), format.channels);
+    }
+    // The system's codecs trust the record: its MS ADPCM codec divides by the samples per block, and the block
+    // decoders read as many samples as the record says a block holds.
     if (!HoldsTogether(format)) return MakeStatusStream(StreamStatus::BadFormat);
-    const std::optional<SampleEncoding> encoding = PlainEncoding(format);
-    if (!encoding) return OpenAcmWavStream(std::move(region), format, codedLength);
-    return OpenRawSampleStream(std::move(region), *encoding, static_cast<int>(format.sampleRate), format.channels);
+    return OpenAcmWavStream(std::move(region), format, codedLength);
 }
 
 /// Deletes a file when it goes.
@@ -122,7 +126,10 @@ SoundStreamRef OpenWavFile(const WideString& path) {
     const std::optional<int64_t> codedLength = CodedLength(file, *format, fact, data->size);
     SampleRegion region(std::move(file), data->start, data->size);
     // A file cut before its first frame holds no sound, though its header promised some.
-    if (region.IsTruncated() && region.Size() < std::max<uint32_t>(format->blockAlign, 1)) {
+    const std::optional<SampleEncoding> plain = PlainEncoding(*format);
+    const uint32_t frameBytes = plain ? format->channels * (*plain == SampleEncoding::Unsigned8 ? 1u : 2u)
+                                      : std::max<uint32_t>(format->blockAlign, 1);
+    if (region.IsTruncated() && region.Size() < frameBytes) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     return OpenSamples(std::move(region), *format, codedLength);

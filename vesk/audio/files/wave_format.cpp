@@ -94,8 +94,8 @@ WaveFormat BuildPcmWaveFormat(int sampleRate, int channels, int bitsPerSample) {
 
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {
     if (!HasExtension(path, L".wff")) return std::nullopt;
-    // The format fills at most the first 1,024 bytes of the file; two words of another use follow it.
-    constexpr size_t FormatRoom = 1024;
+    // The file is the block in which a format record is kept: the record, then room for its extra bytes.
+    constexpr size_t FormatRoom = 1028;
     const ByteBuffer bytes = ReadWholeFile(path).value_or(ByteBuffer());
     const std::optional<WaveFormat> format =
         WaveFormat::Parse(ByteSpan(bytes).first(std::min(bytes.size(), FormatRoom)));

@@ -41,9 +41,14 @@ public:
     }
 
     int32_t GetPosition() override {
-        const int64_t position = int64_t{Input().GetPosition()} - BufferedFrames();
-        if (!options_.scaledPositions) return ClampFrames(advance_ < 0 ? std::max<int64_t>(position, 0) : position);
-        return std::max(ToOutputFrames(options_.speed > 0 ? position : Input().GetLength() - position - 1), 0);
+        const int64_t input = Input().GetPosition();
+        if (!options_.scaledPositions) {
+            const int64_t position = input - BufferedFrames();
+            return ClampFrames(advance_ < 0 ? std::max<int64_t>(position, 0) : position);
+        }
+        // The frames held here are output frames already, so they come off after the scaling.
+        const int64_t scaled = ToOutputFrames(options_.speed > 0 ? input : Input().GetLength() - input - 1);
+        return ClampFrames(std::max<int64_t>(scaled - BufferedFrames(), 0));
     }
 
     int32_t GetLength() override {

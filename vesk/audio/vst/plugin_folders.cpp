@@ -61,7 +61,7 @@ bool FolderListContains(std::wstring_view folderList, const WideString& path) {
 
 bool AddPluginFolder(WideString& folderList, std::wstring_view folder) {
     const WideString added(NextToken(folder, Separator));
-    if (added.empty() || FolderListContains(folderList, added)) return false;
+    if (FolderListContains(folderList, added)) return false;
     if (!folderList.empty() && !folderList.ends_with(Separator)) folderList += Separator;
     folderList += added;
     return true;

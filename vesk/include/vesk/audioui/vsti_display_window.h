@@ -9,9 +9,14 @@
 
 namespace vesk {
 
-/// Scans the ';'-separated folders for instruments under a progress window and stores what it found.
-/// Nothing when it was cancelled.
-std::optional<VstiList> ScanForInstruments(HWND owner, const WideString& folders);
+struct InstrumentSearch {
+    VstiList found;
+    bool cancelled = false;
+};
+
+/// Scans the ';'-separated folders for instruments under a progress window and stores what it found, also when the
+/// user cancelled: what was found until then is the new list.
+InstrumentSearch ScanForInstruments(HWND owner, const WideString& folders);
 
 /// Lets the user choose a VST instrument, work in its own editor and manage its presets. The owner does the loading:
 /// it answers a choice with ShowHost. The window tells its owner by messages sent (not posted) to the notification
