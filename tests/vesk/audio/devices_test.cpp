@@ -478,25 +478,54 @@ TEST(PlaybackTap, FadesFromWhatWasQueuedAfterARewind) {
     constexpr size_t End = PlaybackTap::RingSize;
     PlaybackTap tap;
     tap.writeIndex = End - 2;  // The first block goes on at the start of the ring.
-    const auto filter = [&tap](Samples samples, int channels = 1) {
+    const auto filter = [&tap](Samples samples, int channels = 1) -> SoundStreamRef {
         return std::make_shared<PlaybackTapFilter>(MakeSampleStream(std::move(samples), channels), tap);
     };
-    EXPECT_EQ(ReadFrames(filter({1, 2, 3, 4}), 4), (Samples{1, 2, 3, 4}));
+    const SoundStreamRef first = filter({1, 2, 3, 4});
+    EXPECT_EQ(ReadFrames(first, 4), (Samples{1, 2, 3, 4}));
     EXPECT_EQ(tap.writeIndex, 2u);
     EXPECT_EQ(tap.ring[End - 2], 1);
     EXPECT_EQ(tap.ring[1], 4);
 
-    tap.Rewind(4);
+    // The player takes the unheard block back, swaps in a louder stream and fades over to it.
+    first->Seek(0);
     EXPECT_EQ(tap.writeIndex, End - 2);
+    tap.restart = true;
     EXPECT_EQ(ReadFrames(filter(Samples(4, 10)), 4), (Samples{1, 4, 6.5, 8.5}));
     EXPECT_FALSE(tap.restart);
     EXPECT_EQ(tap.ring[0], 6.5);
 
     // Too many channels to remember: they pass and the ring stays as it was.
-    tap.Rewind(4);
+    tap.restart = true;
     EXPECT_EQ(ReadFrames(filter(Samples(40, 5), 40), 1), Samples(40, 5));
-    EXPECT_EQ(tap.writeIndex, End - 2);
+    EXPECT_EQ(tap.writeIndex, 2u);
     EXPECT_FALSE(tap.restart);
+}
+
+TEST(PlaybackTap, ASeekMovesTheWriteIndexByTheFramesOfEveryChannel) {
+    constexpr size_t End = PlaybackTap::RingSize;
+    struct Case {
+        int channels;
+        size_t startIndex;
+        int32_t seekTo;  // From frame 1,500.
+        size_t index;
+    };
+    for (const auto& [channels, startIndex, seekTo, index] : {
+             Case{1, 0, 500, 500},                   // Back by 1,000 samples.
+             Case{8, 0, 500, 4000},                  // Back by 8,000.
+             Case{8, End - 10000, 500, End - 6000},  // Back across the start of the ring.
+             Case{1, End - 2000, 2000, 0},           // Forward onto the start of the ring.
+             Case{2, 10, 1500, 3010},                // A seek to where it stands moves nothing.
+         }) {
+        PlaybackTap tap;
+        tap.writeIndex = startIndex;
+        const SoundStreamRef tapped =
+            std::make_shared<PlaybackTapFilter>(MakeSampleStream(Samples(channels * 3000, 1), channels), tap);
+        ReadFrames(tapped, 1500);
+        tapped->Seek(seekTo);
+        EXPECT_EQ(tap.writeIndex, index) << channels << " channels to " << seekTo;
+        EXPECT_EQ(tapped->GetPosition(), seekTo);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "playback_tap.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace vesk {
@@ -19,6 +20,14 @@ void PlaybackTapFilter::Read(float* buffer, int frames) {
         queued = buffer[index];
         tap_.writeIndex = (tap_.writeIndex + 1) % PlaybackTap::RingSize;
     }
+}
+
+void PlaybackTapFilter::Seek(int32_t frame) {
+    const int32_t before = Input().GetPosition();
+    Input().Seek(frame);
+    constexpr auto Size = static_cast<int64_t>(PlaybackTap::RingSize);
+    const int64_t moved = int64_t{Channels()} * (int64_t{frame} - before) % Size;
+    tap_.writeIndex = static_cast<size_t>((static_cast<int64_t>(tap_.writeIndex) + moved + Size) % Size);
 }
 
 }  // namespace vesk

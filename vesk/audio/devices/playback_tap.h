@@ -10,14 +10,10 @@ namespace vesk {
 struct PlaybackTap {
     static constexpr size_t RingSize = 1 << 21;
 
-    /// After a rewind by that many samples: the next block fades from what had been queued there.
-    void Rewind(size_t samples) {
-        writeIndex = (writeIndex - samples) % RingSize;
-        restart = true;
-    }
-
     std::vector<float> ring = std::vector<float>(RingSize);
+    /// In samples; a seek of the filter moves it with the stream, so a rewind leaves it where the unheard audio began.
     size_t writeIndex = 0;
+    /// Set by the player after a rewind: the next block fades from what had been queued at the write index.
     bool restart = false;
 };
 
@@ -27,6 +23,7 @@ public:
     PlaybackTapFilter(const SoundStreamRef& input, PlaybackTap& tap) : SoundFilter(input), tap_(tap) {}
 
     void Read(float* buffer, int frames) override;
+    void Seek(int32_t frame) override;
 
 private:
     PlaybackTap& tap_;

@@ -1,6 +1,7 @@
 #include "vesk/audio/sound_player.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "audio_output.h"
 #include "playback_tap.h"
@@ -37,9 +38,13 @@ void RaisePriority(WorkerThread& thread, std::atomic<bool>& raised, bool raise) 
     SetThreadPriority(thread.Handle(), raise ? THREAD_PRIORITY_TIME_CRITICAL : THREAD_PRIORITY_NORMAL);
 }
 
-SoundStreamRef PrepareStream(SoundStreamRef stream, int sampleRate, int channels, PlaybackTap& tap) {
+/// A stream that starts elsewhere is sought before the tap sees it, so that the ring goes on where it stands.
+SoundStreamRef PrepareStream(SoundStreamRef stream, int sampleRate, int channels, PlaybackTap& tap,
+                             std::optional<int32_t> start = std::nullopt) {
     ConvertSoundFormat(stream, sampleRate, channels);
-    return std::make_shared<PlaybackTapFilter>(LimiterTransform().Apply(stream), tap);
+    SoundStreamRef limited = LimiterTransform().Apply(stream);
+    if (start) limited->Seek(*start);
+    return std::make_shared<PlaybackTapFilter>(limited, tap);
 }
 
 }  // namespace
@@ -75,15 +80,16 @@ bool LSoundPlayer::Play(const SoundStreamRef& stream, const Clock& inStepWith) {
     output_ = OpenOutput(device_, stream->SampleRate(), channels);
     if (!output_) return false;
     output_->SetVolume(volume_);
-    tap_ = std::make_unique<PlaybackTap>();
-    stream_ = PrepareStream(stream, stream->SampleRate(), channels, *tap_);
+    std::optional<int32_t> startFrame;
     if (inStepWith) {
         // A clock that has not started yet is waited for in silence, or the stream would run ahead of it. Under Wine
         // a DirectSound ring and waveOut reach the speakers equally late, as recordings of both show.
         const int32_t start = inStepWith();
-        leadInFrames_ = MillisecondsToSamples(std::max(-start, 0), stream_->SampleRate());
-        stream_->Seek(MillisecondsToSamples(std::max(start, 0), stream_->SampleRate()));
+        leadInFrames_ = MillisecondsToSamples(std::max(-start, 0), stream->SampleRate());
+        startFrame = MillisecondsToSamples(std::max(start, 0), stream->SampleRate());
     }
+    tap_ = std::make_unique<PlaybackTap>();
+    stream_ = PrepareStream(stream, stream->SampleRate(), channels, *tap_, startFrame);
     if (!StartFeeding()) {
         Release();
         return false;
@@ -128,29 +134,28 @@ void LSoundPlayer::Pause() {
     positionAtHold_ = stream_->GetPosition();
     // waveOut gives every queued buffer back at once; a rewind goes to what it had played by then.
     if (device_.kind != OutputDeviceKind::DirectSound) {
-        heldBackFrames_ = output_->Discard();
-        rewindTarget_ = PositionBefore(heldBackFrames_);
+        rewindTarget_ = PositionBefore(output_->Discard());
         queued_.clear();
     }
 }
 
 void LSoundPlayer::ReplaceStream(const SoundStreamRef& stream) {
     if (!paused_ || !stream->IsGood()) return;
-    stream_ = PrepareStream(stream, stream_->SampleRate(), stream_->Channels(), *tap_);
-    stream_->Seek(positionAtHold_);
+    stream_ = PrepareStream(stream, stream_->SampleRate(), stream_->Channels(), *tap_, positionAtHold_);
 }
 
 int32_t LSoundPlayer::RewindQueuedAudio() {
     if (!paused_) return 0;
+    // Seeking the tap takes the ring's write index back with the stream.
     if (device_.kind != OutputDeviceKind::DirectSound) {
         stream_->Seek(rewindTarget_);
-        tap_->Rewind(stream_->SampleCount(std::exchange(heldBackFrames_, 0)));
+        tap_->restart = true;
         return 0;
     }
     const int frames = output_->Discard();
     // Also with nothing to take back, the seek drops what the limiter has read ahead.
     stream_->Seek(PositionBefore(frames));
-    if (frames > 0) tap_->Rewind(stream_->SampleCount(frames));
+    if (frames > 0) tap_->restart = true;
     queued_.clear();
     return frames;
 }

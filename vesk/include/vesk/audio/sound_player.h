@@ -109,8 +109,7 @@ private:
     int8_t volume_ = 0;
     bool paused_ = false;
     int32_t positionAtHold_ = 0;
-    /// What a waveOut hold gave back, and where the stream stood that many frames before the hold.
-    int heldBackFrames_ = 0;
+    /// Where the stream stood before the frames that a waveOut hold gave back.
     int32_t rewindTarget_ = 0;
 
     // The feeder's while it runs.
