@@ -1,11 +1,13 @@
 #include "app/playback/audio_rendering.h"
 
 #include <tuple>
+#include <utility>
 
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/midi_rendering.h"
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/wav_file.h"
+#include "vesk/audio/wave_format.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
@@ -26,14 +28,18 @@ TaskResult ReportIfFailed(TaskResult result, TaskContext& task, std::wstring_vie
     return result;
 }
 
+/// The PCM writer lays out its own file header from the record's bits, rate and channels.
 WaveFormat ExportFormat() {
     constexpr int Bits = 16;
-    WaveFormat format = LoadWaveFormatFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff"))
-                            .value_or(WaveFormat::Pcm(DefaultSampleRate, Stereo, Bits));
+    WaveFormat standard;
+    BuildPcmWaveFormat(standard, Bits, DefaultSampleRate, Stereo);
+    WaveFormat format =
+        LoadWaveFormatFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff")).value_or(std::move(standard));
     if (ForceSampleRate.Read()) format.sampleRate = DefaultSampleRate;
     if (ForceChannels.Read()) format.channels = Stereo;
-    if (format.tag != WaveTag::Pcm) return format;
-    return WaveFormat::Pcm(static_cast<int>(format.sampleRate), format.channels, format.bitsPerSample);
+    if (format.tag == WaveTag::Pcm)
+        BuildPcmWaveFormat(format, format.bitsPerSample, static_cast<int>(format.sampleRate), format.channels);
+    return format;
 }
 
 /// The caller owns the temporary file `wavPath` after a success.

@@ -81,6 +81,26 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
     EXPECT_EQ(LoadWaveFormatFile(folder_.Write(L"WavCodec.bin", stored(wide))), std::nullopt);
 }
 
+TEST(WavExportCodec, ThePcmFormTakesWholeBytesPerSampleAndNoExtraBytes) {
+    const struct {
+        int bits, rate, channels;
+        uint16_t blockAlign;
+        uint32_t bytesPerSecond;
+    } cases[] = {
+        {8, 8000, 1, 1, 8000},       {12, 8000, 1, 2, 16'000},       {16, 44'100, 2, 4, 176'400},
+        {24, 48'000, 2, 8, 384'000}, {32, 96'000, 6, 24, 2'304'000}, {20, 22'050, 8, 32, 705'600},
+    };
+    for (const auto& [bits, rate, channels, blockAlign, bytesPerSecond] : cases) {
+        WaveFormat record = BuildPcm16WaveFormat(8000, 3);  // Whatever was there is replaced whole.
+        BuildPcmWaveFormat(record, bits, rate, channels);
+        const WaveFormat expected{
+            WaveTag::Pcm, static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), bytesPerSecond,
+            blockAlign,   static_cast<uint16_t>(bits)};
+        EXPECT_EQ(record, expected) << bits << " bits, " << channels << " channels";
+        EXPECT_EQ(record.Serialize().size(), 18u);
+    }
+}
+
 TEST_F(WavFile, WritesTheHeaderAndThePadByte) {
     const SoundWriterRef writer = CreateWavWriter(8, path_, 1, 8000);
     writer->Write(Samples{0, 1, -1, 1, 1}.data(), 5);

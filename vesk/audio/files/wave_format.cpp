@@ -85,11 +85,15 @@ WaveFormat BuildFloatWaveFormat(int sampleRate, int channels) {
 }
 
 WaveFormat BuildPcm16WaveFormat(int sampleRate, int channels) {
-    return BuildPcmWaveFormat(sampleRate, channels, 16);
+    return BuildDeviceFormat(WaveTag::Pcm, sampleRate, channels, 16);
 }
 
-WaveFormat BuildPcmWaveFormat(int sampleRate, int channels, int bitsPerSample) {
-    return BuildDeviceFormat(WaveTag::Pcm, sampleRate, channels, bitsPerSample);
+void BuildPcmWaveFormat(WaveFormat& record, int bitsPerSample, int sampleRate, int channels) {
+    const int bytesPerSample = bitsPerSample <= 8 ? 1 : bitsPerSample <= 16 ? 2 : 4;
+    const auto blockAlign = static_cast<uint16_t>(channels * bytesPerSample);
+    const auto rate = static_cast<uint32_t>(sampleRate);
+    record = {WaveTag::Pcm, static_cast<uint16_t>(channels),     rate, rate * blockAlign,
+              blockAlign,   static_cast<uint16_t>(bitsPerSample)};
 }
 
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {

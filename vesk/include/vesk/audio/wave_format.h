@@ -49,8 +49,8 @@ struct WaveFormat {
 /// For a device; extensible, with a speaker layout, above two channels.
 WaveFormat BuildFloatWaveFormat(int sampleRate, int channels);
 WaveFormat BuildPcm16WaveFormat(int sampleRate, int channels);
-/// The same for a file of 8 or 16 bits, so that a player knows which speaker each channel is for.
-WaveFormat BuildPcmWaveFormat(int sampleRate, int channels, int bitsPerSample);
+/// The plain PCM form of a WAV export codec: whole bytes per sample (1, 2 or 4), no extra bytes at any channel count.
+void BuildPcmWaveFormat(WaveFormat& record, int bitsPerSample, int sampleRate, int channels);
 
 /// The format stored in a ".wff" file; nothing for any other file.
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path);
