@@ -143,8 +143,13 @@ TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {
     ASSERT_TRUE(player_.Play(first));
     ASSERT_TRUE(PumpUntil([this] { return player_.GetPositionMs() > 200; }));
     player_.Pause();
+    const size_t indexAtHold = player_.GetPlaybackTap()->writeIndex;
     player_.ReplaceStream(second);
     const int32_t rewound = player_.RewindQueuedAudio();
+    // The ring's write index goes back once, with the stream, to where the unheard audio began.
+    const auto takenBack = static_cast<size_t>(first->Channels() * (first->GetPosition() - second->GetPosition()));
+    EXPECT_EQ(player_.GetPlaybackTap()->writeIndex, (indexAtHold - takenBack) % PlaybackTap::RingSize);
+    EXPECT_TRUE(player_.GetPlaybackTap()->restart);
     // The ring is taken back by what it still held; waveOut gave its queue back when the hold began.
     if (GetParam() == OutputDeviceKind::DirectSound) {
         EXPECT_GT(rewound, 0);

@@ -74,6 +74,9 @@ public:
     /// In frames.
     int32_t GetPlayingLength() const;
     int32_t GetStreamLengthMs() const;
+    /// The samples played most recently, for a view of the waveform; none while stopped. The feeder writes it while
+    /// it plays, so it is read only during a hold.
+    const PlaybackTap* GetPlaybackTap() const { return tap_.get(); }
 
 private:
     enum class Progress { Playing, Finished, Failed };
