@@ -214,7 +214,7 @@ std::unique_ptr<Note> NotePlacer::CreateNote(const MusicXmlNote& record, const S
     if (!record.step) return nullptr;
     std::unique_ptr<Note> note = Note::Create(*record.step, record.accidental);
     note->spellingPreference = record.alteration;
-    if (staff.type == StaffType::Tablature)
+    if (staff.type == StaffType::Tablature && record.midiPitch)
         ApplyTabString(record, staff, measure_->staffMeasures[staff.index].key, *note);
     return note;
 }

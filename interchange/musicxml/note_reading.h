@@ -22,6 +22,8 @@ struct TupletRatio {
 struct TupletEnd {
     bool starts = false;
     int number = 1;
+    /// As the first tuplet of the note's notations asks.
+    bool bracket = false;
     /// What the bracket shows; 0 where it does not say.
     TupletRatio shown;
 };
@@ -48,6 +50,8 @@ struct MusicXmlNote {
     Kind kind = Kind::Normal;
     int staff = 0;
     int voice = 0;
+    /// As the file numbers it, before folding onto the four voices.
+    std::optional<int> voiceNumber;
 
     /// Nothing for a note that is too short to be written.
     std::optional<Duration> value;
@@ -61,6 +65,8 @@ struct MusicXmlNote {
 
     /// As it sounds, whatever octave line is over it; an unpitched note's is where it is shown.
     std::optional<int> step;
+    /// Of the written letter and octave, without alteration or octave line; only a pitched note has one.
+    std::optional<int> midiPitch;
     /// Placed by its display step, or by its instrument: no octave line moves it.
     bool unpitched = false;
     /// The one that is shown, and the one that gives the note's pitch; the second is None for a microtone.

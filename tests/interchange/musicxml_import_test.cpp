@@ -934,6 +934,22 @@ TEST_F(MusicXmlImport, TakesEachSyllableAsItsNoteMarksIt) {
     EXPECT_LT(twoVerses.FindLyric(0)->y, twoVerses.FindLyric(1)->y);
 }
 
+// A verse numbered beyond what the model holds still shows, on its last line, and hangs as far down as its number says.
+TEST_F(MusicXmlImport, ShowsVersesNumberedBeyondTheModelsOnItsLast) {
+    Import(
+        Part({Pitched("C4", "quarter", "<lyric number='21'><text>ver</text></lyric>") +
+              Pitched("D4", "quarter", "<lyric number='1000'><text>verder</text></lyric>") +
+              Pitched("E4", "half", "<lyric number='3.5'><text>drie</text></lyric><lyric><text>een</text></lyric>")}));
+    ASSERT_NE(At(0, 0).FindLyric(MaxVerse), nullptr);
+    ASSERT_NE(At(0, 1).FindLyric(MaxVerse), nullptr);
+    EXPECT_EQ(At(0, 0).FindLyric(MaxVerse)->text, L"ver");
+    EXPECT_EQ(At(0, 1).FindLyric(MaxVerse)->text, L"verder");
+    EXPECT_GT(At(0, 1).FindLyric(MaxVerse)->y, At(0, 0).FindLyric(MaxVerse)->y);
+    ASSERT_NE(At(0, 2).FindLyric(2), nullptr);
+    EXPECT_EQ(At(0, 2).FindLyric(2)->text, L"drie");
+    EXPECT_EQ(At(0, 2).FindLyric(0)->text, L"een");
+}
+
 // A song's "espressivo" and the diminuendo that starts with it stand at the same notes, the one beyond the other.
 TEST_F(MusicXmlImport, AHairpinPassesTheTextsOfItsStaff) {
     const auto wedge = [](std::string_view type, std::string_view side) {
