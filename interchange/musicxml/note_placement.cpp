@@ -79,7 +79,7 @@ void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
     if (record.kind == Normal || record.kind == Rest) lastEvent_ = nullptr;
     if (record.kind != Normal) spanners_.AbandonSlurs(record);
     Voice* voice = FindVoice(record.staff, record.voice);
-    if (!voice || (!record.value && !record.wholeMeasureRest)) return;
+    if (!voice || !record.value) return;
     switch (record.kind) {
         case Normal:
             return PlaceChord(record, *voice);

@@ -272,9 +272,11 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
                  Pitched("C4", "quarter", ratio + Notations("<tuplet type='start'/>")) + plain + plain + plain +
                      Pitched("C4", "quarter", ratio + Notations("<tuplet type='stop'/>")),
                  "<attributes><time><beats>5</beats><beat-type>4</beat-type></time></attributes>" + rest(5),
-                 "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5)}));
-    const std::vector<float> lengths{64, 256, 320, 320};
-    for (int index = 0; index < 4; ++index)
+                 "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5),
+                 // A measure rest that the file does not time cannot be written.
+                 rest(0)}));
+    const std::vector<float> lengths{64, 256, 320, 320, 0};
+    for (int index = 0; index < std::ssize(lengths); ++index)
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
 
