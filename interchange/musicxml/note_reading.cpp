@@ -149,13 +149,13 @@ void ReadTied(const XmlNode& tied, MusicXmlNote& note) {
 
 void ReadSlur(const XmlNode& slur, MusicXmlNote& note) {
     static constexpr Keyword<Placement> Placements[]{{L"above", Placement::Above}, {L"below", Placement::Below}};
-    const std::optional<bool> starts = Starts(slur);
+    const TypeCode type = ReadTypeAttribute(slur);
     const int number = IntAttribute(slur, L"number", 1);
-    if (!starts || number < 1) return;
+    if (type == TypeCode::Other || number < 1) return;
     // Only the start of a slur says where it goes.
     const std::optional<Placement> placement =
-        *starts ? LookUp(Placements, slur.GetAttribute(L"placement")) : std::nullopt;
-    note.slurs.push_back({*starts, number, placement.value_or(Placement::Automatic)});
+        type == TypeCode::Start ? LookUp(Placements, slur.GetAttribute(L"placement")) : std::nullopt;
+    note.slurs.push_back({type, number, placement.value_or(Placement::Automatic)});
 }
 
 /// A tuplet that gives no count of its notes, on a note without a time modification, is not taken.
@@ -223,11 +223,12 @@ void ReadNotations(const XmlNode& notations, MusicXmlNote& note) {
 void ReadLyric(const XmlNode& lyric, MusicXmlNote& note) {
     // Any number is kept; placement shows only those above 0.
     const int number = IntAttribute(lyric, L"number", 1);
-    const std::wstring_view syllabic = ChildWord(lyric, L"syllabic");
-    const TypeCode extend = ReadTypeAttribute(Child(lyric, L"extend"));
-    note.lyrics.insert(note.lyrics.begin(),
-                       {number, lyric.ChildText(L"text"), syllabic == L"begin" || syllabic == L"middle",
-                        extend == TypeCode::Start || extend == TypeCode::Continue});
+    using enum Syllabic;
+    static constexpr Keyword<Syllabic> Syllabics[]{
+        {L"single", Single}, {L"begin", Begin}, {L"middle", Middle}, {L"end", End}};
+    note.lyrics.insert(note.lyrics.begin(), {number, lyric.ChildText(L"text"),
+                                             LookUp(Syllabics, ChildWord(lyric, L"syllabic")).value_or(None),
+                                             ReadTypeAttribute(Child(lyric, L"extend"))});
 }
 
 }  // namespace

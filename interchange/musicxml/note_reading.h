@@ -9,7 +9,8 @@
 namespace varnelo::musicxml {
 
 struct SlurEnd {
-    bool starts = false;
+    /// Anything but Other; only a start or a stop makes a slur.
+    TypeCode type = TypeCode::Start;
     int number = 1;
     Placement placement = Placement::Automatic;
 };
@@ -36,11 +37,17 @@ struct GlissandoEnd {
     bool endsEither = false;
 };
 
+enum class Syllabic { None, Single, Begin, Middle, End };
+
 struct Syllable {
     int number = 1;
     WideString text;
-    bool hyphen = false;
-    bool extender = false;
+    Syllabic syllabic = Syllabic::None;
+    /// Of the "extend" child; Other when there is none or it has no type.
+    TypeCode extend = TypeCode::Other;
+
+    bool Hyphen() const { return syllabic == Syllabic::Begin || syllabic == Syllabic::Middle; }
+    bool Extender() const { return extend == TypeCode::Start || extend == TypeCode::Continue; }
 };
 
 /// What the import uses of one "note" element.

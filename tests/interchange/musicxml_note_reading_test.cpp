@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "vesk/core/format.h"
@@ -90,7 +91,7 @@ TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
     EXPECT_EQ(*note.step, 35);
     EXPECT_EQ(note.staff, 1);
     ASSERT_EQ(note.slurs.size(), 2u);
-    EXPECT_TRUE(note.slurs[0].starts);
+    EXPECT_EQ(note.slurs[0].type, TypeCode::Start);
     EXPECT_EQ(note.slurs[1].number, 3);
     // Only a slur's start says where it goes.
     EXPECT_EQ(note.slurs[1].placement, Placement::Automatic);
@@ -103,8 +104,8 @@ TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
     EXPECT_EQ(note.instrumentId, L"P1-I5");
     ASSERT_EQ(note.lyrics.size(), 1u);
     EXPECT_EQ(note.lyrics[0].number, 2);
-    EXPECT_TRUE(note.lyrics[0].hyphen);
-    EXPECT_FALSE(note.lyrics[0].extender);
+    EXPECT_EQ(note.lyrics[0].syllabic, Syllabic::Begin);
+    EXPECT_EQ(note.lyrics[0].extend, TypeCode::Other);
 }
 
 // Read as the format means them: a middle note of a tie chain stops one tie and starts the next, a slur without a
@@ -118,7 +119,9 @@ TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
     } Cases[]{
         {L"<notations><tied type='stop'/><tied type='start'/></notations>", true, false, 0},
         {L"<notations><tied type='stop'/></notations>", false, false, 0},
-        {L"<notations><tied/><slur type='start'/><slur type='continue'/></notations>", false, false, 1},
+        // A continued slur is kept, though only its start and stop make it.
+        {L"<notations><tied/><slur type='start'/><slur type='continue'/><slur type='over'/></notations>", false, false,
+         2},
         {L"<grace slash='no'/>", false, false, 0},
         {L"<grace slash='yes'/>", false, true, 0},
         {L"<grace/>", false, false, 0},
@@ -197,9 +200,10 @@ TEST(MusicXmlNoteReading, ReadsTheWrittenMidiPitchAndWhatARestNames) {
 // Every lyric is kept with the number the file gives, last first; which of them show is for placement to decide.
 TEST(MusicXmlNoteReading, KeepsEveryLyricWithItsNumber) {
     const XmlDocument document = ParseXmlDocument(
-        Format(L"<note>%s<type>quarter</type><lyric><text>een</text></lyric><lyric number='21'/>"
-               L"<lyric number='1000'><text>ver</text></lyric><lyric number='3.5'/><lyric number='nul'/>"
-               L"<lyric number='-2'/></note>",
+        Format(L"<note>%s<type>quarter</type><lyric><text>een</text></lyric><lyric number='21'>"
+               L"<syllabic>single</syllabic><extend type='stop'/></lyric><lyric number='1000'><text>ver</text>"
+               L"<syllabic>end</syllabic><extend/></lyric><lyric number='3.5'><syllabic>Begin</syllabic>"
+               L"<extend type='continue'/></lyric><lyric number='nul'/><lyric number='-2'/></note>",
                C4));
     const MusicXmlNote note = ReadMusicXmlNote(document.root.children.front(), 1);
     std::vector<int> numbers;
@@ -207,6 +211,10 @@ TEST(MusicXmlNoteReading, KeepsEveryLyricWithItsNumber) {
     EXPECT_EQ(numbers, (std::vector<int>{-2, 0, 3, 1000, 21, 1}));
     EXPECT_EQ(note.lyrics[2].text, L"");
     EXPECT_EQ(note.lyrics[3].text, L"ver");
+    const auto codes = [&](size_t index) { return std::pair(note.lyrics[index].syllabic, note.lyrics[index].extend); };
+    EXPECT_EQ(codes(2), std::pair(Syllabic::None, TypeCode::Continue));
+    EXPECT_EQ(codes(3), std::pair(Syllabic::End, TypeCode::Other));
+    EXPECT_EQ(codes(4), std::pair(Syllabic::Single, TypeCode::Stop));
 }
 
 }  // namespace
