@@ -217,8 +217,8 @@ float PlaceEventLyrics(Score& score, Chord& event, const std::vector<Syllable>& 
         if (syllable.number <= 0) continue;
         // The model holds six verses; a later one shares the last, as a stored score could not keep it otherwise.
         auto lyric = std::make_unique<TextItem>(std::min(syllable.number - 1, MaxVerse));
-        lyric->hyphen = syllable.hyphen;
-        lyric->extender = syllable.extender;
+        lyric->hyphen = syllable.Hyphen();
+        lyric->extender = syllable.Extender();
         if (!syllable.text.empty()) lyric->text = syllable.text;
         const float y = base + static_cast<float>(syllable.number) * lineHeight;
         const float dx = -(MeasureText(syllable.text, font).width / score.staffSize * 0.5f);

@@ -79,7 +79,7 @@ void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
     if (record.kind == Normal || record.kind == Rest) lastEvent_ = nullptr;
     if (record.kind != Normal) spanners_.AbandonSlurs(record);
     Voice* voice = FindVoice(record.staff, record.voice);
-    if (!voice || (!record.value && !record.wholeMeasureRest)) return;
+    if (!voice || !record.value) return;
     switch (record.kind) {
         case Normal:
             return PlaceChord(record, *voice);
@@ -214,7 +214,7 @@ std::unique_ptr<Note> NotePlacer::CreateNote(const MusicXmlNote& record, const S
     if (!record.step) return nullptr;
     std::unique_ptr<Note> note = Note::Create(*record.step, record.accidental);
     note->spellingPreference = record.alteration;
-    if (staff.type == StaffType::Tablature)
+    if (staff.type == StaffType::Tablature && record.midiPitch)
         ApplyTabString(record, staff, measure_->staffMeasures[staff.index].key, *note);
     return note;
 }

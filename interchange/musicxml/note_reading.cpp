@@ -28,6 +28,19 @@ void ReadValue(const XmlNode& element, double divisions, MusicXmlNote& note) {
                              ChildInt(modification, L"normal-notes").value_or(0)};
 }
 
+/// Both children must be there; C4 is 60.
+std::optional<int> ReadMidiPitch(const XmlNode& pitch) {
+    constexpr int LowestOctave = 0;
+    constexpr int HighestOctave = 9;
+    static constexpr int SemitonesFromA[]{9, 11, 0, 2, 4, 5, 7};
+    const std::wstring_view step = ChildWord(pitch, L"step");
+    const std::optional<int> octave = ChildInt(pitch, L"octave");
+    if (step.empty() || !octave || *octave < LowestOctave || *octave > HighestOctave) return std::nullopt;
+    const int letter = step.front() - L'A';
+    if (letter < 0 || letter >= std::ssize(SemitonesFromA)) return std::nullopt;
+    return SemitonesFromA[letter] + *octave * SemitonesPerOctave + SemitonesPerOctave;
+}
+
 Accidental AccidentalOfAlter(double semitones) {
     using enum Accidental;
     for (const Accidental accidental : {Natural, Sharp, Flat, DoubleSharp, DoubleFlat}) {
@@ -46,6 +59,7 @@ void ReadPitch(const XmlNode& element, MusicXmlNote& note) {
                                                        {L"flat-flat", DoubleFlat}};
     if (const XmlNode* pitch = element.FindChild(L"pitch")) {
         note.step = ReadStep(*pitch, L"step", L"octave");
+        note.midiPitch = ReadMidiPitch(*pitch);
         note.alteration = AccidentalOfAlter(ChildReal(*pitch, L"alter").value_or(0));
     } else if (const XmlNode* unpitched = element.FindChild(L"unpitched")) {
         // Without a place of its own it stands on the middle line.
@@ -57,14 +71,18 @@ void ReadPitch(const XmlNode& element, MusicXmlNote& note) {
 }
 
 void ReadAppearance(const XmlNode& element, MusicXmlNote& note) {
-    using enum NoteheadGroup;
     static constexpr Keyword<StemDirection> Stems[]{{L"up", StemDirection::Up}, {L"down", StemDirection::Down}};
+    note.stem = LookUp(Stems, ChildWord(element, L"stem")).value_or(StemDirection::Automatic);
+    note.graceSlash = Child(element, L"grace").GetAttribute(L"slash") == L"yes";
+}
+
+/// A rest has these as well.
+void ReadInstrumentAndNotehead(const XmlNode& element, MusicXmlNote& note) {
+    using enum NoteheadGroup;
     static constexpr Keyword<NoteheadGroup> Noteheads[]{
         {L"x", Cross}, {L"diamond", Diamond}, {L"triangle", TriangleUp}, {L"inverted triangle", TriangleDown}};
-    note.stem = LookUp(Stems, ChildWord(element, L"stem")).value_or(StemDirection::Automatic);
-    note.notehead = LookUp(Noteheads, ChildWord(element, L"notehead")).value_or(Normal);
-    note.graceSlash = Child(element, L"grace").GetAttribute(L"slash") == L"yes";
     note.instrumentId = Child(element, L"instrument").GetAttribute(L"id").substr(0, MaxShortTextLength);
+    note.notehead = LookUp(Noteheads, ChildWord(element, L"notehead")).value_or(Normal);
 }
 
 void AddArticulations(const XmlNode& group, std::span<const Keyword<ArticulationKind>> table, MusicXmlNote& note) {
@@ -131,21 +149,25 @@ void ReadTied(const XmlNode& tied, MusicXmlNote& note) {
 
 void ReadSlur(const XmlNode& slur, MusicXmlNote& note) {
     static constexpr Keyword<Placement> Placements[]{{L"above", Placement::Above}, {L"below", Placement::Below}};
-    const std::optional<bool> starts = Starts(slur);
+    const TypeCode type = ReadTypeAttribute(slur);
     const int number = IntAttribute(slur, L"number", 1);
-    if (!starts || number < 1) return;
-    note.slurs.push_back(
-        {*starts, number, LookUp(Placements, slur.GetAttribute(L"placement")).value_or(Placement::Automatic)});
+    if (type == TypeCode::Other || number < 1) return;
+    // Only the start of a slur says where it goes.
+    const std::optional<Placement> placement =
+        type == TypeCode::Start ? LookUp(Placements, slur.GetAttribute(L"placement")) : std::nullopt;
+    note.slurs.push_back({type, number, placement.value_or(Placement::Automatic)});
 }
 
-void ReadTuplet(const XmlNode& tuplet, MusicXmlNote& note) {
+/// A tuplet that gives no count of its notes, on a note without a time modification, is not taken.
+void ReadTuplet(const XmlNode& tuplet, bool bracket, MusicXmlNote& note) {
     const std::optional<bool> starts = tuplet.FindAttribute(L"type") ? Starts(tuplet) : false;
     const int number = IntAttribute(tuplet, L"number", 1);
     const auto count = [&](std::wstring_view name) {
         return ChildInt(Child(tuplet, name), L"tuplet-number").value_or(0);
     };
-    if (starts && number > 0)
-        note.tuplets.push_back({*starts, number, {count(L"tuplet-actual"), count(L"tuplet-normal")}});
+    const TupletRatio shown{count(L"tuplet-actual"), count(L"tuplet-normal")};
+    const int actual = shown.actual > 0 ? shown.actual : note.timeModification.actual;
+    if (starts && number > 0 && actual > 0) note.tuplets.push_back({*starts, number, bracket, shown});
 }
 
 void ReadGlissando(const XmlNode& glissando, MusicXmlNote& note) {
@@ -187,7 +209,8 @@ void ReadNotations(const XmlNode& notations, MusicXmlNote& note) {
     ReadFirst(notations, L"technical", ReadTechnical, note);
     if (notations.HasChild(L"fermata")) note.articulations.push_back(ArticulationKind::Fermata);
     for (const XmlNode& slur : notations.Children(L"slur")) ReadSlur(slur, note);
-    for (const XmlNode& tuplet : notations.Children(L"tuplet")) ReadTuplet(tuplet, note);
+    const bool bracket = Child(notations, L"tuplet").GetAttribute(L"bracket") == L"yes";
+    for (const XmlNode& tuplet : notations.Children(L"tuplet")) ReadTuplet(tuplet, bracket, note);
     ReadFirst(notations, L"ornaments", ReadOrnaments, note);
     ReadFirst(notations, L"arpeggiate", ReadArpeggio, note);
     for (const XmlNode& child : notations.children) {
@@ -198,14 +221,14 @@ void ReadNotations(const XmlNode& notations, MusicXmlNote& note) {
 }
 
 void ReadLyric(const XmlNode& lyric, MusicXmlNote& note) {
-    constexpr int MostLines = 20;
+    // Any number is kept; placement shows only those above 0.
     const int number = IntAttribute(lyric, L"number", 1);
-    if (number < 1 || number > MostLines) return;
-    const std::wstring_view syllabic = ChildWord(lyric, L"syllabic");
-    const TypeCode extend = ReadTypeAttribute(Child(lyric, L"extend"));
-    note.lyrics.insert(note.lyrics.begin(),
-                       {number, lyric.ChildText(L"text"), syllabic == L"begin" || syllabic == L"middle",
-                        extend == TypeCode::Start || extend == TypeCode::Continue});
+    using enum Syllabic;
+    static constexpr Keyword<Syllabic> Syllabics[]{
+        {L"single", Single}, {L"begin", Begin}, {L"middle", Middle}, {L"end", End}};
+    note.lyrics.insert(note.lyrics.begin(), {number, lyric.ChildText(L"text"),
+                                             LookUp(Syllabics, ChildWord(lyric, L"syllabic")).value_or(None),
+                                             ReadTypeAttribute(Child(lyric, L"extend"))});
 }
 
 }  // namespace
@@ -215,6 +238,7 @@ MusicXmlNote ReadMusicXmlNote(const XmlNode& element, double divisions) {
     note.kind = ReadKind(element);
     note.staff = ReadStaffNumber(element);
     note.voice = ReadVoiceSlot(element);
+    note.voiceNumber = ChildInt(element, L"voice");
     ReadValue(element, divisions, note);
     if (note.kind == MusicXmlNote::Kind::Rest) {
         note.wholeMeasureRest = Child(element, L"rest").GetAttribute(L"measure") == L"yes";
@@ -222,6 +246,7 @@ MusicXmlNote ReadMusicXmlNote(const XmlNode& element, double divisions) {
         ReadPitch(element, note);
         ReadAppearance(element, note);
     }
+    ReadInstrumentAndNotehead(element, note);
     for (const XmlNode& notations : element.Children(L"notations")) ReadNotations(notations, note);
     for (const XmlNode& lyric : element.Children(L"lyric")) ReadLyric(lyric, note);
     return note;

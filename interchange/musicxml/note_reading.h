@@ -9,7 +9,8 @@
 namespace varnelo::musicxml {
 
 struct SlurEnd {
-    bool starts = false;
+    /// Anything but Other; only a start or a stop makes a slur.
+    TypeCode type = TypeCode::Start;
     int number = 1;
     Placement placement = Placement::Automatic;
 };
@@ -22,6 +23,8 @@ struct TupletRatio {
 struct TupletEnd {
     bool starts = false;
     int number = 1;
+    /// As the first tuplet of the note's notations asks.
+    bool bracket = false;
     /// What the bracket shows; 0 where it does not say.
     TupletRatio shown;
 };
@@ -34,11 +37,17 @@ struct GlissandoEnd {
     bool endsEither = false;
 };
 
+enum class Syllabic { None, Single, Begin, Middle, End };
+
 struct Syllable {
     int number = 1;
     WideString text;
-    bool hyphen = false;
-    bool extender = false;
+    Syllabic syllabic = Syllabic::None;
+    /// Of the "extend" child; Other when there is none or it has no type.
+    TypeCode extend = TypeCode::Other;
+
+    bool Hyphen() const { return syllabic == Syllabic::Begin || syllabic == Syllabic::Middle; }
+    bool Extender() const { return extend == TypeCode::Start || extend == TypeCode::Continue; }
 };
 
 /// What the import uses of one "note" element.
@@ -48,6 +57,8 @@ struct MusicXmlNote {
     Kind kind = Kind::Normal;
     int staff = 0;
     int voice = 0;
+    /// As the file numbers it, before folding onto the four voices.
+    std::optional<int> voiceNumber;
 
     /// Nothing for a note that is too short to be written.
     std::optional<Duration> value;
@@ -61,6 +72,8 @@ struct MusicXmlNote {
 
     /// As it sounds, whatever octave line is over it; an unpitched note's is where it is shown.
     std::optional<int> step;
+    /// Of the written letter and octave, without alteration or octave line; only a pitched note has one.
+    std::optional<int> midiPitch;
     /// Placed by its display step, or by its instrument: no octave line moves it.
     bool unpitched = false;
     /// The one that is shown, and the one that gives the note's pitch; the second is None for a microtone.

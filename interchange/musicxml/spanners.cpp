@@ -39,20 +39,21 @@ void OpenSpanners::ResolveSlurs(const MusicXmlNote& record, Chord& chord) {
     };
     // The stops go first: one slur may end where the next, with the same number, begins.
     for (const SlurEnd& end : record.slurs) {
-        if (end.starts) continue;
+        if (end.type != TypeCode::Stop) continue;
         if (const std::optional<OpenSlur> open = TakeLatest(slurs_, end.number)) {
             connect(*open->start, chord, open->placement);
         }
     }
     for (const SlurEnd& end : record.slurs) {
-        if (end.starts) slurs_[end.number].push_back({&chord, end.placement});
+        if (end.type == TypeCode::Start) slurs_[end.number].push_back({&chord, end.placement});
     }
 }
 
 void OpenSpanners::AbandonSlurs(const MusicXmlNote& record) {
     for (const SlurEnd& end : record.slurs) {
         const auto found = slurs_.find(end.number);
-        if (!end.starts && found != slurs_.end() && found->second.back().start->VoiceIndex() == record.voice) {
+        if (end.type == TypeCode::Stop && found != slurs_.end() &&
+            found->second.back().start->VoiceIndex() == record.voice) {
             TakeLatest(slurs_, end.number);
         }
     }

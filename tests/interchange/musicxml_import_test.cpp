@@ -272,9 +272,11 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
                  Pitched("C4", "quarter", ratio + Notations("<tuplet type='start'/>")) + plain + plain + plain +
                      Pitched("C4", "quarter", ratio + Notations("<tuplet type='stop'/>")),
                  "<attributes><time><beats>5</beats><beat-type>4</beat-type></time></attributes>" + rest(5),
-                 "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5)}));
-    const std::vector<float> lengths{64, 256, 320, 320};
-    for (int index = 0; index < 4; ++index)
+                 "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5),
+                 // A measure rest that the file does not time cannot be written.
+                 rest(0)}));
+    const std::vector<float> lengths{64, 256, 320, 320, 0};
+    for (int index = 0; index < std::ssize(lengths); ++index)
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
 
@@ -932,6 +934,22 @@ TEST_F(MusicXmlImport, TakesEachSyllableAsItsNoteMarksIt) {
     EXPECT_EQ(twoVerses.FindLyric(0)->text, L"ne");
     EXPECT_EQ(twoVerses.FindLyric(1)->text, L"dag");
     EXPECT_LT(twoVerses.FindLyric(0)->y, twoVerses.FindLyric(1)->y);
+}
+
+// A verse numbered beyond what the model holds still shows, on its last line, and hangs as far down as its number says.
+TEST_F(MusicXmlImport, ShowsVersesNumberedBeyondTheModelsOnItsLast) {
+    Import(
+        Part({Pitched("C4", "quarter", "<lyric number='21'><text>ver</text></lyric>") +
+              Pitched("D4", "quarter", "<lyric number='1000'><text>verder</text></lyric>") +
+              Pitched("E4", "half", "<lyric number='3.5'><text>drie</text></lyric><lyric><text>een</text></lyric>")}));
+    ASSERT_NE(At(0, 0).FindLyric(MaxVerse), nullptr);
+    ASSERT_NE(At(0, 1).FindLyric(MaxVerse), nullptr);
+    EXPECT_EQ(At(0, 0).FindLyric(MaxVerse)->text, L"ver");
+    EXPECT_EQ(At(0, 1).FindLyric(MaxVerse)->text, L"verder");
+    EXPECT_GT(At(0, 1).FindLyric(MaxVerse)->y, At(0, 0).FindLyric(MaxVerse)->y);
+    ASSERT_NE(At(0, 2).FindLyric(2), nullptr);
+    EXPECT_EQ(At(0, 2).FindLyric(2)->text, L"drie");
+    EXPECT_EQ(At(0, 2).FindLyric(0)->text, L"een");
 }
 
 // A song's "espressivo" and the diminuendo that starts with it stand at the same notes, the one beyond the other.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "vesk/core/format.h"
 
 namespace varnelo::musicxml {
@@ -77,8 +81,9 @@ TEST(MusicXmlNoteReading, ReadsEachChildByItsTable) {
 TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
     const XmlDocument document = ParseXmlDocument(
         Format(L"<note>%s<type>quarter</type><staff>2</staff><notations><slur type='start' number='1'/>"
-               L"<slur type='stop' number='3'/><tuplet type='start' number='0'/>"
-               L"<tuplet/></notations><instrument id='P1-I5'/><lyric number='2'><syllabic>begin</syllabic>"
+               L"<slur type='stop' number='3' placement='below'/><tuplet type='start' number='0'/>"
+               L"<tuplet/></notations><time-modification><actual-notes>3</actual-notes></time-modification>"
+               L"<voice>6</voice><instrument id='P1-I5'/><lyric number='2'><syllabic>begin</syllabic>"
                L"<text>la</text><extend/></lyric></note>",
                C4));
     const MusicXmlNote note = ReadMusicXmlNote(document.root.children.front(), 1);
@@ -86,16 +91,21 @@ TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
     EXPECT_EQ(*note.step, 35);
     EXPECT_EQ(note.staff, 1);
     ASSERT_EQ(note.slurs.size(), 2u);
-    EXPECT_TRUE(note.slurs[0].starts);
+    EXPECT_EQ(note.slurs[0].type, TypeCode::Start);
     EXPECT_EQ(note.slurs[1].number, 3);
+    // Only a slur's start says where it goes.
+    EXPECT_EQ(note.slurs[1].placement, Placement::Automatic);
+    EXPECT_EQ(note.voice, 1);
+    EXPECT_EQ(note.voiceNumber, 6);
+    EXPECT_EQ(note.midiPitch, 60);
     // A tuplet without a type stops; one numbered 0 is not taken.
     ASSERT_EQ(note.tuplets.size(), 1u);
     EXPECT_FALSE(note.tuplets[0].starts);
     EXPECT_EQ(note.instrumentId, L"P1-I5");
     ASSERT_EQ(note.lyrics.size(), 1u);
     EXPECT_EQ(note.lyrics[0].number, 2);
-    EXPECT_TRUE(note.lyrics[0].hyphen);
-    EXPECT_FALSE(note.lyrics[0].extender);
+    EXPECT_EQ(note.lyrics[0].syllabic, Syllabic::Begin);
+    EXPECT_EQ(note.lyrics[0].extend, TypeCode::Other);
 }
 
 // Read as the format means them: a middle note of a tie chain stops one tie and starts the next, a slur without a
@@ -109,7 +119,9 @@ TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
     } Cases[]{
         {L"<notations><tied type='stop'/><tied type='start'/></notations>", true, false, 0},
         {L"<notations><tied type='stop'/></notations>", false, false, 0},
-        {L"<notations><tied/><slur type='start'/><slur type='continue'/></notations>", false, false, 1},
+        // A continued slur is kept, though only its start and stop make it.
+        {L"<notations><tied/><slur type='start'/><slur type='continue'/><slur type='over'/></notations>", false, false,
+         2},
         {L"<grace slash='no'/>", false, false, 0},
         {L"<grace slash='yes'/>", false, true, 0},
         {L"<grace/>", false, false, 0},
@@ -124,6 +136,85 @@ TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
             EXPECT_EQ(note.slurs.front().number, 1);
         }
     }
+}
+
+// A tuplet is taken when its own counts or the note's time modification say how many notes it holds; the bracket is
+// what the first tuplet of the notations asks.
+TEST(MusicXmlNoteReading, TakesTupletsThatCountTheirNotes) {
+    const struct {
+        std::wstring_view content;
+        std::vector<int> numbers;
+        bool bracket;
+    } Cases[]{
+        {L"<notations><tuplet type='start'/></notations>", {}, false},
+        {L"<notations><tuplet type='start' bracket='yes'><tuplet-actual><tuplet-number>5</tuplet-number>"
+         L"</tuplet-actual></tuplet><tuplet type='stop' number='2'/></notations>",
+         {1},
+         true},
+        {L"<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>"
+         L"<notations><tuplet type='start' number='2' bracket='no'/><tuplet type='stop' bracket='yes'/>"
+         L"<tuplet type='continue'/></notations>",
+         {2, 1},
+         false},
+        {L"<time-modification><actual-notes>0</actual-notes></time-modification><notations><tuplet/></notations>",
+         {},
+         false},
+    };
+    for (const auto& [content, numbers, bracket] : Cases) {
+        const XmlDocument document = ParseXmlDocument(Format(L"<note>%s%s<type>eighth</type></note>", C4, content));
+        const MusicXmlNote note = ReadMusicXmlNote(document.root.children.front(), 1);
+        ASSERT_EQ(note.tuplets.size(), numbers.size()) << WideToUtf8(content);
+        for (size_t index = 0; index < numbers.size(); ++index) {
+            EXPECT_EQ(note.tuplets[index].number, numbers[index]) << WideToUtf8(content);
+            EXPECT_EQ(note.tuplets[index].bracket, bracket) << WideToUtf8(content);
+        }
+    }
+}
+
+// The MIDI pitch is that of the written letter and octave alone; a rest still names its instrument and notehead.
+TEST(MusicXmlNoteReading, ReadsTheWrittenMidiPitchAndWhatARestNames) {
+    const struct {
+        std::wstring_view pitch;
+        std::optional<int> midiPitch;
+    } Cases[]{
+        {L"<pitch><step>A</step><alter>1</alter><octave>0</octave></pitch>", 21},
+        {L"<pitch><step>B</step><octave>9</octave></pitch>", 131},
+        {L"<pitch><step>G</step><octave>10</octave></pitch>", std::nullopt},
+        {L"<pitch><step>C</step></pitch>", std::nullopt},
+        {L"<pitch><step>H</step><octave>4</octave></pitch>", std::nullopt},
+        {L"<unpitched><display-step>E</display-step><display-octave>4</display-octave></unpitched>", std::nullopt},
+    };
+    for (const auto& [pitch, midiPitch] : Cases) {
+        const XmlDocument document = ParseXmlDocument(Format(L"<note>%s<type>quarter</type></note>", pitch));
+        EXPECT_EQ(ReadMusicXmlNote(document.root.children.front(), 1).midiPitch, midiPitch) << WideToUtf8(pitch);
+    }
+    const XmlDocument rest =
+        ParseXmlDocument(L"<note><rest/><type>half</type><instrument id='P1-I3'/><notehead>x</notehead></note>");
+    const MusicXmlNote note = ReadMusicXmlNote(rest.root.children.front(), 1);
+    EXPECT_EQ(note.instrumentId, L"P1-I3");
+    EXPECT_EQ(note.notehead, NoteheadGroup::Cross);
+    EXPECT_FALSE(note.midiPitch);
+    EXPECT_FALSE(note.voiceNumber);
+}
+
+// Every lyric is kept with the number the file gives, last first; which of them show is for placement to decide.
+TEST(MusicXmlNoteReading, KeepsEveryLyricWithItsNumber) {
+    const XmlDocument document = ParseXmlDocument(
+        Format(L"<note>%s<type>quarter</type><lyric><text>een</text></lyric><lyric number='21'>"
+               L"<syllabic>single</syllabic><extend type='stop'/></lyric><lyric number='1000'><text>ver</text>"
+               L"<syllabic>end</syllabic><extend/></lyric><lyric number='3.5'><syllabic>Begin</syllabic>"
+               L"<extend type='continue'/></lyric><lyric number='nul'/><lyric number='-2'/></note>",
+               C4));
+    const MusicXmlNote note = ReadMusicXmlNote(document.root.children.front(), 1);
+    std::vector<int> numbers;
+    for (const Syllable& syllable : note.lyrics) numbers.push_back(syllable.number);
+    EXPECT_EQ(numbers, (std::vector<int>{-2, 0, 3, 1000, 21, 1}));
+    EXPECT_EQ(note.lyrics[2].text, L"");
+    EXPECT_EQ(note.lyrics[3].text, L"ver");
+    const auto codes = [&](size_t index) { return std::pair(note.lyrics[index].syllabic, note.lyrics[index].extend); };
+    EXPECT_EQ(codes(2), std::pair(Syllabic::None, TypeCode::Continue));
+    EXPECT_EQ(codes(3), std::pair(Syllabic::End, TypeCode::Other));
+    EXPECT_EQ(codes(4), std::pair(Syllabic::Single, TypeCode::Stop));
 }
 
 }  // namespace
