@@ -100,8 +100,14 @@ void AddPushButton(Window& window, LayoutBox& box, ItemId id, const WideString& 
     box.AddButton(id);
 }
 
-void AddPictureButton(Window& window, LayoutBox& box, ItemId id, Picture picture, const WideString& tooltip) {
-    SetButtonImage(window.CreateButton(id, {}), picture);
+void AddPictureButton(Window& window, LayoutBox& box, ItemId id, Picture picture, const WideString& tooltip,
+                      bool bitmapStyle) {
+    const NativeWindow button = window.CreateButton(id, {});
+    if (bitmapStyle) {
+        SetButtonBitmap(button.Handle(), picture);
+    } else {
+        SetButtonImage(button.Handle(), picture);
+    }
     window.AddTooltip(id, tooltip);
     const int side = window.ButtonRowHeight() + 1;
     box.AddControlWith(id, side, side, Indifferent, Indifferent);

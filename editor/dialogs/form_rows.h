@@ -83,7 +83,9 @@ private:
 // Each creates a control and adds it to a box.
 
 void AddPushButton(Window& window, LayoutBox& box, ItemId id, const WideString& text, const WideString& tooltip = {});
-void AddPictureButton(Window& window, LayoutBox& box, ItemId id, Picture picture, const WideString& tooltip);
+/// A bitmap button is shown in the system's bitmap style (an icon under Wine); any other in its icon style.
+void AddPictureButton(Window& window, LayoutBox& box, ItemId id, Picture picture, const WideString& tooltip,
+                      bool bitmapStyle = false);
 void AddRadioButton(Window& window, LayoutBox& box, ItemId id, const WideString& text, bool startsGroup = false);
 void AddPicture(Window& window, LayoutBox& box, ItemId id, Picture picture);
 

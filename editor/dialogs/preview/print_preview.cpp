@@ -101,7 +101,7 @@ private:
     void CreateNavigation() {
         const auto addButton = [this](ItemId id, Picture shown, const wchar_t* tooltip, std::function<int()> target) {
             constexpr int ButtonWidthDlu = 16;
-            AddPictureButton(*this, navigation_, id, shown, tooltip);
+            AddPictureButton(*this, navigation_, id, shown, tooltip, true);
             navigation_.Last().sizing.minWidth = DluToPixelsX(ButtonWidthDlu);
             OnClick(id, [this, target = std::move(target)] { GoToPage(target()); });
         };
@@ -178,6 +178,8 @@ private:
 
     void LayoutAt(const ItemRect& area) override {
         constexpr int DividerGapDlu = 2;
+        // Drawn once, when every control stands in its place.
+        const RedrawPause pause(*this);
         const int gap = DluToPixelsX(dlu::Gap);
         const int margin = DluToPixelsY(dlu::Margin);
         const int column = area.Right() - DluToPixelsX(SettingsWidthDlu);
@@ -199,7 +201,7 @@ private:
         pageView_.Move({area.x, area.y, divider - area.x, pages.y - margin - area.y});
         navigation_.LayOut(pages);
         grip_.Place({area.Right(), area.Bottom()});
-        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        if (!pause.IsPaused()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 
     void UpdateControls() override {

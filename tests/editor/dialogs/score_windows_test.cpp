@@ -1513,7 +1513,20 @@ TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
         // The divider stands 2 units left of the column, whose contents keep a margin of 7.
         EXPECT_EQ(dialog.Item(1011).RectInParent().x - dialog.Item(1010).RectInParent().x,
                   dialog.DluToPixelsX(2) + dialog.DluToPixelsX(7));
-        for (const ItemId navigation : {1001, 1002, 1003, 1004}) EXPECT_FALSE(dialog.Item(navigation).IsEnabled());
+        // The page buttons show their pictures in the icon style here, which is Wine.
+        for (const ItemId navigation : {1001, 1002, 1003, 1004}) {
+            EXPECT_FALSE(dialog.Item(navigation).IsEnabled());
+            EXPECT_EQ(dialog.Item(navigation).Style() & (BS_ICON | BS_BITMAP), DWORD{BS_ICON}) << navigation;
+        }
+        // Laid out again with its drawing held back, it shows again once done, the page buttons centred beneath.
+        const ItemRect frame = dialog.ScreenRect();
+        SetWindowPos(dialog.Handle(), nullptr, 0, 0, frame.width + 40, frame.height + 30, SWP_NOMOVE | SWP_NOZORDER);
+        gui::WaitForIdle();
+        EXPECT_TRUE(dialog.IsVisible());
+        EXPECT_TRUE(dialog.Item(1000).IsVisible());
+        const ItemRect label = dialog.Item(1005).RectInParent();
+        const ItemRect sheet = dialog.Item(1000).RectInParent();
+        EXPECT_NEAR(label.x + label.width / 2, sheet.x + sheet.width / 2, 2);
         const int steps = hostedEditor.History().CurrentIndex();
         for (int time = 0; time < 2; ++time) {
             const gui::ExpectDialog bars(

@@ -250,6 +250,22 @@ TEST(MidiFile, ReadsATempoTrackIntoTheSequence) {
     EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 40, 90)});
 }
 
+// A chunk that names its track, even with an empty name, takes no name from a chunk before it; a text is every byte
+// its event states, a zero byte too.
+TEST(MidiFile, ANameOfItsOwnWinsOverACarriedOneAndTextsKeepTheirZeroBytes) {
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {{0, 0xFF, 0x03, 1, 'X', 0, 0xFF, 0x02, 3, 'a', 0, 'b'},
+                                              {0, 0xFF, 0x03, 0, 0, 0x90, 60, 90},
+                                              {0, 0xFF, 0x03, 1, 'Y'},
+                                              {0, 0xFF, 0x03, 3, 'B', 0, 's', 0, 0x91, 40, 90}}),
+                               read));
+    ASSERT_EQ(read.GetTrackCount(), 2);
+    EXPECT_EQ(read.GetTitle(), L"X");
+    EXPECT_EQ(read.GetCopyright(), WideString(L"a\0b", 3));
+    EXPECT_EQ(read.GetTrack(0).name, L"");
+    EXPECT_EQ(read.GetTrack(1).name, WideString(L"B\0s", 3));
+}
+
 // The one name of a single track file is the piece's and the first track's, which channels above it never get.
 TEST(MidiFile, SplitsFormatZeroByChannelAndReadsZeroAsDataUnderRunningStatus) {
     MidiSequence read;

@@ -66,10 +66,16 @@ private:
     bool cut_ = false;
 };
 
+/// A text is all the bytes the event states, a zero byte among them too.
 WideString MetaText(ByteSpan bytes) {
-    const ByteString text(bytes.begin(), std::ranges::find(bytes, 0));
-    return Utf8ToWide(text).substr(0, MaxShortTextLength);
+    return Utf8ToWide(ByteString(bytes.begin(), bytes.end())).substr(0, MaxShortTextLength);
 }
+
+/// A chunk read, and whether it named its track (with an empty name too).
+struct TrackChunk {
+    MidiTrack track;
+    bool named = false;
+};
 
 /// Reads one track chunk: its channel events and name into a track, its other meta events into the sequence.
 class TrackParser {
@@ -79,12 +85,12 @@ public:
         : in_(chunk), sequence_(sequence), namesTitle_(namesTitle) {}
 
     /// An event cut off by the chunk's end ends the track.
-    MidiTrack Parse() {
+    TrackChunk Parse() {
         while (!in_.AtEnd()) {
             elapsed_ = std::min<int64_t>(elapsed_ + in_.ReadVarLen(), LastMidiFileTick);
             ParseMidiEvent();
         }
-        return std::move(track_);
+        return {std::move(track_), named_};
     }
 
 private:
@@ -122,6 +128,7 @@ private:
                 break;
             case smf::Meta::TrackName:
                 track_.name = MetaText(data);
+                named_ = true;
                 if (namesTitle_ && sequence_.GetTitle().empty()) sequence_.SetTitle(track_.name);
                 break;
             case smf::Meta::Tempo:
@@ -150,6 +157,7 @@ private:
     MidiSequence& sequence_;
     const bool namesTitle_;
     MidiTrack track_;
+    bool named_ = false;
     int64_t elapsed_ = 0;
     uint8_t runningStatus_ = 0;
 };
@@ -168,7 +176,7 @@ bool SkipAlienChunks(ByteCursor& in) {
     return true;
 }
 
-std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, bool isFirst) {
+std::optional<TrackChunk> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, bool isFirst) {
     if (!in.TakeTag(smf::TrackTag)) return std::nullopt;
     const ByteSpan chunk = in.Take(in.BigEndian(4));
     if (in.IsCut()) return std::nullopt;
@@ -177,8 +185,9 @@ std::optional<MidiTrack> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, 
 
 bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
     if (!SkipAlienChunks(in)) return false;
-    const std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, true);
-    if (!track) return false;
+    const std::optional<TrackChunk> chunk = ReadTrackChunk(in, sequence, true);
+    if (!chunk) return false;
+    const MidiTrack* const track = &chunk->track;
     // The chunk's name is the title's and the first track's.
     sequence.SetTrackCount(1);
     sequence.GetTrack(0).name = track->name;
@@ -195,17 +204,19 @@ bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
 }
 
 bool ReadParallelTracks(ByteCursor& in, uint32_t chunkCount, MidiSequence& sequence) {
-    WideString name;  // A chunk without channel events leaves its name to a nameless next track.
+    // A chunk without channel events names the track the next chunk fills, unless that one names it itself (an empty
+    // name included).
+    WideString name;
     // The count is of the track chunks alone.
     for (uint32_t index = 0; index < chunkCount; ++index) {
         if (!SkipAlienChunks(in)) return false;
         if (in.AtEnd()) break;
-        std::optional<MidiTrack> track = ReadTrackChunk(in, sequence, index == 0);
-        if (!track) return false;
-        if (!track->name.empty()) name = track->name;
-        if (track->events.empty()) continue;
-        track->name = std::exchange(name, {});
-        sequence.AppendTrackCopy(std::move(*track));
+        std::optional<TrackChunk> chunk = ReadTrackChunk(in, sequence, index == 0);
+        if (!chunk) return false;
+        if (chunk->named) name = chunk->track.name;
+        if (chunk->track.events.empty()) continue;
+        chunk->track.name = std::exchange(name, {});
+        sequence.AppendTrackCopy(std::move(chunk->track));
     }
     return true;
 }

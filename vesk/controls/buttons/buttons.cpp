@@ -110,12 +110,22 @@ void KeepNoteBelow(const NativeWindow& radio, const NativeWindow& note) {
     });
 }
 
-void SetButtonPicture(HWND button, const RasterImage& image, bool isIcon) {
+/// How the system shows a button's picture while the button is not owner-drawn.
+enum class SystemPicture { Icon, Bitmap };
+
+void SetButtonPicture(HWND button, const RasterImage& image, bool isIcon, SystemPicture shown = SystemPicture::Icon) {
     ButtonState* state = EnsureControlState<ButtonState>(button);
     if (!state) return;
     state->look.image = RasterImageToDib(image);
     state->look.imageSize = {image.Width(), image.Height()};
     state->look.imageIsIcon = isIcon;
+    if (shown == SystemPicture::Bitmap) {
+        state->button.ChangeStyle(BS_ICON, BS_BITMAP);
+        state->button.Send(BM_SETIMAGE, IMAGE_BITMAP, state->look.image.get());
+        state->icon.reset();
+        state->button.InvalidateAll();
+        return;
+    }
     UniqueIcon icon = RasterImageToIcon(image);
     if (state->button.GetText().empty()) state->button.ChangeStyle(BS_BITMAP, BS_ICON);
     state->button.Send(BM_SETIMAGE, IMAGE_ICON, icon.get());
@@ -163,6 +173,12 @@ void SetButtonImage(HWND button, Picture picture) {
 
 void SetButtonImage(HWND button, const RasterImage& image) {
     SetButtonPicture(button, image, false);
+}
+
+void SetButtonBitmap(HWND button, Picture picture) {
+    const SIZE size = PictureSize(picture, NativeWindow(button).GetDpi());
+    SetButtonPicture(button, PictureImage(picture, size.cx, size.cy), false,
+                     IsRunningUnderWine() ? SystemPicture::Icon : SystemPicture::Bitmap);
 }
 
 void SetButtonIcon(HWND button, Picture picture) {

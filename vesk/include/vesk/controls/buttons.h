@@ -24,6 +24,8 @@ bool IsButtonLatched(HWND button);
 /// The image stands left of the text, or alone in the middle.
 void SetButtonImage(HWND button, Picture picture);
 void SetButtonImage(HWND button, const RasterImage& image);
+/// The image alone in the middle, shown by the system in the bitmap style; under Wine in the icon style.
+void SetButtonBitmap(HWND button, Picture picture);
 /// The same, with an icon's wider margins beside a text.
 void SetButtonIcon(HWND button, Picture picture);
 /// For an image that looks disabled already.

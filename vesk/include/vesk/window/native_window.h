@@ -145,6 +145,28 @@ inline POINT PointFromParam(LPARAM lParam) {
     return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
+/// Keeps a shown window from drawing for the length of a scope, then has it and its children drawn whole. A hidden one
+/// is left alone: turning its drawing back on would show it.
+class RedrawPause {
+public:
+    explicit RedrawPause(const NativeWindow& window) : window_(window), paused_(window.IsVisible()) {
+        if (paused_) window_.Send(WM_SETREDRAW, FALSE);
+    }
+    ~RedrawPause() {
+        if (!paused_) return;
+        window_.Send(WM_SETREDRAW, TRUE);
+        RedrawWindow(window_.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    RedrawPause(const RedrawPause&) = delete;
+    RedrawPause& operator=(const RedrawPause&) = delete;
+
+    bool IsPaused() const { return paused_; }
+
+private:
+    NativeWindow window_;
+    bool paused_;
+};
+
 /// Shows the hourglass for the length of a scope.
 class WaitCursor {
 public:
