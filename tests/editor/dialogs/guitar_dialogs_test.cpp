@@ -144,8 +144,34 @@ TEST_F(GuitarDialogs, DrawsABend) {
             EXPECT_NEAR(preset.RectInParent().width, dialog.DluToPixelsX(80), 1);
             EXPECT_GT(preset.Send(CB_GETDROPPEDWIDTH), preset.RectInParent().width);
             EXPECT_TRUE(dialog.GetDlgItemString(10003).starts_with(L"Klik op een snijpunt"));
-            EXPECT_GE(dialog.ClientRect().width, dialog.DluToPixelsX(320));
-            EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(256));
+            // 80 by 32 characters; everything 8 units in from the left and top, the graph 8 from either side.
+            const ItemRect client = dialog.ClientRect();
+            EXPECT_EQ(client.width, dialog.ColumnsToPixels(80));
+            EXPECT_EQ(client.height, dialog.LinesToPixels(32));
+            const ItemRect label = dialog.Item(10001).RectInParent();
+            EXPECT_EQ(label.x, dialog.DluToPixelsX(8));
+            EXPECT_EQ(label.Centre().y, preset.RectInParent().Centre().y);
+            EXPECT_EQ(preset.RectInParent().y, dialog.DluToPixelsY(8));
+            const ItemRect reset = dialog.Item(10004).RectInParent();
+            EXPECT_EQ(reset.width, reset.height);
+            EXPECT_EQ(reset.x, preset.RectInParent().Right() + dialog.DluToPixelsX(4));
+            const ItemRect graphRect = graph.RectInParent();
+            EXPECT_EQ(graphRect.x, dialog.DluToPixelsX(8));
+            EXPECT_EQ(graphRect.y, dialog.DluToPixelsY(26));
+            EXPECT_EQ(graphRect.width, client.width - 2 * dialog.DluToPixelsX(8));
+            EXPECT_EQ(graphRect.height, dialog.DluToPixelsY(184));
+            EXPECT_EQ(dialog.Item(10003).RectInParent().y, graphRect.Bottom() + dialog.DluToPixelsY(4));
+            bool hasLine = false;
+            EnumChildWindows(
+                dialog.Handle(),
+                [](HWND child, LPARAM found) {
+                    const bool line = NativeWindow(child).HasClass(L"Static") &&
+                                      (NativeWindow(child).Style() & SS_TYPEMASK) == SS_ETCHEDHORZ;
+                    *reinterpret_cast<bool*>(found) |= line;
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&hasLine));
+            EXPECT_FALSE(hasLine) << "no line above the buttons";
             EXPECT_EQ(preset.GetText(), L"Verbuiging/Uitsterftijd") << "the curve's own preset";
             gui::Click(graph, BendPoint(dialog, 3, 4));
             Press(dialog, L"OK");

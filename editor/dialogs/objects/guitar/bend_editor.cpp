@@ -1,6 +1,5 @@
 #include "editor/dialogs/objects/guitar/bend_editor.h"
 
-#include "editor/dialogs/objects/form_dialog.h"
 #include "editor/dialogs/objects/guitar/bend_graph_panel.h"
 #include "editor/undo/actions.h"
 #include "editor/undo/editor_host.h"
@@ -8,6 +7,7 @@
 #include "score/engrave/objects/notes/bend_element.h"
 #include "vesk/controls/buttons.h"
 #include "vesk/core/format.h"
+#include "vesk/window/dialog.h"
 
 namespace varnelo {
 namespace {
@@ -22,10 +22,11 @@ BendCurve CurveThrough(std::initializer_list<BendCell> points) {
     return curve;
 }
 
-class BendEditorDialog final : public FormDialog {
+/// Its own placement in dialog units: a client of 80 by 32 average characters, everything 8 units in from the left
+/// and top.
+class BendEditorDialog final : public Dialog {
 public:
-    explicit BendEditorDialog(const BendCurve& curve)
-        : FormDialog({.caption = L"Bewerk Verbuiging", .minimumWidth = 320}), graph_(curve) {}
+    explicit BendEditorDialog(const BendCurve& curve) : graph_(curve) {}
     ~BendEditorDialog() override { DestroyHwnd(); }
 
     const BendCurve& Curve() const { return graph_.Curve(); }
@@ -33,15 +34,21 @@ public:
 private:
     enum Control { GraphId = 10000, PresetLabelId, PresetId, HintId, ResetId };
 
-    void Build() override {
-        constexpr int LabelWidth = 32;
-        constexpr float ListColumns = 20;
-        LayoutBox& row =
-            AddWideRow()
-                .AddItem(NewLabel(L"Preset:", PresetLabelId), {.minWidth = DluToPixelsX(LabelWidth),
-                                                               .minHeight = TextRowHeight(),
-                                                               .horizontalAlignment = CellAlignment::Start})
-                .AddColumnGap();
+    static constexpr int Inset = 8;
+    static constexpr int Gap = 4;
+    static constexpr int RowHeight = 14;
+    static constexpr int LabelWidth = 32;
+    static constexpr int LabelHeight = 10;
+    static constexpr int ListWidth = 80;
+    /// Average character widths.
+    static constexpr float ListHeight = 3.7f;
+    static constexpr int GraphTop = Inset + RowHeight + Gap;
+    static constexpr int GraphHeight = 184;
+    static constexpr int HintHeight = 10;
+
+    void OnInit() override {
+        SetText(L"Bewerk Verbuiging");
+        CreateLabel(PresetLabelId, L"Preset:", SS_LEFT | SS_NOPREFIX);
         const ComboBox presets = CreateComboBox(PresetId);
         presets.Fill({L"Verbuiging", L"Verbuiging/Uitsterftijd", L"Voorverbuiging", L"Voorverbuiging/Uitsterftijd",
                       L"Aangepast"},
@@ -51,20 +58,47 @@ private:
         SetButtonImage(CreateButton(ResetId, {}), picture::ResetBend);
         MakeBorderFrameButton(*this, ResetId, false);
         AddTooltip(ResetId, L"Herstel waarden op basis van geselecteerde preset");
-        row.AddComboBox(PresetId, ListColumns, Indifferent)
-            .AddColumnGap()
-            .AddFixedControl(ResetId, ButtonRowHeight(), ButtonRowHeight());
-
         graph_.Create(*this, GraphId, WS_VISIBLE, WS_EX_STATICEDGE);
-        AddWideRow().AddControlWith(GraphId, 0, DluToPixelsY(184), Stretch, 0);
-        AddWideRow().AddText(
-            NewLabel(L"Klik op een snijpunt om verbuigingswaarden toe te voegen of te wijzigen.", HintId));
+        CreateLabel(HintId, L"Klik op een snijpunt om verbuigingswaarden toe te voegen of te wijzigen.",
+                    SS_LEFT | SS_NOPREFIX);
+        CreateButton(IDOK, L"OK", BS_DEFPUSHBUTTON);
+        CreateButton(IDCANCEL, L"Annuleer");
 
         OnComboSelect(PresetId, [this] { ApplyPreset(); });
         OnClick(ResetId, [this] { ApplyPreset(); });
         OnClick(GraphId, [this] {
             if (MatchBendPreset(Curve()) != Preset()) Combo(PresetId).SetSel(static_cast<int>(BendPreset::Custom));
         });
+
+        ResizeClientArea(CharSize{80, 32});
+        UpdateLayout();
+        CentreOnParent();
+    }
+
+    void LayoutAt(const ItemRect& area) override {
+        const int left = area.x + DluToPixelsX(Inset);
+        const int top = area.y + DluToPixelsY(Inset);
+        const int width = area.width - 2 * DluToPixelsX(Inset);
+        const int gap = DluToPixelsX(Gap);
+        const int rowHeight = DluToPixelsY(RowHeight);
+        const int labelHeight = DluToPixelsY(LabelHeight);
+        SetDlgItemPos(PresetLabelId,
+                      {left, top + (rowHeight - labelHeight) / 2, DluToPixelsX(LabelWidth), labelHeight});
+        const int listHeight = ColumnsToPixels(ListHeight);
+        const int listLeft = left + DluToPixelsX(LabelWidth) + gap;
+        SetDlgItemPos(PresetId, {listLeft, top, DluToPixelsX(ListWidth), listHeight});
+        SetDlgItemPos(ResetId, {listLeft + DluToPixelsX(ListWidth) + gap, top, listHeight, listHeight});
+        const int graphTop = area.y + DluToPixelsY(GraphTop);
+        const int graphHeight = DluToPixelsY(GraphHeight);
+        SetDlgItemPos(GraphId, {left, graphTop, width, graphHeight});
+        SetDlgItemPos(HintId, {left, graphTop + graphHeight + DluToPixelsY(Gap), width, DluToPixelsY(HintHeight)});
+
+        // OK and Annuleer at the bottom right, as far in as everything else.
+        const int buttonWidth = DluToPixelsX(dlu::ButtonWidth);
+        const int buttonTop = area.Bottom() - DluToPixelsY(Inset) - rowHeight;
+        const int right = left + width;
+        SetDlgItemPos(IDCANCEL, {right - buttonWidth, buttonTop, buttonWidth, rowHeight});
+        SetDlgItemPos(IDOK, {right - 2 * buttonWidth - gap, buttonTop, buttonWidth, rowHeight});
     }
 
     BendPreset Preset() const { return static_cast<BendPreset>(Combo(PresetId).GetSel()); }
@@ -84,6 +118,12 @@ private:
         return std::ranges::count_if(Curve(), [](int8_t value) { return value >= 0; }) <= MostPoints ||
                Refuse(GraphId,
                       Format(L"Verbuigingslimiet bereikt. Tel op tot %d punten voor verbuigingswaarden.", MostPoints));
+    }
+
+    /// Points at the control and answers false, for `OnOK` to return.
+    bool Refuse(ItemId id, const WideString& message) {
+        ShowBalloonTip(id, message, {}, TTI_WARNING);
+        return false;
     }
 
     BendGraphPanel graph_;
