@@ -7,6 +7,7 @@
 namespace varnelo {
 
 void PreviewPageView::ShowPage(int index) {
+    if (index < 0 || index >= pages_.PageCount()) return;
     index_ = index;
     InvalidateAll();
 }

@@ -10,7 +10,7 @@ class PreviewPageView final : public SmoothControl {
 public:
     explicit PreviewPageView(const ScorePages& pages) : pages_(pages) {}
 
-    /// Shows the page afresh, also when it is the same one.
+    /// Shows the page afresh, also when it is the same one; a page the score does not have leaves the one shown.
     void ShowPage(int index);
     /// The paper is in millimetres. Only a change is shown.
     void SetSheet(SizeF paper, float scale);

@@ -146,8 +146,17 @@ private:
         });
         OnClick(BarsPerLineId, [this] { SetMaximumBarsPerLine(); });
 
-        if (!IsFeatureOn(Feature::MaximumLinesPerPage)) return;
-        group.Number(LinesId, L"Maximale Regels per Pagina:", 1, MaxLines, MaxLines, LinesLabelId);
+        // Without the feature the row is there but takes no room, nor a place in the tab order.
+        if (IsFeatureOn(Feature::MaximumLinesPerPage)) {
+            group.Number(LinesId, L"Maximale Regels per Pagina:", 1, MaxLines, MaxLines, LinesLabelId);
+        } else {
+            CreateLabel(LinesLabelId, L"Maximale Regels per Pagina:");
+            CreateUpDown(LinesId, 1, MaxLines, MaxLines);
+            for (const int id : {LinesLabelId, LinesId, LinesEditId}) {
+                Item(id).Show(false);
+                SetDlgItemPos(id, {});
+            }
+        }
         OnControl(LinesEditId, EN_CHANGE, [this] { OnLinesTyped(); });
     }
 
@@ -258,7 +267,11 @@ private:
     void OnScaleKindChosen() {
         GetBalloon().Hide();
         UpdateControls();
-        if (IsDlgItemChecked(CustomScaleId)) FocusDlgItem(PercentId);
+        // The box's own scale, once it is chosen.
+        if (IsDlgItemChecked(CustomScaleId)) {
+            FocusDlgItem(PercentId);
+            static_cast<void>(CommitPercent());
+        }
         ShowSheet();
     }
 

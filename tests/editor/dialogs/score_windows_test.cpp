@@ -1573,7 +1573,12 @@ TEST_F(ScoreWindows, PrintPreviewKeepsItsEditsOnlyWhenAsked) {
         const ScopedFeatures features(Variants[variant]);
         const gui::ExpectDialog user([&](DialogItems dialog) {
             CheckLooks(dialog, Format(L"print_preview_%s", VariantNames[variant]));
-            EXPECT_EQ(dialog.Item(1055).GetText(), variant == 0 ? L"Maximale Regels per Pagina:" : L"");
+            // Without the feature the row of the lines per page is there, but without room.
+            EXPECT_EQ(dialog.Item(1055).GetText(), L"Maximale Regels per Pagina:");
+            for (const ItemId lines : {1055, 1056, 1057}) {
+                EXPECT_EQ(dialog.Item(lines).RectInParent().width > 0, variant == 0) << lines;
+            }
+            EXPECT_EQ(dialog.Item(1057).GetText(), L"99");
             const auto expectComplaint = [&](const wchar_t* label, const wchar_t* text, const wchar_t* message) {
                 gui::ReplaceText(FieldAfter(dialog, label), text);
                 EXPECT_TRUE(gui::WaitUntil([&] { return BalloonText(dialog) == message; })) << WideToUtf8(label);
