@@ -346,6 +346,15 @@ TEST(MidiFile, RefusesDamagedFiles) {
         damaged[offset] = static_cast<uint8_t>(value);
         EXPECT_FALSE(ReadMidiStream(damaged, read)) << offset;
     }
+
+    // What came before the damage stays: as many tracks as the header counts, the first one read.
+    ByteBuffer cut = MidiFileOf(1, {{0, 0x90, 60, 90}, {0, 0xFF, 0x03, 1, 'X'}, {0, 0x91, 62, 90}});
+    cut.resize(cut.size() - 2);
+    EXPECT_FALSE(ReadMidiStream(cut, read));
+    ASSERT_EQ(read.GetTrackCount(), 3);
+    EXPECT_EQ(read.GetTrack(0).events, Events{E::NoteOn(0, 0, 60, 90)});
+    EXPECT_EQ(read.GetTrack(1).name, L"X");
+    EXPECT_TRUE(read.GetTrack(1).events.empty() && read.GetTrack(2).events.empty());
 }
 
 TEST(MidiFile, ReadsNotesOfAnyLengthAndHoldsLaterTimesAtTheLastTick) {

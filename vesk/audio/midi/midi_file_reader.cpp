@@ -204,20 +204,22 @@ bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
 }
 
 bool ReadParallelTracks(ByteCursor& in, uint32_t chunkCount, MidiSequence& sequence) {
-    // A chunk without channel events names the track the next chunk fills, unless that one names it itself (an empty
-    // name included).
-    WideString name;
+    // Each chunk fills the first track that no earlier chunk filled. A chunk without channel events leaves no track
+    // behind, but its name stays on that one unless the next chunk names it itself (an empty name included).
+    int filled = 0;
     // The count is of the track chunks alone.
     for (uint32_t index = 0; index < chunkCount; ++index) {
         if (!SkipAlienChunks(in)) return false;
         if (in.AtEnd()) break;
         std::optional<TrackChunk> chunk = ReadTrackChunk(in, sequence, index == 0);
         if (!chunk) return false;
-        if (chunk->named) name = chunk->track.name;
+        MidiTrack& track = sequence.GetTrack(filled);
+        if (chunk->named) track.name = chunk->track.name;
         if (chunk->track.events.empty()) continue;
-        chunk->track.name = std::exchange(name, {});
-        sequence.AppendTrackCopy(std::move(chunk->track));
+        track.events = std::move(chunk->track.events);
+        ++filled;
     }
+    sequence.SetTrackCount(filled);
     return true;
 }
 
@@ -232,6 +234,8 @@ bool ReadMidiStream(ByteSpan bytes, MidiSequence& sequence) {
     const uint32_t chunkCount = in.BigEndian(2);
     const uint32_t division = in.BigEndian(2);
     if (in.IsCut() || format > smf::ParallelTracks || division == 0 || (division & TimecodeDivisionBit)) return false;
+    // Until the chunks are read, as many tracks as the header counts.
+    sequence.SetTrackCount(static_cast<int>(chunkCount));
     sequence.SetFormat(static_cast<int>(format));
     sequence.SetDivision(static_cast<int>(division));
     return format == smf::ParallelTracks ? ReadParallelTracks(in, chunkCount, sequence) : ReadSingleTrack(in, sequence);
