@@ -154,6 +154,7 @@ TEST_F(GuitarDialogs, DrawsABend) {
             EXPECT_EQ(preset.RectInParent().y, dialog.DluToPixelsY(8));
             const ItemRect reset = dialog.Item(10004).RectInParent();
             EXPECT_EQ(reset.width, reset.height);
+            EXPECT_EQ(reset.height, dialog.ColumnsToPixels(3.7f));
             EXPECT_EQ(reset.x, preset.RectInParent().Right() + dialog.DluToPixelsX(4));
             const ItemRect graphRect = graph.RectInParent();
             EXPECT_EQ(graphRect.x, dialog.DluToPixelsX(8));

@@ -86,7 +86,8 @@ private:
                       {left, top + (rowHeight - labelHeight) / 2, DluToPixelsX(LabelWidth), labelHeight});
         const int listHeight = ColumnsToPixels(ListHeight);
         const int listLeft = left + DluToPixelsX(LabelWidth) + gap;
-        SetDlgItemPos(PresetId, {listLeft, top, DluToPixelsX(ListWidth), listHeight});
+        // The closed box takes the height; its list keeps the room to open.
+        Combo(PresetId).SetPos({listLeft, top, DluToPixelsX(ListWidth), listHeight});
         SetDlgItemPos(ResetId, {listLeft + DluToPixelsX(ListWidth) + gap, top, listHeight, listHeight});
         const int graphTop = area.y + DluToPixelsY(GraphTop);
         const int graphHeight = DluToPixelsY(GraphHeight);
