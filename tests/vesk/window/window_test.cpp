@@ -207,6 +207,24 @@ TEST(Window, DisablingTheFocusedItemMovesTheFocusBack) {
     EXPECT_TRUE(window.Item(First).HasFocus());
 }
 
+// Drawing held back for a while is given back; a hidden window is not shown by it.
+TEST(Window, ARedrawPauseHoldsAShownWindowAndLeavesAHiddenOneHidden) {
+    gui::TestWindow window;
+    window.Show(true);
+    {
+        const RedrawPause pause(window);
+        EXPECT_TRUE(pause.IsPaused());
+        EXPECT_FALSE(window.IsVisible()) << "drawing is off";
+    }
+    EXPECT_TRUE(window.IsVisible());
+    window.Show(false);
+    {
+        const RedrawPause pause(window);
+        EXPECT_FALSE(pause.IsPaused());
+    }
+    EXPECT_FALSE(window.IsVisible());
+}
+
 TEST(Window, PostingGivesUpWhenTheWindowIsGone) {
     const NativeWindow gone = gui::TestWindow().Handle();
     EXPECT_FALSE(gone.Post(WM_USER));
