@@ -80,12 +80,11 @@ bool ConfirmInstallOverOldFormat(HWND owner) {
     }
     const std::optional<WideString> version = former.FindString(L"CurrentVersion");
     if (!version || ParseDouble(*version) >= 1.0) return true;
-    const MessageBoxButton buttons[] = {{IDYES, L"Installeer"}, {IDNO, L"Annuleer"}};
-    return ShowMessageBox(MB_ICONWARNING, owner,
-                          L"Deze versie van Varnelo ondersteunt geen .vnr-partituurbestanden gemaakt met eerdere "
-                          L"versies van Varnelo. Als deze versie is geïnstalleerd, zulllen bestaande .vnr-bestanden "
-                          L"niet toegankelijk zijn.\n\n Wilt u doorgaan?",
-                          L"Installatiewaarschuwing", buttons) == IDYES;
+    return AskYesNoWarning(owner,
+                           L"Deze versie van Varnelo ondersteunt geen .vnr-partituurbestanden gemaakt met eerdere "
+                           L"versies van Varnelo. Als deze versie is geïnstalleerd, zulllen bestaande .vnr-bestanden "
+                           L"niet toegankelijk zijn.\n\n Wilt u doorgaan?",
+                           L"Installatiewaarschuwing", L"Installeer", L"Annuleer");
 }
 
 void PrepareEditorAfterInstall() {

@@ -117,7 +117,19 @@ TEST_P(MessageBoxes, AMessageHasOnlyItsOkButtonAndEscapeClosesIt) {
         EXPECT_TRUE(gui::FindChild(box, L"OK").Exists());
         gui::PressKey(VK_ESCAPE);
     });
-    ShowErrorMessage(owner, L"Het bestand kon niet worden gelezen.", L"Fout");
+    EXPECT_EQ(ShowErrorMessage(owner, L"Het bestand kon niet worden gelezen.", L"Fout"), IDCANCEL);
+}
+
+TEST_P(MessageBoxes, EachMessageAnswersOkWhenItsButtonIsPressedInEitherForm) {
+    using Message = int (*)(HWND, const WideString&, const WideString&);
+    for (const Message show : {Message{ShowInfoMessage}, Message{ShowWarningMessage}, Message{ShowErrorMessage}}) {
+        for (const bool modern : {true, false}) {
+            const ScopedFeatures features(modern ? FeatureChoices::Only({Feature::TaskDialogMessages})
+                                                 : FeatureChoices{});
+            const gui::ExpectDialog user([](DialogItems box) { gui::Click(gui::FindChild(box, L"OK")); });
+            EXPECT_EQ(show(owner, L"Het bestand is bewaard.", L"Varnelo"), IDOK) << modern;
+        }
+    }
 }
 
 TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {

@@ -280,6 +280,7 @@ TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {
 TEST(Deflate, GrowsPastItsFirstMegabyteWhenLittleMemoryIsLeft) {
     // Three megabytes free: room for the first megabyte, though not twice the size of each later step.
     const ScopedAvailableMemory memory({.bytes = size_t{3} << 20});
+    const ScopedAvailablePhysicalMemory physical({.bytes = size_t{3} << 20});
     ByteBuffer input(2'500'000);
     std::ranges::generate(input, [state = 7u]() mutable { return (state = state * 1664525 + 1013904223) >> 24; });
     RecordingTask task;
@@ -288,13 +289,26 @@ TEST(Deflate, GrowsPastItsFirstMegabyteWhenLittleMemoryIsLeft) {
     EXPECT_GT(packed.size(), size_t{2} << 20);
 }
 
-TEST(Deflate, FailsWithoutRoomForItsFirstMegabyte) {
-    const ScopedAvailableMemory memory({.bytes = (size_t{2} << 20) - 2});
+TEST(Deflate, NeedsTwoMegabytesOfFreePhysicalMemory) {
+    // Free physical memory counts rounded down to an even number; the memory left for allocation does not count.
+    const struct {
+        size_t physical;
+        TaskResult expected;
+    } cases[] = {
+        {(size_t{2} << 20) - 2, TaskResult::Failed},
+        {(size_t{2} << 20) - 1, TaskResult::Failed},
+        {size_t{2} << 20, TaskResult::Done},
+        {(size_t{2} << 20) + 1, TaskResult::Done},
+    };
+    const ScopedAvailableMemory memory({.bytes = 0});
     const ByteBuffer input(100, 7);
-    RecordingTask task;
-    ByteBuffer packed(10);
-    EXPECT_EQ(DeflateBuffer(packed, task, input), TaskResult::Failed);
-    EXPECT_TRUE(packed.empty());
+    for (const auto& test : cases) {
+        const ScopedAvailablePhysicalMemory physical({.bytes = test.physical});
+        RecordingTask task;
+        ByteBuffer packed(10);
+        EXPECT_EQ(DeflateBuffer(packed, task, input), test.expected) << test.physical;
+        EXPECT_EQ(packed.empty(), test.expected == TaskResult::Failed) << test.physical;
+    }
 }
 
 }  // namespace

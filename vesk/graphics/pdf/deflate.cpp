@@ -11,7 +11,7 @@
 namespace vesk {
 namespace {
 
-/// Only the first megabyte has to leave room in memory; a later step is refused only when it cannot be had.
+/// A later step is refused only when it cannot be had.
 bool GrowTo(ByteBuffer& output, size_t size) {
     try {
         output.reserve(size);
@@ -28,8 +28,10 @@ bool GrowTo(ByteBuffer& output, size_t size) {
 TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) {
     constexpr size_t StepSize = size_t{1} << 20;
     output = {};
-    // The first megabyte of output must be to be had before anything is compressed.
-    if (!ResizeGuarded(output, StepSize)) return TaskResult::Failed;
+    // Twice the first megabyte of output must be free in physical memory before anything is compressed.
+    constexpr size_t LeastFreePhysicalMemory = 2 * StepSize;
+    if ((AvailablePhysicalMemory() & ~size_t{1}) < LeastFreePhysicalMemory) return TaskResult::Failed;
+    if (!GrowTo(output, StepSize)) return TaskResult::Failed;
     // The whole input is offered at once, so a block larger than zlib counts cannot be compressed in one call.
     if (input.size() > std::numeric_limits<uInt>::max()) return TaskResult::Failed;
 
