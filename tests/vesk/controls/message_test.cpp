@@ -222,6 +222,27 @@ TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
     EnableTaskDialogs(true);
 }
 
+TEST(MessageDialogFallback, GrowsToHoldItsWidestChoice) {
+    EnableTaskDialogs(false);
+    gui::TestWindow owner;
+    const WideString longest(160, L'm');
+    MessageDialog dialog{.owner = owner,
+                         .caption = L"Varnelo",
+                         .heading = L"Kop",
+                         .content = L"Tekst",
+                         .buttons = {{10, L"Keuze"}, {11, longest}},
+                         .defaultId = 10};
+    const gui::ExpectDialog user([&](DialogItems box) {
+        const NativeWindow radio = box.Item(201);
+        const int needed = radio.MeasureText(longest) + box.DluToPixelsX(13) + box.ColumnsToPixels(1.29f);
+        EXPECT_GE(radio.RectInParent().width, needed);
+        EXPECT_GE(box.ClientRect().width, needed + 2 * box.DluToPixelsX(7));
+        gui::PressButton(box.Item(IDOK));
+    });
+    EXPECT_EQ(TaskDialogMessage(dialog), 10);
+    EnableTaskDialogs(true);
+}
+
 TEST(MessageDialogFallback, TheRuleStandsTwoUnitsBelowTheLastText) {
     EnableTaskDialogs(false);
     gui::TestWindow owner;
