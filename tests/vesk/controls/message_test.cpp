@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/controls/file_pickers.h"
 #include "vesk/controls/low_disk_space_prompt.h"
@@ -130,6 +132,56 @@ TEST_P(MessageBoxes, EachMessageAnswersOkWhenItsButtonIsPressedInEitherForm) {
             EXPECT_EQ(show(owner, L"Het bestand is bewaard.", L"Varnelo"), IDOK) << modern;
         }
     }
+}
+
+TEST_P(MessageBoxes, TwoButtonQuestionsAnswerTrueOnlyForTheirFirstButton) {
+    const struct {
+        const wchar_t* caption;
+        const wchar_t* first;
+        const wchar_t* second;
+        std::function<bool(HWND)> ask;
+    } questions[] = {
+        {L"Vraag", L"Ja", L"Nee", [](HWND o) { return AskYesNo(o, L"Doorgaan?", L"Vraag", L"Ja", L"Nee"); }},
+        {L"Waarschuwing", L"Doorgaan", L"Stoppen",
+         [](HWND o) { return AskYesNoWarning(o, L"Zeker?", L"Waarschuwing", L"Doorgaan", L"Stoppen"); }},
+        {L"Keuze", L"Bewaar", L"Sluit",
+         [](HWND o) { return AskTwoChoices(o, L"Wat nu?", L"Keuze", L"Bewaar", L"Sluit"); }},
+        {L"Setup Afsluiten", L"Niet Installeren", L"Ga Verder",
+         [](HWND o) { return AskQuitSetup(o, L"Setup stoppen?", L"Ga Verder"); }},
+        {L"Bovenaan", L"Wel", L"Niet",
+         [](HWND) { return AskYesNoTopmost(L"Voor alles?", L"Bovenaan", L"Wel", L"Niet"); }},
+    };
+    for (const auto& question : questions) {
+        for (const bool first : {true, false}) {
+            const gui::ExpectDialog user(question.caption, [&](DialogItems box) {
+                EXPECT_TRUE(gui::FindChild(box, question.second).Exists()) << question.caption;
+                gui::Click(gui::FindChild(box, first ? question.first : question.second));
+            });
+            EXPECT_EQ(question.ask(owner), first) << question.caption;
+        }
+    }
+}
+
+TEST_P(MessageBoxes, AQuestionThatCannotBeCancelledShowsNoCancelAndIgnoresEscape) {
+    MessageDialog dialog{.owner = owner,
+                         .caption = L"Varnelo",
+                         .heading = L"Kies er een",
+                         .content = L"Een keuze is nodig.",
+                         .buttons = {{10, L"Eerste keuze"}, {11, L"Tweede keuze"}},
+                         .defaultId = 10,
+                         .allowCancel = false};
+    const gui::ExpectDialog user([&](DialogItems box) {
+        for (const wchar_t* cancel : {L"Annuleer", L"Cancel", L"Annuleren"}) {
+            EXPECT_FALSE(gui::FindChild(box, cancel).Exists()) << WideToUtf8(cancel);
+        }
+        gui::PressKey(VK_ESCAPE);
+        gui::WaitForIdle();
+        ASSERT_TRUE(box.IsVisible()) << "Escape closed it";
+        gui::Click(FindChoice(box, L"Tweede keuze"));
+        if (!GetParam()) gui::PressButton(box.Item(IDOK));
+    });
+    EXPECT_EQ(TaskDialogMessage(dialog), 11);
+    EXPECT_FALSE(dialog.showCancel);
 }
 
 TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
