@@ -184,6 +184,66 @@ TEST_P(MessageBoxes, AQuestionThatCannotBeCancelledShowsNoCancelAndIgnoresEscape
     EXPECT_FALSE(dialog.showCancel);
 }
 
+TEST(TaskDialogPlacement, TheButtonsComeUnderThePointerAndABoxWithoutOwnerToTheFront) {
+    const ScopedFeatures features(FeatureChoices::Only({Feature::TaskDialogMessages}));
+    gui::TestWindow owner(900, 700);
+    owner.Move({0, 0, 920, 740});
+    const ItemRect area = owner.ScreenRect();
+    // Away from the owner's centre, on which a box that does not fit is centred instead.
+    const POINT pointer{area.x + area.width * 2 / 3, area.y + area.height * 2 / 3};
+    const auto pushButtons = [](HWND box) {
+        std::vector<ItemRect> rects;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            const NativeWindow button(child);
+            if (button.IsVisible() && button.HasClass(WC_BUTTONW)) rects.push_back(button.ScreenRect());
+        }
+        std::ranges::sort(rects, {}, &ItemRect::x);
+        return rects;
+    };
+    {
+        // One button: two average characters left of its right edge lies on the pointer.
+        ASSERT_TRUE(SetCursorPos(pointer.x, pointer.y));
+        const gui::ExpectDialog user([&](DialogItems box) {
+            const std::vector<ItemRect> buttons = pushButtons(box);
+            ASSERT_EQ(buttons.size(), 1u);
+            EXPECT_NEAR(buttons[0].Right() - box.ColumnsToPixels(2), pointer.x, 1);
+            EXPECT_NEAR(buttons[0].Centre().y, pointer.y, 1);
+            gui::Click(gui::FindChild(box, L"OK"));
+        });
+        EXPECT_EQ(ShowInfoMessage(owner, L"Klaar.", L"Varnelo"), IDOK);
+    }
+    {
+        // Two buttons: the pointer lies midway between them.
+        ASSERT_TRUE(SetCursorPos(pointer.x, pointer.y));
+        const gui::ExpectDialog user([&](DialogItems box) {
+            const std::vector<ItemRect> buttons = pushButtons(box);
+            ASSERT_EQ(buttons.size(), 2u);
+            EXPECT_NEAR((buttons[0].Right() + buttons[1].x) / 2, pointer.x, 1);
+            EXPECT_NEAR(buttons[0].Centre().y, pointer.y, 1);
+            gui::Click(gui::FindChild(box, L"Ja"));
+        });
+        EXPECT_TRUE(AskYesNo(owner, L"Doorgaan?", L"Varnelo", L"Ja", L"Nee"));
+    }
+    if (IsRunningUnderWine()) {
+        // A box that would stick out of its owner there is centred on it instead.
+        ASSERT_TRUE(SetCursorPos(area.x + 2, area.y + 2));
+        const gui::ExpectDialog user([&](DialogItems box) {
+            EXPECT_NEAR(box.ScreenRect().Centre().x, area.Centre().x, 1);
+            EXPECT_NEAR(box.ScreenRect().Centre().y, area.Centre().y, 1);
+            gui::Click(gui::FindChild(box, L"OK"));
+        });
+        EXPECT_EQ(ShowInfoMessage(owner, L"Klaar.", L"Varnelo"), IDOK);
+    }
+    {
+        const gui::ExpectDialog user([&](DialogItems box) {
+            EXPECT_EQ(GetForegroundWindow(), box.Handle());
+            gui::Click(gui::FindChild(box, L"OK"));
+        });
+        gui::Activate(owner);
+        EXPECT_EQ(ShowWarningMessage(nullptr, L"Zonder eigenaar.", L"Varnelo"), IDOK);
+    }
+}
+
 TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
     const gui::ExpectDialog user([&](DialogItems box) {
         Show(box, L"check");
