@@ -10,6 +10,7 @@
 #include "vesk/core/file.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/scheduled_tasks.h"
@@ -90,7 +91,7 @@ bool ConfirmInstallOverOldFormat(HWND owner) {
 void PrepareEditorAfterInstall() {
     const std::optional<InstallFolder> folder = RecordedInstallFolder();
     if (!folder) return;
-    const WideString program = JoinPath(folder->path, L"varnelo.exe");
+    const WideString program = JoinPath(folder->path, ToLower(ProductName) + L".exe");
     if (!FileExists(program)) return;
     UnregisterFileType(L".vnr");
     RegisterFileType(L".vnl", L"Varnelo Muzieknotatiebestand", program, IsFeatureOn(Feature::Differentdocicn) ? 1 : 0);
