@@ -10,6 +10,7 @@
 #include "vesk/core/file.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 #include "vesk/install/file_types.h"
 #include "vesk/install/scheduled_tasks.h"
@@ -80,18 +81,17 @@ bool ConfirmInstallOverOldFormat(HWND owner) {
     }
     const std::optional<WideString> version = former.FindString(L"CurrentVersion");
     if (!version || ParseDouble(*version) >= 1.0) return true;
-    const MessageBoxButton buttons[] = {{IDYES, L"Installeer"}, {IDNO, L"Annuleer"}};
-    return ShowMessageBox(MB_ICONWARNING, owner,
-                          L"Deze versie van Varnelo ondersteunt geen .vnr-partituurbestanden gemaakt met eerdere "
-                          L"versies van Varnelo. Als deze versie is geïnstalleerd, zulllen bestaande .vnr-bestanden "
-                          L"niet toegankelijk zijn.\n\n Wilt u doorgaan?",
-                          L"Installatiewaarschuwing", buttons) == IDYES;
+    return AskYesNoWarning(owner,
+                           L"Deze versie van Varnelo ondersteunt geen .vnr-partituurbestanden gemaakt met eerdere "
+                           L"versies van Varnelo. Als deze versie is geïnstalleerd, zulllen bestaande .vnr-bestanden "
+                           L"niet toegankelijk zijn.\n\n Wilt u doorgaan?",
+                           L"Installatiewaarschuwing", L"Installeer", L"Annuleer");
 }
 
 void PrepareEditorAfterInstall() {
     const std::optional<InstallFolder> folder = RecordedInstallFolder();
     if (!folder) return;
-    const WideString program = JoinPath(folder->path, L"varnelo.exe");
+    const WideString program = JoinPath(folder->path, ToLower(ProductName) + L".exe");
     if (!FileExists(program)) return;
     UnregisterFileType(L".vnr");
     RegisterFileType(L".vnl", L"Varnelo Muzieknotatiebestand", program, IsFeatureOn(Feature::Differentdocicn) ? 1 : 0);

@@ -85,7 +85,7 @@ void CloudTransfers::Upload(MainScoreWindow& window, ScoreTab& tab, CloudProvide
     if (!window.Documents().EnsureSaved(tab)) return;
     const WideString path = tab.GetScore().filePath;
     if (path.empty() || !FileExists(path)) {
-        return ShowErrorMessage(
+        return (void)ShowErrorMessage(
             window.Handle(),
             L"Kan niet uploaden omdat het bronbestand ontbreekt, mogelijk omdat het niet goed is opgeslagen",
             L"Projectbestand Ontbreekt");
@@ -111,7 +111,7 @@ void CloudTransfers::Upload(MainScoreWindow& window, ScoreTab& tab, CloudProvide
     if (sent == TaskResult::Cancelled) return;
     if (sent != TaskResult::Done) {
         RecordFailure(UploadUsage);
-        return ShowInfoMessage(window.Handle(), L"Upload naar cloudservice is mislukt", UploadFailedTitle);
+        return (void)ShowInfoMessage(window.Handle(), L"Upload naar cloudservice is mislukt", UploadFailedTitle);
     }
     IncrementUsageCounter(UploadUsage);
     ShowInfoMessage(window.Handle(), L"Uw partituur is geüpload", L"Upload voltooid");
@@ -129,9 +129,9 @@ void CloudTransfers::Download(MainScoreWindow& window, CloudProvider which) {
     const std::vector<CloudFileEntry> chosen = chooser.SelectedEntries();
     const CloudFileEntry* score = FirstScore(chosen);
     if (!score) {
-        return ShowErrorMessage(window.Handle(),
-                                L"Het geselecteerde item is geen Varnelo-bestand. Geen nieuwe partituur geladen.",
-                                DownloadFailedTitle);
+        return (void)ShowErrorMessage(window.Handle(),
+                                      L"Het geselecteerde item is geen Varnelo-bestand. Geen nieuwe partituur geladen.",
+                                      DownloadFailedTitle);
     }
 
     WideString folder = GetDefaultFolder();
@@ -140,7 +140,7 @@ void CloudTransfers::Download(MainScoreWindow& window, CloudProvider which) {
     const std::optional<WideString> local = LocalPathForCloudFile(folder, *score);
     if (!local) {
         RecordFailure(DownloadUsage, L"Score file download failed");
-        return ShowErrorMessage(window.Handle(), L"Download Mislukt", DownloadFailedTitle);
+        return (void)ShowErrorMessage(window.Handle(), L"Download Mislukt", DownloadFailedTitle);
     }
     if (!ConfirmOverwrite(*local, window.Handle())) return;
 
@@ -151,7 +151,7 @@ void CloudTransfers::Download(MainScoreWindow& window, CloudProvider which) {
     if (fetched == TaskResult::Cancelled) return;
     if (fetched != TaskResult::Done) {
         RecordFailure(DownloadUsage, L"Score file download failed");
-        return ShowErrorMessage(window.Handle(), L"Download Mislukt", DownloadFailedTitle);
+        return (void)ShowErrorMessage(window.Handle(), L"Download Mislukt", DownloadFailedTitle);
     }
     window.Documents().OpenFileByType(*local);
     RememberFolderOf(*local);

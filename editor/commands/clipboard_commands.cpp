@@ -125,7 +125,7 @@ int TargetStaffIndex(const Score& score, const BarRange& target) {
 }
 
 void PasteBars(const CommandCall& call, const std::optional<BarRange>& target) {
-    if (!target) return ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+    if (!target) return (void)ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
     auto contents = ReadClipboard(call.view.GetWindow(), BarsClipboardFormat);
     if (!contents || contents->measures.empty()) return;
     call.view.GetSelection().SelectBarRange(*target);
@@ -154,11 +154,11 @@ void AskAboutClef(HWND owner, StaffPaste& paste) {
 
 /// Into the staff of the range and every staff linked to it.
 void PasteStaffIntoLinkedStaves(const CommandCall& call, const std::optional<BarRange>& target) {
-    if (!target) return ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+    if (!target) return (void)ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
     const int staff = TargetStaffIndex(call.score, *target);
     if (staff < 0) {
-        return ShowInfoMessage(call.Owner(), L"Selecteer slechts één notenbalk of een stem om in te plakken.",
-                               PasteCaption);
+        return (void)ShowInfoMessage(call.Owner(), L"Selecteer slechts één notenbalk of een stem om in te plakken.",
+                                     PasteCaption);
     }
     auto contents = ReadClipboard(call.view.GetWindow(), StaffClipboardFormat);
     if (!contents || contents->measures.empty()) return;
@@ -194,7 +194,7 @@ int ObjectsTargetStaffIndex(const CommandCall& call, const BarRange& target) {
 }
 
 void PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>& target) {
-    if (!target) return ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
+    if (!target) return (void)ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
     StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, ObjectsTargetStaffIndex(call, *target));
     if (!place || call.view.IsAutoFormatActive()) return;
     if (PasteObjectsIntoLinkedStaves(call, *place)) return;

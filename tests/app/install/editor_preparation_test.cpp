@@ -6,6 +6,7 @@
 #include "pictures/app.h"
 #include "tests/fixtures/vesk/install/scratch_install.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
+#include "vesk/controls/message_box.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
 #include "vesk/core/file.h"
@@ -30,15 +31,20 @@ TEST(EditorPreparation, OnlyAnInstallationOverAFormatBeforeOneAsksAndItsAnswerCo
     FormerSettings.WriteString(L"CurrentVersion", L"1.0");
     EXPECT_TRUE(ConfirmInstallOverOldFormat(nullptr));
 
+    // Both in a task dialog and in the classic box that stands in where the system has none.
     FormerSettings.WriteString(L"CurrentVersion", L"0.9");
-    for (const bool installs : {true, false}) {
-        const gui::ExpectDialog user(L"Installatiewaarschuwing", [installs](DialogItems dialog) {
-            const NativeWindow button = gui::FindChild(dialog, installs ? L"Installeer" : L"Annuleer");
-            ASSERT_TRUE(button.Exists());
-            button.Send(BM_CLICK);
-        });
-        EXPECT_EQ(ConfirmInstallOverOldFormat(nullptr), installs);
+    for (const bool taskDialogs : {true, false}) {
+        EnableTaskDialogs(taskDialogs);
+        for (const bool installs : {true, false}) {
+            const gui::ExpectDialog user(L"Installatiewaarschuwing", [installs](DialogItems dialog) {
+                EXPECT_TRUE(gui::FindChild(dialog, L"Installeer").Exists());
+                EXPECT_TRUE(gui::FindChild(dialog, L"Annuleer").Exists());
+                gui::FindChild(dialog, installs ? L"Installeer" : L"Annuleer").Send(BM_CLICK);
+            });
+            EXPECT_EQ(ConfirmInstallOverOldFormat(nullptr), installs) << taskDialogs;
+        }
     }
+    EnableTaskDialogs(true);
 }
 
 class PreparedInstallation : public testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/controls/file_pickers.h"
 #include "vesk/controls/low_disk_space_prompt.h"
@@ -117,7 +119,129 @@ TEST_P(MessageBoxes, AMessageHasOnlyItsOkButtonAndEscapeClosesIt) {
         EXPECT_TRUE(gui::FindChild(box, L"OK").Exists());
         gui::PressKey(VK_ESCAPE);
     });
-    ShowErrorMessage(owner, L"Het bestand kon niet worden gelezen.", L"Fout");
+    EXPECT_EQ(ShowErrorMessage(owner, L"Het bestand kon niet worden gelezen.", L"Fout"), IDCANCEL);
+}
+
+TEST_P(MessageBoxes, EachMessageAnswersOkWhenItsButtonIsPressedInEitherForm) {
+    using Message = int (*)(HWND, const WideString&, const WideString&);
+    for (const Message show : {Message{ShowInfoMessage}, Message{ShowWarningMessage}, Message{ShowErrorMessage}}) {
+        for (const bool modern : {true, false}) {
+            const ScopedFeatures features(modern ? FeatureChoices::Only({Feature::TaskDialogMessages})
+                                                 : FeatureChoices{});
+            const gui::ExpectDialog user([](DialogItems box) { gui::Click(gui::FindChild(box, L"OK")); });
+            EXPECT_EQ(show(owner, L"Het bestand is bewaard.", L"Varnelo"), IDOK) << modern;
+        }
+    }
+}
+
+TEST_P(MessageBoxes, TwoButtonQuestionsAnswerTrueOnlyForTheirFirstButton) {
+    const struct {
+        const wchar_t* caption;
+        const wchar_t* first;
+        const wchar_t* second;
+        std::function<bool(HWND)> ask;
+    } questions[] = {
+        {L"Vraag", L"Ja", L"Nee", [](HWND o) { return AskYesNo(o, L"Doorgaan?", L"Vraag", L"Ja", L"Nee"); }},
+        {L"Waarschuwing", L"Doorgaan", L"Stoppen",
+         [](HWND o) { return AskYesNoWarning(o, L"Zeker?", L"Waarschuwing", L"Doorgaan", L"Stoppen"); }},
+        {L"Keuze", L"Bewaar", L"Sluit",
+         [](HWND o) { return AskTwoChoices(o, L"Wat nu?", L"Keuze", L"Bewaar", L"Sluit"); }},
+        {L"Setup Afsluiten", L"Niet Installeren", L"Ga Verder",
+         [](HWND o) { return AskQuitSetup(o, L"Setup stoppen?", L"Ga Verder"); }},
+        {L"Bovenaan", L"Wel", L"Niet",
+         [](HWND) { return AskYesNoTopmost(L"Voor alles?", L"Bovenaan", L"Wel", L"Niet"); }},
+    };
+    for (const auto& question : questions) {
+        for (const bool first : {true, false}) {
+            const gui::ExpectDialog user(question.caption, [&](DialogItems box) {
+                EXPECT_TRUE(gui::FindChild(box, question.second).Exists()) << question.caption;
+                gui::Click(gui::FindChild(box, first ? question.first : question.second));
+            });
+            EXPECT_EQ(question.ask(owner), first) << question.caption;
+        }
+    }
+}
+
+TEST_P(MessageBoxes, AQuestionThatCannotBeCancelledShowsNoCancelAndIgnoresEscape) {
+    MessageDialog dialog{.owner = owner,
+                         .caption = L"Varnelo",
+                         .heading = L"Kies er een",
+                         .content = L"Een keuze is nodig.",
+                         .buttons = {{10, L"Eerste keuze"}, {11, L"Tweede keuze"}},
+                         .defaultId = 10,
+                         .allowCancel = false};
+    const gui::ExpectDialog user([&](DialogItems box) {
+        for (const wchar_t* cancel : {L"Annuleer", L"Cancel", L"Annuleren"}) {
+            EXPECT_FALSE(gui::FindChild(box, cancel).Exists()) << WideToUtf8(cancel);
+        }
+        gui::PressKey(VK_ESCAPE);
+        gui::WaitForIdle();
+        ASSERT_TRUE(box.IsVisible()) << "Escape closed it";
+        gui::Click(FindChoice(box, L"Tweede keuze"));
+        if (!GetParam()) gui::PressButton(box.Item(IDOK));
+    });
+    EXPECT_EQ(TaskDialogMessage(dialog), 11);
+    EXPECT_FALSE(dialog.showCancel);
+}
+
+TEST(TaskDialogPlacement, TheButtonsComeUnderThePointerAndABoxWithoutOwnerToTheFront) {
+    const ScopedFeatures features(FeatureChoices::Only({Feature::TaskDialogMessages}));
+    gui::TestWindow owner(900, 700);
+    owner.Move({0, 0, 920, 740});
+    const ItemRect area = owner.ScreenRect();
+    // Away from the owner's centre, on which a box that does not fit is centred instead.
+    const POINT pointer{area.x + area.width * 2 / 3, area.y + area.height * 2 / 3};
+    const auto pushButtons = [](HWND box) {
+        std::vector<ItemRect> rects;
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            const NativeWindow button(child);
+            if (button.IsVisible() && button.HasClass(WC_BUTTONW)) rects.push_back(button.ScreenRect());
+        }
+        std::ranges::sort(rects, {}, &ItemRect::x);
+        return rects;
+    };
+    {
+        // One button: two average characters left of its right edge lies on the pointer.
+        ASSERT_TRUE(SetCursorPos(pointer.x, pointer.y));
+        const gui::ExpectDialog user([&](DialogItems box) {
+            const std::vector<ItemRect> buttons = pushButtons(box);
+            ASSERT_EQ(buttons.size(), 1u);
+            EXPECT_NEAR(buttons[0].Right() - box.ColumnsToPixels(2), pointer.x, 1);
+            EXPECT_NEAR(buttons[0].Centre().y, pointer.y, 1);
+            gui::Click(gui::FindChild(box, L"OK"));
+        });
+        EXPECT_EQ(ShowInfoMessage(owner, L"Klaar.", L"Varnelo"), IDOK);
+    }
+    {
+        // Two buttons: the pointer lies midway between them.
+        ASSERT_TRUE(SetCursorPos(pointer.x, pointer.y));
+        const gui::ExpectDialog user([&](DialogItems box) {
+            const std::vector<ItemRect> buttons = pushButtons(box);
+            ASSERT_EQ(buttons.size(), 2u);
+            EXPECT_NEAR((buttons[0].Right() + buttons[1].x) / 2, pointer.x, 1);
+            EXPECT_NEAR(buttons[0].Centre().y, pointer.y, 1);
+            gui::Click(gui::FindChild(box, L"Ja"));
+        });
+        EXPECT_TRUE(AskYesNo(owner, L"Doorgaan?", L"Varnelo", L"Ja", L"Nee"));
+    }
+    if (IsRunningUnderWine()) {
+        // A box that would stick out of its owner there is centred on it instead.
+        ASSERT_TRUE(SetCursorPos(area.x + 2, area.y + 2));
+        const gui::ExpectDialog user([&](DialogItems box) {
+            EXPECT_NEAR(box.ScreenRect().Centre().x, area.Centre().x, 1);
+            EXPECT_NEAR(box.ScreenRect().Centre().y, area.Centre().y, 1);
+            gui::Click(gui::FindChild(box, L"OK"));
+        });
+        EXPECT_EQ(ShowInfoMessage(owner, L"Klaar.", L"Varnelo"), IDOK);
+    }
+    {
+        const gui::ExpectDialog user([&](DialogItems box) {
+            EXPECT_EQ(GetForegroundWindow(), box.Handle());
+            gui::Click(gui::FindChild(box, L"OK"));
+        });
+        gui::Activate(owner);
+        EXPECT_EQ(ShowWarningMessage(nullptr, L"Zonder eigenaar.", L"Varnelo"), IDOK);
+    }
 }
 
 TEST_P(MessageBoxes, TheCheckBoxIsReadBack) {
@@ -207,6 +331,27 @@ TEST(MessageDialogFallback, TakesTheCallersSizeOnlyWhenBothMeasuresAreGiven) {
         });
         EXPECT_EQ(TaskDialogMessage(dialog), 10);
     }
+    EnableTaskDialogs(true);
+}
+
+TEST(MessageDialogFallback, GrowsToHoldItsWidestChoice) {
+    EnableTaskDialogs(false);
+    gui::TestWindow owner;
+    const WideString longest(160, L'm');
+    MessageDialog dialog{.owner = owner,
+                         .caption = L"Varnelo",
+                         .heading = L"Kop",
+                         .content = L"Tekst",
+                         .buttons = {{10, L"Keuze"}, {11, longest}},
+                         .defaultId = 10};
+    const gui::ExpectDialog user([&](DialogItems box) {
+        const NativeWindow radio = box.Item(201);
+        const int needed = radio.MeasureText(longest) + box.DluToPixelsX(13) + box.ColumnsToPixels(1.29f);
+        EXPECT_GE(radio.RectInParent().width, needed);
+        EXPECT_GE(box.ClientRect().width, needed + 2 * box.DluToPixelsX(7));
+        gui::PressButton(box.Item(IDOK));
+    });
+    EXPECT_EQ(TaskDialogMessage(dialog), 10);
     EnableTaskDialogs(true);
 }
 

@@ -266,35 +266,94 @@ TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {
     std::ranges::generate(input, [state = 1u]() mutable { return (state = state * 1664525 + 1013904223) >> 25; });
     RecordingTask task;
     ByteBuffer packed;
-    ASSERT_EQ(DeflateBuffer(packed, task, input), TaskResult::Done);
+    ASSERT_EQ(DeflateBuffer(packed, &BuiltInDeflate(), task, input), TaskResult::Done);
     ByteBuffer unpacked(input.size());
     uLongf size = unpacked.size();
     EXPECT_EQ(uncompress(unpacked.data(), &size, packed.data(), packed.size()), Z_OK);
     EXPECT_TRUE(unpacked == input);
 
     task.cancelled = true;
-    EXPECT_EQ(DeflateBuffer(packed, task, input), TaskResult::Cancelled);
+    EXPECT_EQ(DeflateBuffer(packed, &BuiltInDeflate(), task, input), TaskResult::Cancelled);
     EXPECT_TRUE(packed.empty());
+}
+
+/// Compression entry points whose deflate step answers a chosen status once, and that count how often the stream ends.
+struct ScriptedDeflate {
+    static inline int status = Z_OK;
+    static inline int ends = 0;
+    static int Step(z_stream_s* stream, int flush) {
+        const int scripted = std::exchange(status, Z_OK);
+        return scripted == Z_OK ? deflate(stream, flush) : scripted;
+    }
+    static int End(z_stream_s* stream) {
+        ++ends;
+        return deflateEnd(stream);
+    }
+};
+
+TEST(Deflate, FailsWithoutItsEntryPointsOrOnAStreamFaultAndAlwaysEndsTheStream) {
+    const ByteBuffer input(5000, 3);
+    RecordingTask task;
+    ByteBuffer packed(10);
+    EXPECT_EQ(DeflateBuffer(packed, nullptr, task, input), TaskResult::Failed);
+    const DeflateEntryPoints withoutEnd{.init = deflateInit_, .deflate = deflate};
+    EXPECT_EQ(DeflateBuffer(packed, &withoutEnd, task, input), TaskResult::Failed);
+
+    // A buffer error only means that the step had no room to make progress; the next step goes on.
+    const struct {
+        int status;
+        TaskResult expected;
+    } cases[] = {
+        {Z_NEED_DICT, TaskResult::Failed},
+        {Z_STREAM_ERROR, TaskResult::Failed},
+        {Z_DATA_ERROR, TaskResult::Failed},
+        {Z_BUF_ERROR, TaskResult::Done},
+    };
+    const DeflateEntryPoints scripted{
+        .init = deflateInit_, .deflate = ScriptedDeflate::Step, .end = ScriptedDeflate::End};
+    ScriptedDeflate::ends = 0;
+    for (const auto& test : cases) {
+        ScriptedDeflate::status = test.status;
+        EXPECT_EQ(DeflateBuffer(packed, &scripted, task, input), test.expected) << test.status;
+        EXPECT_EQ(packed.empty(), test.expected == TaskResult::Failed) << test.status;
+    }
+    task.cancelled = true;
+    EXPECT_EQ(DeflateBuffer(packed, &scripted, task, input), TaskResult::Cancelled);
+    EXPECT_EQ(ScriptedDeflate::ends, std::ssize(cases) + 1);
 }
 
 TEST(Deflate, GrowsPastItsFirstMegabyteWhenLittleMemoryIsLeft) {
     // Three megabytes free: room for the first megabyte, though not twice the size of each later step.
     const ScopedAvailableMemory memory({.bytes = size_t{3} << 20});
+    const ScopedAvailablePhysicalMemory physical({.bytes = size_t{3} << 20});
     ByteBuffer input(2'500'000);
     std::ranges::generate(input, [state = 7u]() mutable { return (state = state * 1664525 + 1013904223) >> 24; });
     RecordingTask task;
     ByteBuffer packed;
-    ASSERT_EQ(DeflateBuffer(packed, task, input), TaskResult::Done);
+    ASSERT_EQ(DeflateBuffer(packed, &BuiltInDeflate(), task, input), TaskResult::Done);
     EXPECT_GT(packed.size(), size_t{2} << 20);
 }
 
-TEST(Deflate, FailsWithoutRoomForItsFirstMegabyte) {
-    const ScopedAvailableMemory memory({.bytes = (size_t{2} << 20) - 2});
+TEST(Deflate, NeedsTwoMegabytesOfFreePhysicalMemory) {
+    // Free physical memory counts rounded down to an even number; the memory left for allocation does not count.
+    const struct {
+        size_t physical;
+        TaskResult expected;
+    } cases[] = {
+        {(size_t{2} << 20) - 2, TaskResult::Failed},
+        {(size_t{2} << 20) - 1, TaskResult::Failed},
+        {size_t{2} << 20, TaskResult::Done},
+        {(size_t{2} << 20) + 1, TaskResult::Done},
+    };
+    const ScopedAvailableMemory memory({.bytes = 0});
     const ByteBuffer input(100, 7);
-    RecordingTask task;
-    ByteBuffer packed(10);
-    EXPECT_EQ(DeflateBuffer(packed, task, input), TaskResult::Failed);
-    EXPECT_TRUE(packed.empty());
+    for (const auto& test : cases) {
+        const ScopedAvailablePhysicalMemory physical({.bytes = test.physical});
+        RecordingTask task;
+        ByteBuffer packed(10);
+        EXPECT_EQ(DeflateBuffer(packed, &BuiltInDeflate(), task, input), test.expected) << test.physical;
+        EXPECT_EQ(packed.empty(), test.expected == TaskResult::Failed) << test.physical;
+    }
 }
 
 }  // namespace

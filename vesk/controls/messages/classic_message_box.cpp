@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "vesk/core/scope.h"
-#include "vesk/core/unique_handle.h"
 #include "vesk/window/dialog_items.h"
 #include "vesk/window/subclass.h"
 
@@ -30,7 +29,18 @@ constexpr size_t CheckBoxQuestionLength = 112;
 /// The static that holds the message of the system's box.
 constexpr int MessageTextId = 0xFFFF;
 
-thread_local MessageBoxRequest* openingRequest = nullptr;
+/// The box that is opening and the hook that waits for its first activation; set only until then.
+struct OpeningBox {
+    MessageBoxRequest* request = nullptr;
+    HHOOK hook = nullptr;
+};
+
+thread_local OpeningBox opening;
+
+void StopWaiting() {
+    if (opening.hook) UnhookWindowsHookEx(opening.hook);
+    opening = {};
+}
 
 void Enlarge(const DialogItems& box, int clientWidth, int extraHeight) {
     const int extraWidth = std::max(clientWidth - box.ClientRect().width, 0);
@@ -101,8 +111,10 @@ void AdaptOnceLaidOut(const DialogItems& box, MessageBoxRequest& request) {
 
 LRESULT CALLBACK AdaptOnActivation(int code, WPARAM wParam, LPARAM lParam) noexcept {
     const DialogItems box(reinterpret_cast<HWND>(wParam));
-    if (code == HCBT_ACTIVATE && openingRequest && box.Item(openingRequest->buttons.front().id).Exists()) {
-        AdaptOnceLaidOut(box, *std::exchange(openingRequest, nullptr));
+    if (code == HCBT_ACTIVATE && opening.request && box.Item(opening.request->buttons.front().id).Exists()) {
+        MessageBoxRequest& request = *opening.request;
+        StopWaiting();
+        AdaptOnceLaidOut(box, request);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -128,9 +140,14 @@ int RunClassicMessageBox(MessageBoxRequest& request) {
     const bool withCheckBox = !request.checkBoxText.empty();
     if (withCheckBox && checkBoxQuestionOpen) return 0;
     const ScopedValue checkBoxOpen(checkBoxQuestionOpen, checkBoxQuestionOpen || withCheckBox);
-    const ScopedValue opening(openingRequest, request.buttons.empty() ? nullptr : &request);
-    const UniqueHandle<HHOOK, UnhookWindowsHookEx> hook(
-        SetWindowsHookExW(WH_CBT, AdaptOnActivation, nullptr, GetCurrentThreadId()));
+    if (!request.buttons.empty()) {
+        StopWaiting();
+        opening = {&request, SetWindowsHookExW(WH_CBT, AdaptOnActivation, nullptr, GetCurrentThreadId())};
+    }
+    // A box that never opened leaves its hook behind.
+    const ScopeExit stop([&request] {
+        if (opening.request == &request) StopWaiting();
+    });
     WideString text = request.text;
     if (withCheckBox && text.size() < CheckBoxQuestionLength) text.resize(CheckBoxQuestionLength, L' ');
     const int chosen = MessageBoxW(request.owner, text.c_str(), request.caption.c_str(),

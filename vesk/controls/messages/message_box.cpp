@@ -100,13 +100,12 @@ int Show(MessageBoxRequest& request) {
     return chosen ? *chosen : RunClassicMessageBox(request);
 }
 
-void ShowPlainMessage(UINT type, HWND owner, const WideString& text, const WideString& caption) {
+int ShowPlainMessage(UINT type, HWND owner, const WideString& text, const WideString& caption) {
     if (UsesModernBoxes()) {
         const MessageBoxButton buttons[] = {{IDOK, L"OK"}};
-        ShowMessageBox((type & MB_ICONMASK) | MB_OKCANCEL, owner, text, caption, buttons);
-    } else {
-        MessageBoxW(owner, text.c_str(), caption.c_str(), type);
+        return ShowMessageBox((type & MB_ICONMASK) | MB_OKCANCEL, owner, text, caption, buttons);
     }
+    return MessageBoxW(owner, text.c_str(), caption.c_str(), type);
 }
 
 bool AskEither(UINT type, HWND owner, const WideString& text, const WideString& caption, const WideString& first,
@@ -125,16 +124,16 @@ int ShowMessageBox(UINT type, HWND owner, const WideString& text, const WideStri
     return Show(request);
 }
 
-void ShowInfoMessage(HWND owner, const WideString& text, const WideString& caption) {
-    ShowPlainMessage(MB_ICONINFORMATION, owner, text, caption);
+int ShowInfoMessage(HWND owner, const WideString& text, const WideString& caption) {
+    return ShowPlainMessage(MB_ICONINFORMATION, owner, text, caption);
 }
 
-void ShowWarningMessage(HWND owner, const WideString& text, const WideString& caption) {
-    ShowPlainMessage(MB_ICONWARNING, owner, text, caption);
+int ShowWarningMessage(HWND owner, const WideString& text, const WideString& caption) {
+    return ShowPlainMessage(MB_ICONWARNING, owner, text, caption);
 }
 
-void ShowErrorMessage(HWND owner, const WideString& text, const WideString& caption) {
-    ShowPlainMessage(MB_ICONERROR | MB_TASKMODAL, owner, text, caption);
+int ShowErrorMessage(HWND owner, const WideString& text, const WideString& caption) {
+    return ShowPlainMessage(MB_ICONERROR | MB_TASKMODAL, owner, text, caption);
 }
 
 void ShowInfoBox(const WideString& buttonText, const WideString& caption, HWND owner, const WideString& text) {

@@ -47,8 +47,7 @@ std::optional<int> RunAsTaskDialog(MessageDialog& message) {
     }
     TASKDIALOGCONFIG config{};
     config.hwndParent = message.owner;
-    config.dwFlags =
-        (links.empty() ? 0 : TDF_USE_COMMAND_LINKS) | (message.allowCancel ? TDF_ALLOW_DIALOG_CANCELLATION : 0);
+    config.dwFlags = TDF_USE_COMMAND_LINKS | (message.allowCancel ? TDF_ALLOW_DIALOG_CANCELLATION : 0);
     if (message.showCancel) config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
     if (message.closeButtonOnly) config.dwCommonButtons = TDCBF_CLOSE_BUTTON;
     config.pszWindowTitle = message.caption.c_str();
@@ -103,13 +102,17 @@ private:
 
     void AddChoices() {
         constexpr int NoteIndent = 13;
+        constexpr float RadioMarkColumns = 1.29f;
         const std::span<const MessageDialogButton> choices = Choices(message_);
         const auto preferred = std::ranges::find(choices, message_.defaultId, &MessageDialogButton::id);
         int index = 0;
         for (const MessageDialogButton& button : choices) {
             Layout().AddRowGap();
-            CreateRadioButton(FirstChoice + index, button.text, index == 0 ? WS_GROUP | WS_TABSTOP : 0);
-            Layout().AddCheckBox(FirstChoice + index);
+            const ItemId radio = FirstChoice + index;
+            CreateRadioButton(radio, button.text, index == 0 ? WS_GROUP | WS_TABSTOP : 0);
+            // The content grows to the widest choice: its text, the mark and the room a radio mark takes beyond it.
+            const int width = MeasureCheckBoxWidth(radio) + ColumnsToPixels(RadioMarkColumns);
+            Layout().AddItem(radio, {width, TextRowHeight(), Indifferent, Indifferent, CellAlignment::Start});
             if (!button.note.empty()) {
                 CreateLabel(FirstNote + index, button.note).ChangeStyle(WS_GROUP, 0);
                 Layout().NewRow().AddBox().AddHorizontalSpace(DluToPixelsX(NoteIndent)).AddText(FirstNote + index);
@@ -159,7 +162,7 @@ int TaskDialogMessage(MessageDialog& dialog) {
     dialog.taskDialogUsed = TaskDialogsAvailable();
     if (!dialog.taskDialogUsed) return ChoiceDialog(dialog).Run();
     const std::optional<int> chosen = RunAsTaskDialog(dialog);
-    return !chosen || *chosen <= 0 || *chosen == IDCANCEL ? MessageDialog::Cancelled : *chosen;
+    return !chosen || *chosen < 0 || *chosen == IDCANCEL ? MessageDialog::Cancelled : *chosen;
 }
 
 }  // namespace vesk

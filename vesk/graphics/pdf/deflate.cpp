@@ -11,7 +11,7 @@
 namespace vesk {
 namespace {
 
-/// Only the first megabyte has to leave room in memory; a later step is refused only when it cannot be had.
+/// A later step is refused only when it cannot be had.
 bool GrowTo(ByteBuffer& output, size_t size) {
     try {
         output.reserve(size);
@@ -25,24 +25,34 @@ bool GrowTo(ByteBuffer& output, size_t size) {
 
 }  // namespace
 
-TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) {
+const DeflateEntryPoints& BuiltInDeflate() {
+    static constexpr DeflateEntryPoints entries{.init = deflateInit_, .deflate = deflate, .end = deflateEnd};
+    return entries;
+}
+
+TaskResult DeflateBuffer(ByteBuffer& output, const DeflateEntryPoints* zlib, TaskContext& task, ByteSpan input) {
     constexpr size_t StepSize = size_t{1} << 20;
+    if (!zlib || !zlib->init || !zlib->deflate || !zlib->end) return TaskResult::Failed;
     output = {};
-    // The first megabyte of output must be to be had before anything is compressed.
-    if (!ResizeGuarded(output, StepSize)) return TaskResult::Failed;
+    // Twice the first megabyte of output must be free in physical memory before anything is compressed.
+    constexpr size_t LeastFreePhysicalMemory = 2 * StepSize;
+    if ((AvailablePhysicalMemory() & ~size_t{1}) < LeastFreePhysicalMemory) return TaskResult::Failed;
+    if (!GrowTo(output, StepSize)) return TaskResult::Failed;
+    const auto fail = [&output](TaskResult result) {
+        output = {};
+        return result;
+    };
     // The whole input is offered at once, so a block larger than zlib counts cannot be compressed in one call.
-    if (input.size() > std::numeric_limits<uInt>::max()) return TaskResult::Failed;
+    if (input.size() > std::numeric_limits<uInt>::max()) return fail(TaskResult::Failed);
 
     // The oldest library version whose stream layout this code expects; the record is 56 bytes in a 32-bit build.
     constexpr char ExpectedVersion[] = "1.2.8";
     static_assert(sizeof(void*) != 4 || sizeof(z_stream) == 56);
     z_stream stream{};
-    if (deflateInit_(&stream, Z_BEST_COMPRESSION, ExpectedVersion, sizeof(z_stream)) != Z_OK) return TaskResult::Failed;
-    const ScopeExit end([&] { deflateEnd(&stream); });
-    const auto fail = [&output](TaskResult result) {
-        output = {};
-        return result;
-    };
+    if (zlib->init(&stream, Z_BEST_COMPRESSION, ExpectedVersion, sizeof(z_stream)) != Z_OK) {
+        return fail(TaskResult::Failed);
+    }
+    const ScopeExit end([&] { zlib->end(&stream); });
 
     stream.next_in = input.data();
     stream.avail_in = static_cast<uInt>(input.size());
@@ -55,7 +65,7 @@ TaskResult DeflateBuffer(ByteBuffer& output, TaskContext& task, ByteSpan input) 
         }
         stream.next_out = output.data() + written;
         stream.avail_out = static_cast<uInt>(std::min(output.size() - written, StepSize));
-        status = deflate(&stream, Z_FINISH);
+        status = zlib->deflate(&stream, Z_FINISH);
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return fail(TaskResult::Failed);
     }
     output.resize(stream.total_out);

@@ -61,8 +61,8 @@ int PdfWriter::WriteObject(std::string_view text, int number) {
 int PdfWriter::WriteStreamObject(std::string_view entries, ByteSpan bytes) {
     PlainTaskContext task;
     ByteBuffer packed;
-    const bool compressed =
-        compress_ && DeflateBuffer(packed, task, bytes) == TaskResult::Done && packed.size() < bytes.size();
+    const bool compressed = compress_ && DeflateBuffer(packed, &BuiltInDeflate(), task, bytes) == TaskResult::Done &&
+                            packed.size() < bytes.size();
     const ByteSpan stored = compressed ? packed : bytes;
 
     const int number = ReserveObject();

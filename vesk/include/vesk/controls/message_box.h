@@ -20,9 +20,11 @@ struct MessageBoxButton {
 int ShowMessageBox(UINT type, HWND owner, const WideString& text, const WideString& caption,
                    std::span<const MessageBoxButton> buttons, int defaultId = 0, const wchar_t* icon = nullptr);
 
-void ShowInfoMessage(HWND owner, const WideString& text, const WideString& caption);
-void ShowWarningMessage(HWND owner, const WideString& text, const WideString& caption);
-void ShowErrorMessage(HWND owner, const WideString& text, const WideString& caption);
+// These answer the id that ended the box: IDOK, or IDCANCEL when it was closed.
+
+int ShowInfoMessage(HWND owner, const WideString& text, const WideString& caption);
+int ShowWarningMessage(HWND owner, const WideString& text, const WideString& caption);
+int ShowErrorMessage(HWND owner, const WideString& text, const WideString& caption);
 /// With one button of the caller's text in place of OK.
 void ShowInfoBox(const WideString& buttonText, const WideString& caption, HWND owner, const WideString& text);
 void ShowErrorBox(const WideString& buttonText, const WideString& caption, HWND owner, const WideString& text);

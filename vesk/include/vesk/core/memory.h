@@ -20,6 +20,16 @@ struct MemoryLimit {
 
 using ScopedAvailableMemory = ScopedOverride<MemoryLimit>;
 
+/// Bytes of physical memory that are free now.
+size_t AvailablePhysicalMemory();
+
+/// What AvailablePhysicalMemory answers while a ScopedAvailablePhysicalMemory lives.
+struct PhysicalMemoryLimit {
+    size_t bytes = 0;
+};
+
+using ScopedAvailablePhysicalMemory = ScopedOverride<PhysicalMemoryLimit>;
+
 /// A block of over a million bytes may take at most half of the available memory.
 [[nodiscard]] bool MayAllocate(uint64_t bytes);
 
