@@ -445,6 +445,9 @@ TEST(YuvConversion, OnlyBgra32CentresThePictureAndNoTargetMayBeSmaller) {
     }
     RasterImage larger(Bgra32, 4, 2);
     EXPECT_FALSE(ConvertYuvToRgb(larger, ImageOfBytes(Yuy2, 2, 1, {16, 128, 16, 128})));
+    RasterImage described;
+    described.ReshapeLike(ImageInfo(Bgra32, 4, 2));
+    EXPECT_FALSE(ConvertYuvToRgb(described, wide)) << "a target without pixels";
 
     // Argb1555 comes out opaque; Xrgb1555 keeps the spare bit each word had.
     const RasterImage black = ImageOfBytes(Yuv420, 2, 1, {16, 16, 128, 128});

@@ -543,7 +543,9 @@ bool ConvertYuvToRgb(RasterImage& target, const RasterImage& source) {
     const PixelFormat from = source.Format();
     const PixelFormat to = target.Format();
     const bool fits = target.Width() >= source.Width() && target.Height() >= source.Height();
-    if (from == Yuy2) {
+    if (!target.IsValid() || !source.IsValid()) {
+        return false;
+    } else if (from == Yuy2) {
         if (!target.Info().SameSize(source.Info()) || !IsRgb(to)) return false;
         DecodeRows<DecodeLimited>(target, source);
     } else if (!IsPlanar(from) || !fits) {
