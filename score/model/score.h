@@ -268,9 +268,9 @@ public:
     OwnedList<Page>::Range Pages() const { return pagePool_.Slice(0, pageCount_); }
     int SystemCount() const { return systemCount_; }
     int PageCount() const { return pageCount_; }
-    // Null for one that is not in use.
-    System* GetSystem(int index) const { return index < systemCount_ ? systemPool_.At(index) : nullptr; }
-    Page* GetPage(int index) const { return index < pageCount_ ? pagePool_.At(index) : nullptr; }
+    // Null for one that is not in use, and for a negative index.
+    System* GetSystem(int index) const { return index >= 0 && index < systemCount_ ? systemPool_.At(index) : nullptr; }
+    Page* GetPage(int index) const { return index >= 0 && index < pageCount_ ? pagePool_.At(index) : nullptr; }
     /// Those in use come first; the others wait for the score to grow again.
     const OwnedList<System>& SystemRecords() const { return systemPool_; }
     /// Measured by layout, in millimetres: the room for braces and the widest part labels.

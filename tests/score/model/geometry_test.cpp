@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "score/model/editing/positions.h"
 #include "score/model/hit_test.h"
 #include "tests/fixtures/score/model/score_builder.h"
@@ -136,6 +138,20 @@ TEST(HitTest, FindsTheSystemMeasureAndStaffUnderAPoint) {
 
     score->pageArrangement = static_cast<PageArrangement>(2);
     EXPECT_EQ(HitTest(*score, {50, 40}).page, nullptr);
+}
+
+TEST(Score, GivesNoSystemOrPageOutsideThoseInUse) {
+    const auto score = MakeScore(2, 4);
+    LayOutPlainly(*score, 2);
+    ASSERT_EQ(score->SystemCount(), 2);
+    EXPECT_NE(score->GetSystem(1), nullptr);
+    EXPECT_NE(score->GetPage(0), nullptr);
+    for (const int index : {-1, -2, std::numeric_limits<int>::min()}) {
+        EXPECT_EQ(score->GetSystem(index), nullptr) << index;
+        EXPECT_EQ(score->GetPage(index), nullptr) << index;
+    }
+    EXPECT_EQ(score->GetSystem(score->SystemCount()), nullptr);
+    EXPECT_EQ(score->GetPage(score->PageCount()), nullptr);
 }
 
 }  // namespace

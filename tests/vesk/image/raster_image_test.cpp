@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 
 #include "test_images.h"
@@ -310,6 +311,15 @@ TEST(ConvertImage, GivesTheExactBytes) {
         {Yuv420Full, Yuy2, {2, 1}, {0, 255, 128, 128}, {16, 128, 235, 128}},
         // Red and blue share a chroma sample; the odd pixel has its own.
         {Rgb24, Yuv420, {3, 1}, {255, 0, 0, 0, 0, 255, 255, 0, 0}, {81, 41, 81, 165, 90, 175, 240}},
+        {Yuv420Full, Yuv420, {2, 1}, {1, 254, 1, 0}, {17, 234, 16, 16}},
+        // White, white, red / red, black, black / blue, black, green: one block of four, a column pair (red over
+        // black), a row pair (blue beside black) and the green corner alone.
+        {Bgra32,
+         Yuv420,
+         {3, 3},
+         {255, 255, 255, 255, 255, 255, 255, 255, 0, 0,   255, 255, 0, 0,   255, 255, 0, 0,
+          0,   255, 0,   0,   0,   255, 255, 0,   0, 255, 0,   0,   0, 255, 0,   255, 0, 255},
+         {235, 235, 81, 81, 16, 16, 41, 16, 144, 119, 109, 184, 54, 156, 184, 119, 34}},
     };
     for (const auto& c : cases) {
         const RasterImage converted = ConvertedImage(ImageOfBytes(c.from, c.size.width, c.size.height, c.source), c.to);
@@ -389,7 +399,7 @@ TEST(ConvertImage, RefusesAFrameOfAnotherSizeThoughThePlanarDecoderCentresInOne)
         EXPECT_EQ(PixelsOf(frame), Argbs(24, Color{10, 20, 30}.Argb())) << "a frame of another size is left alone";
 
         // The decoder itself puts the picture in the middle of a larger frame and keeps what lies around it.
-        ConvertYuvToRgb(frame, picture);
+        EXPECT_TRUE(ConvertYuvToRgb(frame, picture));
         for (int y = 0; y < 4; ++y) {
             for (int x = 0; x < 6; ++x) {
                 const bool inside = y == 1 && (x == 2 || x == 3);
@@ -403,6 +413,136 @@ TEST(ConvertImage, RefusesAFrameOfAnotherSizeThoughThePlanarDecoderCentresInOne)
         EXPECT_FALSE(ConvertImage(wider, ImageOfBytes(Yuy2, 1, 1, {16, 128, 16, 128})));
         EXPECT_FALSE(ConvertImage(wider, ImageOfBytes(Yuv420, 1, 1, {16, 128, 128})));
     }
+}
+
+TEST(YuvConversion, OnlyBgra32CentresThePictureAndNoTargetMayBeSmaller) {
+    // Limited-range white, 2 x 1, decoded with 10-bit coefficients to full white.
+    const RasterImage picture = ImageOfBytes(Yuv420, 2, 1, {235, 235, 128, 128});
+    constexpr Color border{10, 20, 30};
+    for (const PixelFormat to : {Bgr24, Rgb565, Argb1555, Xrgb1555}) {
+        RasterImage frame(to, 6, 4);
+        frame.FillColour(border);
+        const Color kept = frame.Pixel(5, 3);
+        ASSERT_TRUE(ConvertYuvToRgb(frame, picture)) << static_cast<int>(to);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const bool inside = y == 0 && x < 2;
+                EXPECT_EQ(frame.Pixel(x, y), inside ? colors::White : kept)
+                    << static_cast<int>(to) << " " << x << "," << y;
+            }
+        }
+    }
+    // Too narrow or too short for the picture, in any format, and Yuy2 in anything but its own size.
+    const RasterImage wide = ImageOfBytes(Yuv420, 4, 2, {16, 16, 16, 16, 16, 16, 16, 16, 128, 128, 128, 128});
+    for (const PixelFormat to : {Bgra32, Bgr24, Rgb565, Argb1555, Xrgb1555}) {
+        for (const PixelSize size : {PixelSize{3, 2}, PixelSize{4, 1}}) {
+            RasterImage small(to, size.width, size.height);
+            small.FillColour(border);
+            const Argbs before = PixelsOf(small);
+            EXPECT_FALSE(ConvertYuvToRgb(small, wide)) << static_cast<int>(to);
+            EXPECT_EQ(PixelsOf(small), before);
+        }
+    }
+    RasterImage larger(Bgra32, 4, 2);
+    EXPECT_FALSE(ConvertYuvToRgb(larger, ImageOfBytes(Yuy2, 2, 1, {16, 128, 16, 128})));
+    RasterImage described;
+    described.ReshapeLike(ImageInfo(Bgra32, 4, 2));
+    EXPECT_FALSE(ConvertYuvToRgb(described, wide)) << "a target without pixels";
+
+    // Argb1555 comes out opaque; Xrgb1555 keeps the spare bit each word had.
+    const RasterImage black = ImageOfBytes(Yuv420, 2, 1, {16, 16, 128, 128});
+    RasterImage words = ImageOfBytes(Xrgb1555, 2, 1, {0xFF, 0x7F, 0xFF, 0xFF});
+    ASSERT_TRUE(ConvertYuvToRgb(words, black));
+    EXPECT_EQ(FirstBytes(words, 4), (ByteBuffer{0x00, 0x00, 0x00, 0x80}));
+    words = ImageOfBytes(Argb1555, 2, 1, {0xFF, 0x7F, 0xFF, 0x7F});
+    ASSERT_TRUE(ConvertYuvToRgb(words, black));
+    EXPECT_EQ(FirstBytes(words, 4), (ByteBuffer{0x00, 0x80, 0x00, 0x80}));
+    // Only the five formats of B, G, R order or of 16 bits are decoded directly.
+    for (const PixelFormat to : {Rgba32, Rgb24}) {
+        RasterImage same(to, 4, 2);
+        EXPECT_FALSE(ConvertYuvToRgb(same, wide)) << static_cast<int>(to);
+    }
+}
+
+TEST(YuvConversion, DecodesToBgra32EightPixelsAtATimeAsOneByOne) {
+    // 21 x 3: two steps of eight and five pixels one by one, and a last odd row; samples over the whole byte range.
+    for (const PixelFormat format : {Yuv420, Yuv420Full}) {
+        const int width = 21, height = 3;
+        RasterImage yuv(format, width, height);
+        int counter = 0;
+        for (const PlaneId id : {PlaneId::Main, PlaneId::U, PlaneId::V}) {
+            const Plane plane = yuv.GetPlane(id);
+            for (int y = 0; y < plane.height; ++y) {
+                for (int x = 0; x < plane.width; ++x) plane.Row(y)[x] = uint8_t(counter++ * 89 % 256);
+            }
+        }
+        RasterImage bgra(Bgra32, width, height);
+        ASSERT_TRUE(ConvertImage(bgra, yuv));
+        const ConstPlane luma = std::as_const(yuv).GetPlane(), u = std::as_const(yuv).GetPlane(PlaneId::U),
+                         v = std::as_const(yuv).GetPlane(PlaneId::V);
+        const auto saturate = [](int value) { return uint8_t(std::clamp(value, 0, 255)); };
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int cu = u.Row(y / 2)[x / 2] - 128, cv = v.Row(y / 2)[x / 2] - 128, l = luma.Row(y)[x];
+                Color expected;
+                if (format == Yuv420) {
+                    const int base = 37 * (l - 16) + 16;
+                    expected = {saturate((base + 51 * cv) >> 5), saturate((base - 26 * cv - 13 * cu) >> 5),
+                                saturate((base + 65 * cu) >> 5)};
+                } else {
+                    const int base = 32 * l;
+                    expected = {saturate((base + 45 * cv) >> 5), saturate((base - 23 * cv - 11 * cu) >> 5),
+                                saturate((base + 57 * cu) >> 5)};
+                }
+                ASSERT_EQ(bgra.Pixel(x, y), expected) << static_cast<int>(format) << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(YuvConversion, ClampsThroughItsTableAndRoundsChromaSums) {
+    const auto table = ClampTable();
+    EXPECT_EQ(table.size(), 2304u);
+    EXPECT_TRUE(std::all_of(table.begin(), table.begin() + 1024, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(table.end() - 1024, table.end(), [](uint8_t b) { return b == 255; }));
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(table[1024 + i], i);
+    InitClampTable();
+    EXPECT_EQ(ClampTable().data(), table.data()) << "a second build keeps the table where it is";
+    EXPECT_EQ(table[1024 + 100], 100);
+
+    // Sums of one, two and four pixels.
+    const struct {
+        uint8_t (*helper)(int, int, int, int);
+        int r, g, b, shift;
+        uint8_t expected;
+    } cases[] = {
+        {ChromaCbLimited, 255, 0, 0, 0, 90},         {ChromaCrLimited, 255, 0, 0, 0, 240},
+        {ChromaCbLimited, 0, 255, 0, 0, 54},         {ChromaCrLimited, 0, 255, 0, 0, 34},
+        {ChromaCbLimited, 255, 0, 0, 1, 109},        {ChromaCrLimited, 0, 0, 255, 1, 119},
+        {ChromaCbLimited, 765, 510, 510, 2, 119},    {ChromaCrLimited, 765, 510, 510, 2, 156},
+        {ChromaCbLimited, 1020, 1020, 1020, 2, 128}, {ChromaCbFull, 0, 0, 255, 0, 255},
+        {ChromaCrFull, 0, 0, 255, 0, 107},           {ChromaCrFull, 510, 0, 0, 1, 255},
+        {ChromaCbFull, 1020, 1020, 1020, 2, 128},    {ChromaCrFull, 0, 1020, 0, 2, 21},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.helper(c.r, c.g, c.b, c.shift), c.expected) << &c - cases;
+}
+
+TEST(YuvConversion, Yuy2AndPlanesConvertOnlyAtOneSize) {
+    const RasterImage planar = ImageOfBytes(Yuv420, 2, 1, {50, 51, 60, 70});
+    RasterImage wider(Yuy2, 4, 1);
+    std::fill_n(wider.WritableBits(), wider.Info().BufferSize(), uint8_t{0xEE});
+    EXPECT_FALSE(ConvertYuvToYuv(wider, planar));
+    EXPECT_EQ(FirstBytes(wider, 8), ByteBuffer(8, 0xEE));
+    RasterImage taller(Yuv420, 2, 2);
+    std::fill_n(taller.WritableBits(), taller.Info().BufferSize(), uint8_t{0xEE});
+    EXPECT_FALSE(ConvertYuvToYuv(taller, ImageOfBytes(Yuy2, 2, 1, {1, 2, 3, 4})));
+    EXPECT_EQ(FirstBytes(taller, 6), ByteBuffer(6, 0xEE));
+
+    // A Yuy2 target that is only described is given its pixels.
+    RasterImage described;
+    described.ReshapeLike(ImageInfo(Yuy2, 2, 1));
+    ASSERT_TRUE(ConvertYuvToYuv(described, planar));
+    EXPECT_EQ(FirstBytes(described, 4), (ByteBuffer{50, 60, 51, 70}));
 }
 
 TEST(ConvertImage, SplitsNv12AndRefusesTheRest) {

@@ -90,15 +90,9 @@ bool RgbToYuv(RasterImage& target, const RasterImage& source) {
     return true;
 }
 
-/// Packed YUV only into a target of its own size; planar YUV also into a larger one, in whose middle it stands.
+/// The decoder checks sizes itself: a planar picture may also stand in the middle of a larger Bgra32 frame.
 bool YuvToRgb(RasterImage& target, const RasterImage& source) {
-    const bool fits =
-        source.Format() == PixelFormat::Yuy2
-            ? target.Info().SameSize(source.Info())
-            : IsPlanar(source.Format()) && target.Width() >= source.Width() && target.Height() >= source.Height();
-    if (!fits || !IsRgb(target.Format())) return false;
-    ConvertYuvToRgb(target, source);
-    return true;
+    return IsRgb(target.Format()) && ConvertYuvToRgb(target, source);
 }
 
 constexpr int FormatCount = static_cast<int>(PixelFormat::Indexed8) + 1;
