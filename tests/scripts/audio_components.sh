@@ -129,6 +129,37 @@ for file in tone.wv voice.amr tone.au tone.gsm; do
     done
 done
 
+# Sun headers of damaged files: rates whose byte rate passes 32 bits or a signed int, no channels or billions of them,
+# data that starts past the end. Each is decoded or refused like the random damage above.
+sox tone.wav -b 24 tone24.au
+while read -r name offset encoding rate channels; do
+    /usr/bin/python3 - "$offset" "$encoding" "$rate" "$channels" "$name.au" <<'PY'
+import struct, sys
+offset, encoding, rate, channels = (int(value, 0) for value in sys.argv[1:5])
+samples = open('tone24.au', 'rb').read()[24:2000]
+open(sys.argv[5], 'wb').write(b'.snd' + struct.pack('>IIIII', offset, 0xFFFFFFFF, encoding, rate, channels) + samples)
+PY
+    rm -f broken.out broken.out.part
+    code=0
+    run soxdec "$name.au" broken.out || code=$?
+    if ((code == 0)); then
+        [[ -s broken.out ]] && pass || fail "$name: done without output"
+    elif ((code == 2)); then
+        [[ ! -e broken.out && ! -e broken.out.part ]] && pass || fail "$name: output left behind"
+    else
+        fail "$name: exit code $code"
+    fi
+done <<END
+stereo-939mhz   44          4 0x3800562a 2
+stereo-2ghz     44          4 0x7fffffff 2
+mono-2ghz       44          4 0x7fffffff 1
+thirty-two      44          4 0x3800562a 32
+no-channels     44          4 22050      0
+many-channels   44          4 22050      0xffffffff
+negative-rate   44          5 0x80000000 2
+past-the-end    0xfffffff0  4 22050      2
+END
+
 # A score as MP3 is as long as its WAV conversion, and its notes begin at the same moments.
 notes=""
 for pitch in C D E F G A B C D E F G; do

@@ -24,6 +24,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -219,6 +220,11 @@ private:
 
 using WavHeaderBytes = std::array<uint8_t, 44>;
 
+// Of 16-bit samples at the output's rate and channels: the byte rate that a WAV header holds in 32 bits.
+uint64_t BytesPerSecond(int sampleRate, int channels) {
+    return uint64_t(sampleRate) * uint64_t(channels) * 2;
+}
+
 WavHeaderBytes WavHeader(int sampleRate, int channels, uint32_t dataBytes) {
     WavHeaderBytes header{};
     size_t at = 0;
@@ -236,8 +242,8 @@ WavHeaderBytes WavHeader(int sampleRate, int channels, uint32_t dataBytes) {
     number(1, 2);
     number(uint32_t(channels), 2);
     number(uint32_t(sampleRate), 4);
-    number(uint32_t(sampleRate * channels * 2), 4);
-    number(uint32_t(channels * 2), 2);
+    number(uint32_t(BytesPerSecond(sampleRate, channels)), 4);
+    number(uint32_t(channels) * 2, 2);
     number(16, 2);
     tag("data");
     number(dataBytes, 4);
@@ -262,6 +268,8 @@ struct ResamplerFreer {
 
 // A WAV data chunk stops short of 4 GB.
 constexpr uint64_t MaxDataBytes = 0xFFFFFFFFu - 64;
+// Frames converted in one call; a frame of a damaged file may claim far more.
+constexpr int64_t MaxConvertedFrames = int64_t{1} << 20;
 
 class Decoder {
 public:
@@ -286,7 +294,7 @@ public:
             av_packet_unref(packet.get());
         }
         avcodec_send_packet(codec_.get(), nullptr);
-        if (!Drain(frame.get(), output, decodedAny) || !Convert(nullptr, output)) return Exit::Output;
+        if (!Drain(frame.get(), output, decodedAny) || !Flush(output)) return Exit::Output;
         if (!decodedAny || dataBytes_ == 0) return Exit::Input;
         if (wav && !output.WriteAt(0, WavHeader(outRate_, outChannels_, uint32_t(dataBytes_)).data(),
                                    sizeof(WavHeaderBytes))) {
@@ -327,6 +335,8 @@ private:
         if (codec_->sample_rate <= 0 || channels <= 0 || channels > 32) return Exit::Input;
         outRate_ = job.kind == OutputKind::HeaderlessNarrowband ? 8000 : codec_->sample_rate;
         outChannels_ = job.kind == OutputKind::HeaderlessNarrowband ? 1 : channels;
+        // A damaged header can give a rate that no WAV file holds.
+        if (BytesPerSecond(outRate_, outChannels_) > UINT32_MAX) return Exit::Input;
         return Exit::Done;
     }
 
@@ -355,20 +365,32 @@ private:
 
     // Writes the frame's samples, or with no frame what the converter still holds.
     bool Convert(const AVFrame* frame, OutputFile& output) {
+        filled_ = false;
         if (!resampler_) return true;
         const int inFrames = frame ? frame->nb_samples : 0;
-        const int capacity = swr_get_out_samples(resampler_.get(), inFrames) + 32;
-        if (capacity <= 0) return true;
+        const int expected = swr_get_out_samples(resampler_.get(), inFrames);
+        if (expected < 0) return true;
+        // The converter keeps what does not fit for the next call.
+        const int capacity = int(std::min<int64_t>(int64_t(expected) + 32, MaxConvertedFrames));
         samples_.resize(size_t(capacity) * outChannels_);
         uint8_t* out[] = {reinterpret_cast<uint8_t*>(samples_.data())};
         const int converted =
             swr_convert(resampler_.get(), out, capacity,
                         frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
+        filled_ = converted == capacity;
         if (converted <= 0) return true;
         const uint64_t bytes = uint64_t(converted) * outChannels_ * 2;
         if (dataBytes_ + bytes > MaxDataBytes) return true;
         dataBytes_ += bytes;
         return output.Write(samples_.data(), size_t(bytes));
+    }
+
+    // What the converter still holds, over as many calls as it takes to empty it.
+    bool Flush(OutputFile& output) {
+        do {
+            if (!Convert(nullptr, output)) return false;
+        } while (filled_);
+        return true;
     }
 
     bool Drain(AVFrame* frame, OutputFile& output, bool& decodedAny) {
@@ -393,6 +415,8 @@ private:
     AVChannelLayout inLayout_{};
     std::vector<int16_t> samples_;
     uint64_t dataBytes_ = 0;
+    /// The last conversion filled its room, so the converter may hold more.
+    bool filled_ = false;
 };
 
 const Role* FindRole(std::wstring_view programName) {
