@@ -1,5 +1,6 @@
 #include "vesk/video/ffmpeg_writer.h"
 
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,9 +34,9 @@ TEST(FfmpegWriter, FitsThePictureToContainerAndCodec) {
         {Format(321, 241, 30), CodecId::H264, "mp4", 322, 242, 1, 1},
         {Format(725, 481, 30), CodecId::Mpeg2Video, "dvd", 720, 482, 1, 1},
         {Format(321, 241, 30), CodecId::HuffYuv, "avi", 322, 241, 1, 1},
-        // RealMedia: square pixels, sides in multiples of 4.
+        // RealMedia: square pixels, sides in multiples of 4, and the picture keeps its size.
         {Format(322, 243, 30), CodecId::Rv20, "rm", 320, 240, 1, 1},
-        {Format(322, 240, 25, 4, 3), CodecId::Rv20, "rm", 428, 240, 1, 1},
+        {Format(322, 240, 25, 4, 3), CodecId::Rv20, "rm", 320, 240, 1, 1},
     };
     for (const auto& test : cases) {
         const FfmpegPictureGeometry geometry = FfmpegGeometryFor(test.format, test.codec, test.container);
@@ -92,6 +93,8 @@ TEST(FfmpegWriter, ChoosesTheEncodersClock) {
     // An encoder's own list ends where its rates stop rising.
     const std::vector<Rational> listed = {{10, 1}, {15, 1}, {5, 1}, {30, 1}};
     EXPECT_EQ(FfmpegTimeBaseFor(29, CodecId::H264, listed), (Rational{1, 15}));
+    EXPECT_EQ(FfmpegTimeBaseFor(30, CodecId::H264, listed), (Rational{1, 15}));
+    EXPECT_EQ(FfmpegTimeBaseFor(10, CodecId::H264, listed), (Rational{1, 10}));
 }
 
 TEST(FfmpegWriter, ConvertsSamplesAtFullScale) {
@@ -125,13 +128,20 @@ TEST_F(FfmpegWriterFiles, LimitsTheSoundToWhatItsCodecTakes) {
     ASSERT_TRUE(EnsureFfmpegComponent(task_));
     const struct {
         CodecId codec;
-        int32_t kbps, rate, channels;
+        int32_t kbps, rate, channels, forcedRate;
         int32_t encodedRate, encodedChannels, encodedKbps;
     } cases[] = {
         // AAC at most 4.5 bits a sample: 198 kbit/s for mono at 44.1 kHz, whose stream then takes half of it.
-        {CodecId::Aac, 256, 44100, 1, 44100, 1, 99},  {CodecId::Aac, 128, 47000, 2, 48000, 2, 128},
-        {CodecId::Aac, 128, 10000, 2, 11025, 2, 99},  {CodecId::Mp3, 320, 22050, 2, 22050, 2, 160},
-        {CodecId::Mp3, 128, 44100, 6, 44100, 2, 128},
+        {CodecId::Aac, 256, 44100, 1, 0, 44100, 1, 99},
+        {CodecId::Aac, 128, 47000, 2, 0, 48000, 2, 128},
+        {CodecId::Aac, 128, 10000, 2, 0, 11025, 2, 99},
+        // MP3 above 160 kbit/s only for a source above 24 kHz, whatever rate it is encoded at.
+        {CodecId::Mp3, 320, 22050, 2, 0, 22050, 2, 160},
+        {CodecId::Mp3, 320, 22050, 2, 44100, 44100, 2, 160},
+        {CodecId::Mp3, 320, 44100, 2, 22050, 22050, 2, 320},
+        {CodecId::Mp3, 128, 44100, 6, 0, 44100, 2, 128},
+        // Speech at the mode the settings name, in mono at 8 kHz.
+        {CodecId::AmrNb, 10200, 44100, 2, 0, 8000, 1, 10},
     };
     for (const auto& test : cases) {
         FfmpegCodecChoice choice;
@@ -139,10 +149,11 @@ TEST_F(FfmpegWriterFiles, LimitsTheSoundToWhatItsCodecTakes) {
         choice.video = CodecId::H264;
         choice.audio = test.codec;
         choice.audioKbps = test.kbps;
+        choice.sampleRate = test.forcedRate;
         choice.qualityMode = true;
         choice.quality = 23;
         FfmpegWriter writer(choice, &task_);
-        ASSERT_TRUE(writer.OpenFormat(folder_.Path(L"film.mkv")));
+        ASSERT_TRUE(writer.OpenFormat(folder_.Path(test.codec == CodecId::AmrNb ? L"film.3gp" : L"film.mkv")));
         ASSERT_FALSE(writer.AddVideoStream(Format(64, 48, 25))->IsFailed());
         const SoundWriterRef sound = writer.AddAudioStream(test.rate, test.channels);
         ASSERT_TRUE(sound) << int(test.codec) << " " << test.rate;
@@ -181,6 +192,14 @@ TEST_F(FfmpegWriterFiles, LeavesNothingOfAFilmThatFailed) {
         // A writer with nothing to encode the pictures with opens nothing.
         FfmpegWriter writer(FfmpegCodecChoice(), &task_);
         EXPECT_FALSE(writer.OpenFormat(path));
+    }
+    {
+        // Pictures of a format that the library has no name for have no encoder.
+        FfmpegWriter writer(choice, &task_);
+        ASSERT_TRUE(writer.OpenFormat(path));
+        VideoFormat indexed = Format(64, 48, 25);
+        indexed.image = ImageInfo(PixelFormat::Indexed8, 64, 48);
+        EXPECT_TRUE(writer.AddVideoStream(indexed)->IsFailed());
     }
     EXPECT_EQ(folder_.Read(L"film.mp4"), "older");
     EXPECT_EQ(folder_.Names(), StringList{L"film.mp4"});
@@ -278,6 +297,130 @@ TEST_F(FfmpegWriterFiles, PutsTheIndexInFrontOnlyForMpeg4PartTwoInMp4) {
         ASSERT_NE(pictures, ByteString::npos) << test.name;
         EXPECT_EQ(index < pictures, test.indexFirst) << test.name;
     }
+}
+
+// Bytes of a film of ten noisy pictures, written with that choice.
+size_t FilmBytes(const FfmpegCodecChoice& choice, TaskContext& task, const WideString& path) {
+    FfmpegWriter writer(choice, &task);
+    if (!writer.OpenFormat(path)) return 0;
+    const FrameSinkRef sink = writer.AddVideoStream(Format(160, 120, 25));
+    if (sink->IsFailed() || !writer.WriteHeader()) return 0;
+    VideoFrame frame;
+    frame.image = RasterImage(sink->Format().image.format, 160, 120);
+    uint32_t noise = 12345;
+    for (int i = 0; i < 10; ++i) {
+        for (int y = 0; y < 120; ++y) {
+            uint8_t* row = frame.image.Row(y);
+            for (int x = 0; x < 160; ++x) row[x] = uint8_t((noise = noise * 1103515245 + 12345) >> 24);
+        }
+        frame.timeMs = i * 40;
+        if (!sink->WriteFrame(frame)) return 0;
+    }
+    if (!sink->Finish()) return 0;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ? size_t(data.nFileSizeLow) : 0;
+}
+
+TEST_F(FfmpegWriterFiles, EncodesAtTheQualityChosen) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    const struct {
+        CodecId codec;
+        VideoOutputType type;
+        const wchar_t* name;
+        int32_t finer, coarser;
+    } cases[] = {
+        {CodecId::H264, VideoOutputType::Mkv, L"h264.mkv", 17, 45},
+        {CodecId::Mpeg4, VideoOutputType::Mkv, L"mpeg4.mkv", 2, 16},
+        {CodecId::Theora, VideoOutputType::Ogv, L"theora.ogv", 10, 0},
+        {CodecId::Vp8, VideoOutputType::Webm, L"vp8.webm", 4, 45},
+    };
+    for (const auto& test : cases) {
+        FfmpegCodecChoice choice;
+        choice.type = test.type;
+        choice.video = test.codec;
+        choice.qualityMode = true;
+        choice.maxKbps = 4000;
+        choice.quality = test.finer;
+        const size_t finer = FilmBytes(choice, task_, folder_.Path(WideString(L"finer-") + test.name));
+        choice.quality = test.coarser;
+        const size_t coarser = FilmBytes(choice, task_, folder_.Path(WideString(L"coarser-") + test.name));
+        ASSERT_GT(coarser, 0u) << test.name;
+        EXPECT_GT(finer, coarser * 3 / 2) << test.name;
+    }
+}
+
+// The sizes of the sound chunks of an AVI-like file, in their order; `padded`: chunks take an even number of bytes.
+std::vector<uint32_t> SoundChunkSizes(const ByteString& file, bool padded) {
+    std::vector<uint32_t> sizes;
+    size_t at = file.find("movi");
+    if (at == ByteString::npos) return sizes;
+    for (at += 4; at + 8 <= file.size();) {
+        const std::string_view tag(file.data() + at, 4);
+        uint32_t size = 0;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (tag != "00dc" && tag != "01wb") break;
+        if (tag == "01wb") sizes.push_back(size);
+        at += 8 + size + (padded ? size % 2 : 0);
+    }
+    return sizes;
+}
+
+TEST_F(FfmpegWriterFiles, EndsEverySecondOfAmvSoundWithABlock) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    const WideString path = folder_.Path(L"film.amv");
+    {
+        FfmpegWriter writer(FfmpegCodecChoice::FromSettings(VideoOutputSettings(VideoOutputType::Amv)), &task_);
+        ASSERT_TRUE(writer.OpenFormat(path));
+        const FrameSinkRef sink = writer.AddVideoStream(Format(128, 128, 16));
+        const SoundWriterRef sound = writer.AddAudioStream(22050, 1);
+        ASSERT_TRUE(sound);
+        ASSERT_TRUE(writer.WriteHeader());
+        VideoFrame frame;
+        frame.image = RasterImage(sink->Format().image.format, 128, 128);
+        int64_t written = 0;
+        for (int i = 0; i < 32; ++i) {
+            frame.timeMs = i * 1000 / 16;
+            ASSERT_TRUE(sink->WriteFrame(frame));
+            // The sound of one picture, a 16th of a second.
+            const int64_t end = int64_t(i + 1) * 22050 / 16;
+            const std::vector<float> tone(size_t(end - written), 0.25f);
+            sound->Write(tone.data(), int(tone.size()));
+            written = end;
+        }
+        ASSERT_TRUE(sound->Finish());
+        ASSERT_TRUE(sink->Finish());
+    }
+    // A block of 1378 samples with each picture, 697 bytes; the 16th of each second holds the two samples left.
+    const std::vector<uint32_t> blocks = SoundChunkSizes(folder_.Read(L"film.amv"), false);
+    ASSERT_GE(blocks.size(), 32u);
+    for (size_t i = 0; i < 32; ++i) EXPECT_EQ(blocks[i], i % 16 == 15 ? 698u : 697u) << i;
+}
+
+TEST_F(FfmpegWriterFiles, MakesTheLastFrameOfSoundWhole) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    FfmpegCodecChoice choice;
+    choice.type = VideoOutputType::Avi;
+    choice.video = CodecId::Mpeg4;
+    choice.audio = CodecId::PcmS16Le;
+    choice.qualityMode = true;
+    choice.quality = 5;
+    {
+        FfmpegWriter writer(choice, &task_);
+        ASSERT_TRUE(writer.OpenFormat(folder_.Path(L"film.avi")));
+        const FrameSinkRef sink = writer.AddVideoStream(Format(64, 48, 25));
+        const SoundWriterRef sound = writer.AddAudioStream(44100, 2);
+        ASSERT_TRUE(sound);
+        ASSERT_TRUE(writer.WriteHeader());
+        VideoFrame frame;
+        frame.image = RasterImage(sink->Format().image.format, 64, 48);
+        ASSERT_TRUE(sink->WriteFrame(frame));
+        const std::vector<float> tone(2000, 0.25f);
+        sound->Write(tone.data(), 1000);
+        ASSERT_TRUE(sound->Finish());
+        ASSERT_TRUE(sink->Finish());
+    }
+    // 16-bit PCM goes in frames of 32 KiB of samples: 16384 stereo samples, 1000 of them sound.
+    EXPECT_EQ(SoundChunkSizes(folder_.Read(L"film.avi"), true), std::vector<uint32_t>{65536});
 }
 
 TEST(FfmpegWriterChoice, TakesTheQualityTableOrTheBitRate) {
@@ -493,6 +636,10 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
     // VP8 for a bit rate opens with the options that both modes share.
     VideoOutputSettings webmRate(VideoOutputType::Webm);
     webmRate.general.videoQuality.qualityMode = false;
+    VideoOutputSettings vp9Rate(VideoOutputType::Webm);
+    vp9Rate.general.video = CodecId::Vp9;
+    vp9Rate.general.videoQuality.qualityMode = false;
+    vp9Rate.general.videoQuality.kbps = 500;
     VideoOutputSettings huffyuv(VideoOutputType::Avi);
     huffyuv.avi.pipelineCodec = 1;
     const struct {
@@ -515,6 +662,7 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
         {L"film.ogv", VideoOutputSettings(VideoOutputType::Ogv), 320, 240, 1, 1, 30, 44100, 2},
         {L"film.webm", VideoOutputSettings(VideoOutputType::Webm), 320, 240, 1, 1, 30, 44100, 2},
         {L"rate.webm", webmRate, 320, 240, 1, 1, 30, 44100, 2},
+        {L"vp9.webm", vp9Rate, 320, 240, 1, 1, 30, 44100, 2},
         {L"lossless.avi", huffyuv, 320, 240, 1, 1, 30, 44100, 2},
         // The console's one picture size and rate, and its sound at 24 kHz.
         {L"psp.mp4", pspMpeg4, 320, 240, 1, 1, 30000.0 / 1001, 24000, 2},

@@ -42,47 +42,37 @@ int32_t PcmFrameSamples(AVCodecID codec, int32_t channels) {
 class FfmpegAudioEncoder final : public AudioEncoder {
 public:
     /// `blockSamples`: samples in each frame, for the encoders that let it be chosen; 0 for their default. `quality`:
-    /// the fixed quality of a Vorbis stream, -1 for its bit rate.
+    /// the fixed quality of a Vorbis stream, -1 for its bit rate. `wholeSeconds`: each second of sound ends with the
+    /// last sample of a frame, the frame before it made longer to reach it.
     FfmpegAudioEncoder(FfmpegLibrary& library, const AVCodec& codec, int32_t sampleRate, int32_t channels,
-                       int64_t bitRate, bool globalHeader, int32_t blockSamples, int32_t quality)
-        : library_(library), sampleRate_(sampleRate), channels_(channels) {
-        context_ = library_.AllocCodecContext(&codec);
+                       int64_t bitRate, bool globalHeader, int32_t blockSamples, int32_t quality, bool wholeSeconds)
+        : library_(library),
+          codec_(codec),
+          sampleRate_(sampleRate),
+          channels_(channels),
+          bitRate_(bitRate),
+          globalHeader_(globalHeader),
+          quality_(quality),
+          wholeSeconds_(wholeSeconds) {
         packet_ = library_.AllocPacket();
         frame_ = library_.AllocFrame();
-        if (!context_ || !packet_ || !frame_) return;
-        context_->codec_type = AVMEDIA_TYPE_AUDIO;
-        context_->sample_rate = sampleRate;
-        context_->ch_layout = DefaultLayout(library_, channels);
-        // A constant rate.
-        context_->bit_rate = context_->rc_min_rate = context_->rc_max_rate = bitRate;
-        context_->bit_rate_tolerance = 0;
-        context_->time_base = {1, sampleRate};
-        context_->sample_fmt = ChooseSampleFormat(codec);
-        if (globalHeader) context_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (codec.id == AV_CODEC_ID_VORBIS) {
-            context_->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
-            if (quality >= 0) {
-                context_->flags |= AV_CODEC_FLAG_QSCALE;
-                context_->global_quality = quality * FF_QP2LAMBDA;
-            }
-        }
-        AVDictionary* options = nullptr;
-        if (blockSamples > 0) library_.DictSet(&options, "block_size", std::to_string(blockSamples).c_str());
-        const int opened = library_.OpenCodec(context_, &codec, &options);
-        library_.DictFree(&options);
-        if (opened < 0) return;
+        if (!packet_ || !frame_) return;
+        context_ = Open(blockSamples);
+        if (!context_) return;
         const AVSampleFormat packed = PackedOf(context_->sample_fmt);
         if (packed < AV_SAMPLE_FMT_U8 || packed > AV_SAMPLE_FMT_FLT) return;
         format_ = static_cast<EncoderSampleFormat>(packed);
         planar_ = context_->sample_fmt != packed;
         frameSize_ = context_->frame_size > 1 ? context_->frame_size : PcmFrameSamples(context_->codec_id, channels);
-        smallLast_ = (codec.capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+        // A second of sound at most is staged.
+        if (wholeSeconds_) staged_.reserve(size_t(sampleRate_) * size_t(channels_));
         if (context_->extradata_size > 0)
             config_.assign(context_->extradata, context_->extradata + context_->extradata_size);
         working_ = true;
     }
     ~FfmpegAudioEncoder() override {
         library_.CloseCodec(context_);
+        for (auto& [samples, context] : longer_) library_.CloseCodec(context);
         library_.FreePacket(packet_);
         library_.FreeFrame(frame_);
     }
@@ -92,11 +82,11 @@ public:
     bool Encode(std::span<const float> interleaved, int32_t frames) override {
         if (!working_ || flushed_ || frames < 0 || size_t(frames) * channels_ > interleaved.size()) return false;
         staged_.insert(staged_.end(), interleaved.begin(), interleaved.begin() + ptrdiff_t(frames) * channels_);
-        const size_t frameValues = size_t(frameSize_) * channels_;
         size_t used = 0;
-        while (working_ && staged_.size() - used >= frameValues) {
-            working_ = SendFrame(std::span<const float>(staged_).subspan(used, frameValues), frameSize_);
-            used += frameValues;
+        for (int32_t length = FrameLength(); working_ && staged_.size() - used >= size_t(length) * channels_;
+             length = FrameLength()) {
+            working_ = SendFrame(std::span<const float>(staged_).subspan(used, size_t(length) * channels_), length);
+            used += size_t(length) * channels_;
         }
         staged_.erase(staged_.begin(), staged_.begin() + ptrdiff_t(used));
         return working_;
@@ -104,25 +94,20 @@ public:
 
     bool Flush() override {
         if (!working_ || flushed_) return false;
-        if (!staged_.empty()) {
-            // The last block: short where the encoder takes that, else made whole with silence.
-            const int32_t frames = int32_t(staged_.size() / channels_);
-            if (!smallLast_) staged_.resize(size_t(frameSize_) * channels_, 0.0f);
-            working_ = SendFrame(staged_, smallLast_ ? frames : frameSize_);
-            staged_.clear();
-        }
+        // The last frame is made whole with silence.
+        const int32_t length = FrameLength();
+        staged_.resize(size_t(length) * channels_, 0.0f);
+        working_ = SendFrame(staged_, length);
+        staged_.clear();
         flushed_ = true;
-        working_ = working_ && library_.SendFrame(context_, nullptr) >= 0;
+        working_ = working_ && library_.SendFrame(context_, nullptr) >= 0 && Collect(context_);
+        for (auto& [samples, context] : longer_)
+            working_ = working_ && library_.SendFrame(context, nullptr) >= 0 && Collect(context);
         return working_;
     }
 
     bool GetPacket(EncodedPacket& packet) override {
-        if (!working_) return false;
-        if (ready_.empty() && !Collect()) {
-            working_ = false;
-            return false;
-        }
-        if (ready_.empty()) return false;
+        if (!working_ || ready_.empty()) return false;
         packet = std::move(ready_.front());
         ready_.pop_front();
         return !packet.data.empty();
@@ -147,14 +132,73 @@ private:
         return codec.sample_fmts[0];
     }
 
+    // An encoder of this sound with frames of `blockSamples`, or its default; null when it will not open.
+    AVCodecContext* Open(int32_t blockSamples) {
+        AVCodecContext* context = library_.AllocCodecContext(&codec_);
+        if (!context) return nullptr;
+        context->codec_type = AVMEDIA_TYPE_AUDIO;
+        context->sample_rate = sampleRate_;
+        context->ch_layout = DefaultLayout(library_, channels_);
+        // A constant rate.
+        context->bit_rate = context->rc_min_rate = context->rc_max_rate = bitRate_;
+        context->bit_rate_tolerance = 0;
+        context->time_base = {1, sampleRate_};
+        context->sample_fmt = ChooseSampleFormat(codec_);
+        if (globalHeader_) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (codec_.id == AV_CODEC_ID_VORBIS) {
+            context->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+            if (quality_ >= 0) {
+                context->flags |= AV_CODEC_FLAG_QSCALE;
+                context->global_quality = quality_ * FF_QP2LAMBDA;
+            }
+        }
+        AVDictionary* options = nullptr;
+        if (blockSamples > 0) library_.DictSet(&options, "block_size", std::to_string(blockSamples).c_str());
+        const int opened = library_.OpenCodec(context, &codec_, &options);
+        library_.DictFree(&options);
+        if (opened < 0) library_.CloseCodec(context);
+        return context;
+    }
+
+    // Samples in the next frame. With whole seconds, w values written and e = (w + f) mod rate: the encoder's frame
+    // size f, and the rest of the second added to the frame after which a whole frame would not fit in it.
+    int32_t FrameLength() const {
+        if (!wholeSeconds_) return frameSize_;
+        const auto e = int32_t((written_ + frameSize_) % sampleRate_);
+        return e != 0 && frameSize_ + e > sampleRate_ ? frameSize_ + sampleRate_ - e : frameSize_;
+    }
+
+    // The encoder for frames of that length: the one opened first for its own, another opened for a longer one.
+    AVCodecContext* ContextFor(int32_t frames) {
+        if (frames == frameSize_) return context_;
+        for (auto& [samples, context] : longer_) {
+            if (samples == frames) return context;
+        }
+        AVCodecContext* context = Open(frames);
+        if (context) longer_.emplace_back(frames, context);
+        return context;
+    }
+
     bool SendFrame(std::span<const float> values, int32_t frames) {
+        AVCodecContext* context = ContextFor(frames);
+        if (!context) return false;
+        if (frames > frameCapacity_) {
+            // A buffer for the longest frame so far.
+            library_.FreeFrame(frame_);
+            frame_ = library_.AllocFrame();
+            if (!frame_) return false;
+            frame_->nb_samples = frames;
+            frame_->format = context->sample_fmt;
+            frame_->ch_layout = context->ch_layout;
+            if (library_.AllocFrameBuffer(frame_) < 0) return false;
+            frameCapacity_ = frames;
+        }
+        if (library_.MakeFrameWritable(frame_) < 0) return false;
         frame_->nb_samples = frames;
-        frame_->format = context_->sample_fmt;
+        frame_->format = context->sample_fmt;
         frame_->sample_rate = sampleRate_;
         // The layouts opened here are plain ones, which own no memory.
-        frame_->ch_layout = context_->ch_layout;
-        if (!frame_->buf[0] && library_.AllocFrameBuffer(frame_) < 0) return false;
-        if (library_.MakeFrameWritable(frame_) < 0) return false;
+        frame_->ch_layout = context->ch_layout;
         const size_t count = size_t(frames) * channels_;
         if (planar_) {
             std::vector<float> channel(static_cast<size_t>(frames));
@@ -167,13 +211,14 @@ private:
         }
         frame_->pts = samplesSent_;
         samplesSent_ += frames;
-        return library_.SendFrame(context_, frame_) >= 0 && Collect();
+        written_ += int64_t(count);
+        return library_.SendFrame(context, frame_) >= 0 && Collect(context);
     }
 
     // Takes what the encoder has ready: it holds one packet at most, and refuses further frames until that is taken.
-    bool Collect() {
+    bool Collect(AVCodecContext* context) {
         for (;;) {
-            const int result = library_.ReceivePacket(context_, packet_);
+            const int result = library_.ReceivePacket(context, packet_);
             if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
             if (result < 0) return false;
             std::optional<EncodedPacket> encoded = ToEncodedPacket(*packet_, {1, sampleRate_});
@@ -184,17 +229,24 @@ private:
     }
 
     FfmpegLibrary& library_;
+    const AVCodec& codec_;
     AVCodecContext* context_ = nullptr;
+    std::vector<std::pair<int32_t, AVCodecContext*>> longer_;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
+    int32_t frameCapacity_ = 0;
     int32_t sampleRate_;
     int32_t channels_;
+    int64_t bitRate_;
+    bool globalHeader_;
+    int32_t quality_;
+    bool wholeSeconds_;
     EncoderSampleFormat format_ = EncoderSampleFormat::Signed16;
     bool planar_ = false;
-    bool smallLast_ = false;
     int32_t frameSize_ = 0;
     std::vector<float> staged_;
     int64_t samplesSent_ = 0;
+    int64_t written_ = 0;  // Values handed to the encoders.
     bool flushed_ = false;
     bool working_ = false;
     ByteBuffer config_;
@@ -216,9 +268,10 @@ std::optional<EncodedPacket> ToEncodedPacket(const AVPacket& packet, Rational ti
 
 std::unique_ptr<AudioEncoder> MakeFfmpegAudioEncoder(FfmpegLibrary& library, const AVCodec& codec, int32_t sampleRate,
                                                      int32_t channels, int64_t bitRate, bool globalHeader,
-                                                     int32_t blockSamples, int32_t quality, int32_t& frameSamples) {
+                                                     int32_t blockSamples, int32_t quality, bool wholeSeconds,
+                                                     int32_t& frameSamples) {
     auto encoder = std::make_unique<FfmpegAudioEncoder>(library, codec, sampleRate, channels, bitRate, globalHeader,
-                                                        blockSamples, quality);
+                                                        blockSamples, quality, wholeSeconds);
     frameSamples = encoder->FrameSamples();
     return encoder;
 }

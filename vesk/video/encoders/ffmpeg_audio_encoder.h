@@ -15,13 +15,16 @@ namespace vesk {
 
 class FfmpegLibrary;
 
-/// Sound through one of the library's encoders, in whole frames of the encoder's size; packet times count samples.
-/// `blockSamples`: samples in each frame, for the encoders that let it be chosen; 0 for their default. `quality`: the
-/// fixed quality of a Vorbis stream, -1 for its bit rate. The encoder is not working when the codec would not open;
-/// `frameSamples` receives the samples it takes in each frame.
+/// Sound through one of the library's encoders, in whole frames of the encoder's size, the last one made whole with
+/// silence; packet times count samples. `blockSamples`: samples in each frame, for the encoders that let it be chosen;
+/// 0 for their default. `quality`: the fixed quality of a Vorbis stream, -1 for its bit rate. `wholeSeconds`: the frame
+/// after which no whole frame fits in the second is made longer to end it, so that every second of sound ends with a
+/// frame. The encoder is not working when the codec would not open; `frameSamples` receives the samples it takes in
+/// each frame.
 std::unique_ptr<AudioEncoder> MakeFfmpegAudioEncoder(FfmpegLibrary& library, const AVCodec& codec, int32_t sampleRate,
                                                      int32_t channels, int64_t bitRate, bool globalHeader,
-                                                     int32_t blockSamples, int32_t quality, int32_t& frameSamples);
+                                                     int32_t blockSamples, int32_t quality, bool wholeSeconds,
+                                                     int32_t& frameSamples);
 
 /// The library's packet as one of ours; nothing when its bytes find no room.
 std::optional<EncodedPacket> ToEncodedPacket(const AVPacket& packet, Rational timeBase);

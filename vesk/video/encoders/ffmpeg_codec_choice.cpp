@@ -13,7 +13,7 @@ namespace vesk {
 namespace {
 
 bool IsSquarePixelContainer(std::string_view container) {
-    return container == "flv" || container == "avi" || container == "amv" || container == "rm";
+    return container == "flv" || container == "avi" || container == "amv";
 }
 
 const Rational MpegFrameRates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001},
@@ -246,8 +246,9 @@ FfmpegPictureGeometry FfmpegGeometryFor(const VideoFormat& format, CodecId codec
         }
         geometry.aspectX = geometry.aspectY = 1;
     }
-    // RealMedia's players take sides in multiples of 4.
+    // RealMedia's players take square pixels, and sides in multiples of 4.
     if (container == "rm") {
+        geometry.aspectX = geometry.aspectY = 1;
         geometry.width -= geometry.width % 4;
         geometry.height -= geometry.height % 4;
     }
@@ -288,13 +289,13 @@ Rational FfmpegTimeBaseFor(double frameRate, CodecId codec, std::span<const Rati
         double best = 0, previous = 0;
         for (const Rational& entry : rates) {
             if (entry.den <= 0 || entry.num <= 0) break;
+            const double entryRate = double(entry.num) / entry.den;
+            // Lists are in rising order; one that falls has ended.
+            if (chosen && entryRate < previous) break;
             if (entry.num == timeBase.den && entry.den == timeBase.num) {
                 chosen = &entry;
                 break;
             }
-            const double entryRate = double(entry.num) / entry.den;
-            // Lists are in rising order; one that falls has ended.
-            if (chosen && entryRate < previous) break;
             const double distance = std::fabs(entryRate - rate);
             if (!chosen || distance < best) {
                 chosen = &entry;

@@ -160,7 +160,7 @@ struct FfmpegWriter::State {
     VideoFormat sinkFormat;
     int videoStream = -1;
     int64_t lastPts = INT64_MIN;
-    int frameQuality = 0;  // Lambda of a fixed quantiser; 0 for rate control.
+    int frameQuality = 0;  // Lambda of the quantiser that MPEG-4 part 2 takes from each picture; 0 for the others.
     bool firstFrameHandled = false;
 
     // The sound.
@@ -169,6 +169,8 @@ struct FfmpegWriter::State {
     int32_t sampleRate = 0;
     int32_t channels = 0;
     int32_t audioKbps = 0;
+    int32_t programFrameSamples = 0;  // Samples in a frame of the encoder program; 0 for the library's encoders.
+    int64_t programSamples = 0;       // Samples handed to the encoder program.
     bool audioFlushed = false;
 
     bool headerWritten = false;
@@ -307,7 +309,9 @@ struct FfmpegWriter::State {
 
     bool EncodeAudio(std::span<const float> samples) {
         if (!Usable() || !headerWritten || !audio || audioFlushed || Cancelled()) return Fail();
-        if (!audio->Encode(samples, int32_t(samples.size() / channels)) || !DrainAudio()) return Fail();
+        const auto frames = int32_t(samples.size() / channels);
+        if (!audio->Encode(samples, frames) || !DrainAudio()) return Fail();
+        programSamples += frames;
         return true;
     }
 
@@ -315,6 +319,12 @@ struct FfmpegWriter::State {
         if (!audio || audioFlushed) return !failed;
         audioFlushed = true;
         if (failed || !headerWritten) return false;
+        // The encoder program's last frame is made whole with silence, as the library's encoders' are.
+        if (programFrameSamples > 0) {
+            const auto pad = int32_t(programFrameSamples - programSamples % programFrameSamples);
+            const std::vector<float> silence(size_t(pad) * size_t(channels), 0.0f);
+            if (!audio->Encode(silence, pad) || !DrainAudio()) return Fail();
+        }
         return (audio->Flush() && DrainAudio()) || Fail();
     }
 
@@ -400,7 +410,7 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
     const FfmpegCodecChoice& choice = s.choice;
     const bool playerProfile = choice.type == VideoOutputType::Divx || choice.type == VideoOutputType::Xvid;
     // DivX and Xvid are AVI files by another name.
-    const ByteString name = playerProfile ? ByteString("film.avi") : WideToUtf8(path);
+    const ByteString name = playerProfile ? ByteString(".avi") : WideToAnsi(path);
     const char* shortName = choice.psp                            ? "psp"
                             : choice.ipod                         ? "ipod"
                             : choice.video == CodecId::Mpeg1Video ? "mpeg"
@@ -492,16 +502,18 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     AVDictionary* options = nullptr;
     s.frameQuality = 0;
     if (choice.qualityMode) {
-        if (choice.video == CodecId::H264) {
-            s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
-        } else if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
+        if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
             c->qmin = 0;
             c->qmax = 63;
             c->bit_rate = choice.video == CodecId::Vp8 ? int64_t{maxKbps} * 1000 : 0;
         } else {
-            // A fixed quantiser: the encoder takes it from each picture.
             c->flags |= AV_CODEC_FLAG_QSCALE;
-            c->global_quality = s.frameQuality = choice.quality * FF_QP2LAMBDA;
+            c->global_quality = choice.quality * FF_QP2LAMBDA;
+            // MPEG-4 part 2 takes its quantiser from each picture. The H.264 encoder ignores a fixed quality: it
+            // takes the same value as its rate factor.
+            if (choice.video == CodecId::Mpeg4) s.frameQuality = c->global_quality;
+            if (choice.video == CodecId::H264)
+                s.library.DictSet(&options, "crf", std::to_string(c->global_quality / FF_QP2LAMBDA).c_str());
         }
     } else {
         c->bit_rate = int64_t{videoKbps} * 1000;
@@ -526,14 +538,13 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
         if (choice.video == CodecId::HuffYuv) c->rc_buffer_size = c->width * c->height * 4;
     }
 
-    // The encoder's own format, or that of the pictures where it takes it. DV's size decides its sampling.
+    // The encoder's own format, or that of the pictures where it takes it.
     const AVPixelFormat wanted = FfmpegPixelFormatOf(format.image.format);
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     const bool ownFormat = choice.video == CodecId::Mpeg2Video || choice.video == CodecId::Dv;
     for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f) {
         if (*f == wanted && !ownFormat) c->pix_fmt = wanted;
     }
-    if (choice.video == CodecId::Dv) c->pix_fmt = choice.pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
     return OpenVideoEncoder(*codec, options, format);
 }
 
@@ -543,12 +554,12 @@ FrameSinkRef FfmpegWriter::OpenVideoEncoder(const AVCodec& codec, AVDictionary* 
     AVCodecContext* c = s.video;
     const double frameRate = double(s.geometry.timeBase.den) / s.geometry.timeBase.num;
     if (s.globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // VP8 and VP9 search well at the second speed in either mode. A quality level to aim at is given only with
-    // the full range of quantisers, as the encoder refuses one outside the range it was left in the bit-rate mode.
     if (choice.video == CodecId::Vp8 || choice.video == CodecId::Vp9) {
         s.library.DictSet(&options, "quality", "good");
         s.library.DictSet(&options, "cpu-used", "1");
-        if (choice.qualityMode) s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
+        // VP8 keeps its quantisers at 4 and above unless told otherwise, and refuses a level to aim at below them.
+        if (choice.qualityMode || choice.video == CodecId::Vp9 || choice.quality >= 4)
+            s.library.DictSet(&options, "crf", std::to_string(choice.quality).c_str());
     }
     const int opened = s.library.OpenCodec(c, &codec, &options);
     s.library.DictFree(&options);
@@ -560,8 +571,10 @@ FrameSinkRef FfmpegWriter::OpenVideoEncoder(const AVCodec& codec, AVDictionary* 
     if (s.library.AllocFrameBuffer(s.picture) < 0) return FrameSinkRef();
 
     // Pictures come in the encoder's format where ours has it, else as Bgra32, which the sink converts.
+    const AVPixelFormat source = FfmpegPixelFormatOf(format.image.format);
+    if (source == AV_PIX_FMT_NONE) return FrameSinkRef();
     VideoFormat sinkFormat = format;
-    PixelFormat pixels = PixelFormatFromFfmpeg(c->pix_fmt);
+    PixelFormat pixels = source == c->pix_fmt ? format.image.format : PixelFormatFromFfmpeg(c->pix_fmt);
     if (pixels == PixelFormat::None) {
         pixels = PixelFormat::Bgra32;
         if (!s.OpenConverter()) return FrameSinkRef();
@@ -590,9 +603,10 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
         // Flash video stores MP3 at 11, 22 or 44 kHz.
         sampleRate = sampleRate <= 11025 ? 11025 : sampleRate <= 22050 ? 22050 : 44100;
     }
-    int32_t rate = choice.sampleRate > 0 ? choice.sampleRate : sampleRate;
     int32_t kbps = choice.audioKbps;
-    if (choice.audio == CodecId::Mp3 && kbps > 160 && rate <= 24000) kbps = 160;
+    // MP3 at the lower rates has no frames above 160 kbit/s.
+    if (choice.audio == CodecId::Mp3 && kbps > 160 && sampleRate <= 24000) kbps = 160;
+    int32_t rate = choice.sampleRate > 0 ? choice.sampleRate : sampleRate;
     if (choice.audio == CodecId::Aac) rate = NearestAacSampleRate(rate);
     int32_t count = channels;
     if (choice.maxChannels > 0) count = std::min(count, choice.maxChannels);
@@ -629,7 +643,7 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     }
     // The configured rate is for stereo; an AMR mode is the rate of its one channel.
     const int64_t streamBits = choice.audio == CodecId::AmrNb ? bitsPerSecond : bitsPerSecond / 2 * count;
-    // AMV interleaves one block of sound with each picture.
+    // AMV interleaves one block of sound with each picture: the encoder's frames are a picture's share of the sound.
     Rational audioTimeBase{1, rate};
     int32_t blockSamples = 0;
     if (choice.audio == CodecId::AdpcmImaAmv) {
@@ -655,8 +669,9 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
         const std::optional<int> id = s.library.FfmpegCodecId(choice.audio);
         const AVCodec* codec = id ? s.library.FindEncoder(*id) : nullptr;
         if (codec) {
-            auto encoder = MakeFfmpegAudioEncoder(s.library, *codec, rate, count, streamBits, s.globalHeader,
-                                                  blockSamples, choice.audioQuality, frameSamples);
+            auto encoder =
+                MakeFfmpegAudioEncoder(s.library, *codec, rate, count, streamBits, s.globalHeader, blockSamples,
+                                       choice.audioQuality, choice.audio == CodecId::AdpcmImaAmv, frameSamples);
             if (!encoder->IsWorking()) return nullptr;
             s.audio = std::move(encoder);
             program = false;
@@ -681,6 +696,7 @@ SoundWriterRef FfmpegWriter::AddAudioStream(int32_t sampleRate, int32_t channels
     s.sampleRate = rate;
     s.channels = count;
     s.audioKbps = streamKbps;
+    s.programFrameSamples = program ? frameSamples : 0;
     return std::make_shared<FfmpegSoundWriter>(state_, rate, count);
 }
 
