@@ -216,7 +216,6 @@ private:
     }
 
     bool IsUsableStaffHeight(float height) const {
-        if (height == GetScore().staffSize) return true;
         return height >= LeastStaffHeight && height <= staffHeight_.settings.maximum &&
                SystemFitsStaffHeight(GetScore(), height);
     }
