@@ -211,7 +211,13 @@ void ScorePlayback::OnPlayStopped() {
     if (!outputs_.midi.IsPlaying()) Stop();
 }
 
+// While the sound card plays, its position is the time shown; the MIDI clock shows where it stopped, and is the only
+// clock of a score that is heard through MIDI alone.
 void ScorePlayback::OnMidiPosition(int32_t milliseconds, intptr_t /*context*/) {
+    if (IsPlaying() && (!outputs_.midi.IsPlaying() || outputs_.player.IsStopped())) bar_.ShowPlayTime(milliseconds);
+}
+
+void ScorePlayback::OnPosition(int32_t milliseconds) {
     if (IsPlaying()) bar_.ShowPlayTime(milliseconds);
 }
 

@@ -38,6 +38,7 @@ private:
     void OnMidiPosition(int32_t milliseconds, intptr_t context) override;
     void OnMidiEventPlayed(int32_t tag) override;
     void OnPlayStopped() override;
+    void OnPosition(int32_t milliseconds) override;
 
     bool HasInstrumentVoices() const { return instrumentVoices_ > 0; }
     bool Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder);
