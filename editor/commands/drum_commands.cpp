@@ -214,10 +214,18 @@ void SetDrumKitMap(const CommandCall& call) {
     call.Execute(NewSetDrumKitMapAction(call.score, staff, OfferedKits(call.score, staff)[call.index]->id));
 }
 
+/// A staff on a kit that is neither the standard kit nor one of the score's, which the menu cannot show, gets none.
+Refusal RefuseKitMenu(const CommandQuery& query) {
+    const Staff* staff = TargetDrumStaff(query.score, query.selection);
+    if (!staff) return Refusal::NoDrumStaff;
+    const int id = staff->drumKitId;
+    return RefuseUnless(id == DrumKit::StandardId || id == DrumKit::NoId || query.score.FindDrumKit(id));
+}
+
 void FillKitMenu(MenuBuilder& menu) {
     const auto kits = OfferedKits(menu.score, *TargetDrumStaff(menu.score, menu.view.GetSelection()));
     menu.Add(Command::FirstDrumKitMap, L"Standaardkaart");
-    menu.AddSeparator();
+    if (kits.size() > 1) menu.AddSeparator();
     for (int index = 1; index < std::ssize(kits); ++index) {
         menu.Add(CommandAt(Command::FirstDrumKitMap, index), kits[index]->name);
     }
@@ -230,7 +238,7 @@ void DrumKitCommand(const CommandCall& call) {
 constexpr CommandRow Rows[] = {
     {.first = Command::DrumKit, .refusal = RefuseWithoutDrumStaff, .run = DrumKitCommand},
     {.first = Command::DrumKitButton, .refusal = RefuseWithoutDrumStaff, .run = DrumKitCommand},
-    {.first = Command::DrumKitMapMenu, .refusal = RefuseWithoutDrumStaff, .fillMenu = FillKitMenu},
+    {.first = Command::DrumKitMapMenu, .refusal = RefuseKitMenu, .fillMenu = FillKitMenu},
     {.first = Command::FirstDrumKitMap,
      .last = Command::LastDrumKitMap,
      .refusal = RefuseKit,

@@ -209,6 +209,12 @@ TEST_F(DrumCommands, TheKitMenuOffersTheStandardKitTheStaffsOwnAndOthersUpToFive
                                                                        {L"Kit 3", false, false}}));
     ASSERT_EQ(Commands().Run(view, CommandAt(Command::FirstDrumKitMap, 2)), Refusal::None);
     EXPECT_EQ(drums.GetDrumKit().name, L"Kit 1");
+
+    // A kit that the menu cannot show, built in but not the standard one, gives no menu at all.
+    drums.drumKitId = 7;
+    view.GetSelection().SelectBarRange({0, 1, drums.index});
+    EXPECT_EQ(Commands().Run(view, Command::DrumKitMapMenu, [](const PopupMenu&) { ADD_FAILURE() << "a menu"; }),
+              Refusal::NotApplicable);
 }
 
 }  // namespace
