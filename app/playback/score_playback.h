@@ -40,6 +40,8 @@ private:
     void OnPlayStopped() override;
     void OnPosition(int32_t milliseconds) override;
 
+    /// Clears what shows that the score plays, and forgets it; what sounds is left alone.
+    void EndPlayback();
     bool HasInstrumentVoices() const { return instrumentVoices_ > 0; }
     bool Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder);
     bool StartOutputs(MidiSequence performance, bool withMetronome);

@@ -623,6 +623,13 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     window->Run(Command::TogglePlayback);
     EXPECT_TRUE(window->Sound().IsPlaying());
     window->Run(Command::TogglePlayback);
+    // Playing ends with the music, while the instrument may still ring, and then starts again at once.
+    window->Run(Command::Play);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
+    window->Run(Command::Play);
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    window->Run(Command::Stop);
 
     ScoreTab& crashing = OpenSongFor(TestPlugins::Path(L"crashing"), L"kapot.vnl");
     {
