@@ -190,28 +190,47 @@ void ScorePlayback::SetMetronome(bool on) {
 }
 
 void ScorePlayback::Stop() {
-    ScoreEditorView* view = std::exchange(view_, nullptr);
-    if (!view) return;
+    if (!IsPlaying()) return;
     outputs_.midi.StopStream();
     outputs_.player.Stop();
     RemoveAllVoices();
     instrumentVoices_ = 0;
+    EndPlayback();
+}
+
+void ScorePlayback::EndPlayback() {
+    ScoreEditorView* view = std::exchange(view_, nullptr);
+    if (!view) return;
     noteLinks_.clear();
     view->GetPlaybackDisplay().Clear();
     bar_.ResetPlayTime();
     onEnded_();
 }
 
-// An instrument may ring on after the last MIDI event; the metronome may not.
+// Playing ends with the music's last MIDI event. An instrument may ring on after it, until the mix ends or something
+// else is played; the metronome may not.
 void ScorePlayback::OnMidiStopped(bool reachedEnd) {
-    if (!reachedEnd || !HasInstrumentVoices() || outputs_.player.IsStopped()) Stop();
+    if (!reachedEnd || !HasInstrumentVoices() || outputs_.player.IsStopped()) return Stop();
+    EndPlayback();
 }
 
 void ScorePlayback::OnPlayStopped() {
-    if (!outputs_.midi.IsPlaying()) Stop();
+    if (IsPlaying()) {
+        if (!outputs_.midi.IsPlaying()) Stop();
+        return;
+    }
+    // The instruments that rang on after the music have ended.
+    RemoveAllVoices();
+    instrumentVoices_ = 0;
 }
 
+// While the sound card plays, its position is the time shown; the MIDI clock shows where it stopped, and is the only
+// clock of a score that is heard through MIDI alone.
 void ScorePlayback::OnMidiPosition(int32_t milliseconds, intptr_t /*context*/) {
+    if (IsPlaying() && (!outputs_.midi.IsPlaying() || outputs_.player.IsStopped())) bar_.ShowPlayTime(milliseconds);
+}
+
+void ScorePlayback::OnPosition(int32_t milliseconds) {
     if (IsPlaying()) bar_.ShowPlayTime(milliseconds);
 }
 

@@ -38,7 +38,10 @@ private:
     void OnMidiPosition(int32_t milliseconds, intptr_t context) override;
     void OnMidiEventPlayed(int32_t tag) override;
     void OnPlayStopped() override;
+    void OnPosition(int32_t milliseconds) override;
 
+    /// Clears what shows that the score plays, and forgets it; what sounds is left alone.
+    void EndPlayback();
     bool HasInstrumentVoices() const { return instrumentVoices_ > 0; }
     bool Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder);
     bool StartOutputs(MidiSequence performance, bool withMetronome);

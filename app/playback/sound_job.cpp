@@ -53,7 +53,10 @@ void SoundJob::AddPlaybackCommands() {
     commands.Add(Command::Stop, [this] { StopPlayback(); }).EnabledWhen([this] { return IsPlaying(); });
     commands.Add(Command::TogglePlayback, [this] {
         IncrementUsageCounter(L"PlayStop");
-        IsPlaying() ? StopPlayback() : StartPlayback();
+        // A score between its last sound and the notice that it has ended is not stopped but started: the start sees
+        // that it still plays, and does nothing.
+        const bool sounding = outputs_.midi.IsPlaying() || !outputs_.player.IsStopped();
+        IsPlaying() && sounding ? StopPlayback() : StartPlayback();
     });
     commands.Add(Command::PlaybackOptionsMenu, [this] { ShowPlaybackOptionsMenu(); }).EnabledWhen(window_.HasScore());
     commands.Add(Command::InstrumentPlugin, [this] { SetUpInstrument(); }).EnabledWhen(window_.HasScore());

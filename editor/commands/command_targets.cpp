@@ -1,5 +1,6 @@
 #include "editor/commands/command_targets.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "score/model/editing/linked_staves.h"
@@ -39,6 +40,13 @@ Staff* TargetStaff(const Score& score, const Selection& selection) {
     }
     const std::vector<Note*> notes = selection.CollectSelectedNotes();
     return notes.empty() ? nullptr : notes.front()->event->GetStaff();
+}
+
+Event* SingleSelectedEvent(const Selection& selection) {
+    const std::vector<Note*> notes = selection.CollectSelectedNotes();
+    if (notes.empty()) return nullptr;
+    Event* event = notes.front()->event;
+    return std::ranges::all_of(notes, [event](const Note* note) { return note->event == event; }) ? event : nullptr;
 }
 
 ScoreRange SelectedRangeOrAll(const Score& score, const Selection& selection) {

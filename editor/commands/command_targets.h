@@ -17,6 +17,8 @@ std::vector<Note*> SoundingNotes(const Selection& selection);
 
 /// The staff of the bar range, else that of the first selected note; null when there is neither.
 Staff* TargetStaff(const Score& score, const Selection& selection);
+/// The chord or rest to which every selected note belongs; null when none is selected or they belong to several.
+Event* SingleSelectedEvent(const Selection& selection);
 /// The bar range, or else the whole score.
 ScoreRange SelectedRangeOrAll(const Score& score, const Selection& selection);
 

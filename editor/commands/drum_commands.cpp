@@ -12,15 +12,31 @@ namespace {
 constexpr int InstrumentCommandCount = CommandIndex(Command::LastDrumInstrument, Command::FirstDrumInstrument) + 1;
 constexpr int KitCommandCount = CommandIndex(Command::LastDrumKitMap, Command::FirstDrumKitMap) + 1;
 
+/// The staff of the bar range when it names one, else that of the one selected chord or rest.
 Staff* TargetDrumStaff(const Score& score, const Selection& selection) {
-    Staff* staff = TargetStaff(score, selection);
+    const std::optional<BarRange>& bars = selection.Bars();
+    const Event* event = SingleSelectedEvent(selection);
+    Staff* staff = bars && bars->staff != BarRange::AllStaves ? score.GetStaff(bars->staff)
+                   : event                                    ? event->GetStaff()
+                                                              : nullptr;
     return staff && staff->type == StaffType::Percussion ? staff : nullptr;
 }
 
-/// That of the object selected last.
+bool IsDrumNote(const Note* note) {
+    return note && !note->IsRest() && note->event->GetStaffType() == StaffType::Percussion;
+}
+
+/// That of the object selected last: what a note head is given.
 Note* SelectedDrumNote(const Selection& selection) {
     Note* note = selection.CurrentNote();
-    return note && !note->IsRest() && note->event->GetStaffType() == StaffType::Percussion ? note : nullptr;
+    return IsDrumNote(note) ? note : nullptr;
+}
+
+/// The first note of the one selected chord: whose instrument is shown and chosen.
+Note* SelectedDrumEventNote(const Selection& selection) {
+    Event* event = SingleSelectedEvent(selection);
+    Note* note = event && !event->notes.empty() ? &event->notes[0] : nullptr;
+    return IsDrumNote(note) ? note : nullptr;
 }
 
 const DrumKit& KitOf(const Note& note) {
@@ -37,6 +53,10 @@ Refusal RefuseWithoutDrumStaff(const CommandQuery& query) {
 
 Refusal RefuseWithoutDrumNote(const CommandQuery& query) {
     return RefuseUnless(SelectedDrumNote(query.selection) != nullptr, Refusal::NoDrumNote);
+}
+
+Refusal RefuseWithoutDrumEventNote(const CommandQuery& query) {
+    return RefuseUnless(SelectedDrumEventNote(query.selection) != nullptr, Refusal::NoDrumNote);
 }
 
 /// The note-head menu asks for a drum note only when no note is selected; a note of another staff, or a rest, has no
@@ -69,12 +89,12 @@ std::vector<int> InstrumentsAt(const Note& note) {
 }
 
 Refusal RefuseInstrument(const CommandQuery& query) {
-    const Note* note = SelectedDrumNote(query.selection);
+    const Note* note = SelectedDrumEventNote(query.selection);
     return note ? RefuseUnless(query.index < std::ssize(InstrumentsAt(*note))) : Refusal::NoDrumNote;
 }
 
 bool PlaysInstrument(const CommandQuery& query) {
-    const Note& note = *SelectedDrumNote(query.selection);
+    const Note& note = *SelectedDrumEventNote(query.selection);
     return note.MidiPitch() == InstrumentsAt(note)[query.index];
 }
 
@@ -97,7 +117,7 @@ DrumKit WithDefaultInstrument(DrumKit kit, int position, int instrument) {
 
 void SetDrumInstrument(const CommandCall& call) {
     constexpr wchar_t StepName[] = L"Stel standaarddrumkitinstrument in";
-    Note& selected = *SelectedDrumNote(call.selection);
+    Note& selected = *SelectedDrumEventNote(call.selection);
     Staff& staff = *selected.event->GetStaff();
     const int position = selected.staffPosition;
     const int instrument = InstrumentsAt(selected)[call.index];
@@ -113,7 +133,7 @@ void SetDrumInstrument(const CommandCall& call) {
 }
 
 void FillInstrumentMenu(MenuBuilder& menu) {
-    const Note& note = *SelectedDrumNote(menu.view.GetSelection());
+    const Note& note = *SelectedDrumEventNote(menu.view.GetSelection());
     const std::vector<int> instruments = InstrumentsAt(note);
     for (int index = 0; const int instrument : instruments) {
         menu.Add(CommandAt(Command::FirstDrumInstrument, index++), KitOf(note).GetNoteEntry(instrument).name);
@@ -194,10 +214,18 @@ void SetDrumKitMap(const CommandCall& call) {
     call.Execute(NewSetDrumKitMapAction(call.score, staff, OfferedKits(call.score, staff)[call.index]->id));
 }
 
+/// A staff on a kit that is neither the standard kit nor one of the score's, which the menu cannot show, gets none.
+Refusal RefuseKitMenu(const CommandQuery& query) {
+    const Staff* staff = TargetDrumStaff(query.score, query.selection);
+    if (!staff) return Refusal::NoDrumStaff;
+    const int id = staff->drumKitId;
+    return RefuseUnless(id == DrumKit::StandardId || id == DrumKit::NoId || query.score.FindDrumKit(id));
+}
+
 void FillKitMenu(MenuBuilder& menu) {
     const auto kits = OfferedKits(menu.score, *TargetDrumStaff(menu.score, menu.view.GetSelection()));
     menu.Add(Command::FirstDrumKitMap, L"Standaardkaart");
-    menu.AddSeparator();
+    if (kits.size() > 1) menu.AddSeparator();
     for (int index = 1; index < std::ssize(kits); ++index) {
         menu.Add(CommandAt(Command::FirstDrumKitMap, index), kits[index]->name);
     }
@@ -210,13 +238,13 @@ void DrumKitCommand(const CommandCall& call) {
 constexpr CommandRow Rows[] = {
     {.first = Command::DrumKit, .refusal = RefuseWithoutDrumStaff, .run = DrumKitCommand},
     {.first = Command::DrumKitButton, .refusal = RefuseWithoutDrumStaff, .run = DrumKitCommand},
-    {.first = Command::DrumKitMapMenu, .refusal = RefuseWithoutDrumStaff, .fillMenu = FillKitMenu},
+    {.first = Command::DrumKitMapMenu, .refusal = RefuseKitMenu, .fillMenu = FillKitMenu},
     {.first = Command::FirstDrumKitMap,
      .last = Command::LastDrumKitMap,
      .refusal = RefuseKit,
      .checked = UsesKit,
      .run = SetDrumKitMap},
-    {.first = Command::DrumInstrumentMenu, .refusal = RefuseWithoutDrumNote, .fillMenu = FillInstrumentMenu},
+    {.first = Command::DrumInstrumentMenu, .refusal = RefuseWithoutDrumEventNote, .fillMenu = FillInstrumentMenu},
     {.first = Command::FirstDrumInstrument,
      .last = Command::LastDrumInstrument,
      .refusal = RefuseInstrument,

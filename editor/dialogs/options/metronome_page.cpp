@@ -79,11 +79,8 @@ private:
         }
         setting::MetronomeSubdivisions.Write(*subdivisions);
         if (const int metre = Combo(MetreId).GetSel(); metre != NoSelection) setting::MetronomeMetreChoice.Write(metre);
-        for (const VolumeRow& volume : volumes_) {
-            // Silence shows as the lowest volume, and must not become audible by pressing OK.
-            const bool stillSilent = volume.stored.Read() <= SilentDb && volume.edit.Value() == MinMetronomeDb;
-            if (!stillSilent) volume.stored.Write(volume.edit.Value());
-        }
+        // What each edit shows is stored: a volume kept as silent shows as the lowest, and is stored as that.
+        for (const VolumeRow& volume : volumes_) volume.stored.Write(volume.edit.Value());
         return true;
     }
 

@@ -102,8 +102,10 @@ public:
     }
 
     void Apply() override {
+        if (!HasChanges()) return;
         ScoreEditor& editor = Editor();
         Score& score = GetScore();
+        editor.Frame().SelectTool(Tool::Select);
         // Read first: the fields are compared with the score, which is about to change.
         const float height = *StaffHeight();
         const float systemSpacing = *SystemDistance() - score.systemDistance * height;
@@ -125,6 +127,31 @@ public:
 
 private:
     static constexpr float LeastStaffHeight = 1;
+
+    /// Whether anything that the page shows differs from the score: the paper and its sides, the arrangement, the
+    /// three distances and the seven lists.
+    bool HasChanges() const {
+        const Score& score = GetScore();
+        const auto arrangement = arrangement_.Selected() ? PageArrangement::SideBySide : PageArrangement::Stacked;
+        const auto differs = [](std::optional<float> shown, float stored) {
+            return shown && !NearlyEqual(*shown, stored);
+        };
+        const auto less = [](std::optional<float> shown, float part) {
+            return shown ? std::optional(*shown - part) : std::nullopt;
+        };
+        if (!(ChosenFormat() == PageFormat::Of(score)) || arrangement != score.pageArrangement ||
+            differs(StaffHeight(), score.staffSize) ||
+            differs(less(SystemDistance(), score.systemDistance * score.staffSize), score.systemSpacing) ||
+            differs(less(StaffDistance(), score.staffDistance * score.staffSize), score.staffSpacing)) {
+            return true;
+        }
+        bool changed = false;
+        ForEachMode(score, [&]<class Mode>(ItemId list, Mode value, auto) {
+            const int index = Combo(list).Exists() ? Combo(list).GetSel() : NoSelection;
+            changed |= index != NoSelection && Mode{index} != value;
+        });
+        return changed;
+    }
 
     void OnInit() override {
         FormRows form(*this, LabelWidth, {.rowGap = 2, .groupTop = 12, .groupSide = 6});
@@ -216,7 +243,6 @@ private:
     }
 
     bool IsUsableStaffHeight(float height) const {
-        if (height == GetScore().staffSize) return true;
         return height >= LeastStaffHeight && height <= staffHeight_.settings.maximum &&
                SystemFitsStaffHeight(GetScore(), height);
     }

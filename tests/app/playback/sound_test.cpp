@@ -1,4 +1,5 @@
 #include "app/export/export_routes.h"
+#include "app/frame/item_ids.h"
 #include "app/playback/instrument_window.h"
 #include "app/playback/note_preview.h"
 #include "app/playback/playback_settings.h"
@@ -315,6 +316,37 @@ TEST_F(Sound, AScorePlaysOnBehindAnotherTabUntilItsOwnTabCloses) {
     EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
+// The time runs while a score plays, by the MIDI clock or, while the sound card plays beside it, by the sound card;
+// it shows nought again once playing ends.
+TEST_F(Sound, TheTimeDisplayRunsWhileAScorePlaysByEitherClock) {
+    const auto looks = [&] {
+        gui::WaitForIdle();
+        const RasterImage image = gui::Capture(window->Item(item::PlayTime));
+        std::vector<Color> pixels;
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) pixels.push_back(image.Pixel(x, y));
+        }
+        return pixels;
+    };
+    Open(WriteSong(L"lied.vnl", L"Lied", 8));
+    window->Run(Command::ShowAllPanes);
+    // Wide enough for the full row of the playback bar, which holds the time.
+    SetWindowPos(window->Handle(), nullptr, 0, 0, 1600, 900, SWP_NOZORDER | SWP_NOMOVE);
+    ASSERT_TRUE(window->Item(item::PlayTime).IsVisible());
+    const std::vector<Color> nought = looks();
+    for (const bool metronome : {false, true}) {
+        SCOPED_TRACE(metronome ? "with the metronome" : "MIDI alone");
+        if (metronome) window->Run(Command::Metronome);
+        window->Run(Command::Play);
+        ASSERT_TRUE(window->Sound().IsPlaying());
+        EXPECT_TRUE(gui::WaitUntil([&] { return looks() != nought; }, 4s));
+        window->Run(Command::TogglePlayback);
+        EXPECT_FALSE(window->Sound().IsPlaying());
+        EXPECT_TRUE(looks() == nought);
+    }
+    window->Run(Command::Metronome);
+}
+
 // The play and stop buttons change to grey pictures of their own while they cannot act, and back.
 TEST_F(Sound, ThePlayAndStopButtonsShowTheirColourOnlyWhileTheyCanAct) {
     // How many pixels of the button lean clearly to green and to red.
@@ -591,6 +623,13 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     window->Run(Command::TogglePlayback);
     EXPECT_TRUE(window->Sound().IsPlaying());
     window->Run(Command::TogglePlayback);
+    // Playing ends with the music, while the instrument may still ring, and then starts again at once.
+    window->Run(Command::Play);
+    ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
+    EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
+    window->Run(Command::Play);
+    EXPECT_TRUE(window->Sound().IsPlaying());
+    window->Run(Command::Stop);
 
     ScoreTab& crashing = OpenSongFor(TestPlugins::Path(L"crashing"), L"kapot.vnl");
     {

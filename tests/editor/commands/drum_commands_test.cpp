@@ -80,6 +80,35 @@ TEST_F(DrumCommands, TheInstrumentMenuOffersAtMostEightAndHowFarAChoiceReachesOn
     EXPECT_EQ(MenuOf(Command::DrumInstrumentMenu), expected);
 }
 
+// The instrument is that of the first note of the one chord selected, whichever of its notes was clicked; notes of two
+// chords name neither an instrument nor a staff.
+TEST_F(DrumCommands, TheInstrumentIsThatOfTheFirstNoteOfTheOneSelectedChord) {
+    drums.SetDrumKit(AddKit(L"Drie", 3).id);
+    Chord& chord = *Write("C4+G4:1", drums.index, 0, 2).front();
+    ASSERT_EQ(chord.notes.size(), 2u);
+    Note& first = chord.notes[0];
+    Note& other = chord.notes[1];
+    ASSERT_EQ(first.staffPosition, NoteOf(0).staffPosition) << "the kit's instruments lie on the first note's line";
+    const int otherPitch = other.MidiPitch();
+    view.GetSelection().SelectSingleNote(other, false);
+    EXPECT_EQ(MenuOf(Command::DrumInstrumentMenu), (std::vector<ShownItem>{{L"Trom 1", false, false},
+                                                                           {L"Trom 2", false, false},
+                                                                           {L"Trom 3", true, false},
+                                                                           {L"Pas Opties toe", false, true}}));
+    ASSERT_EQ(Commands().Run(view, CommandAt(Command::FirstDrumInstrument, 1)), Refusal::None);
+    EXPECT_EQ(first.MidiPitch(), 59);
+    EXPECT_EQ(other.MidiPitch(), otherPitch);
+
+    view.GetSelection().SelectNotes({&NoteOf(0), &NoteOf(1)});
+    const auto noMenu = [](const PopupMenu&) { ADD_FAILURE() << "a menu"; };
+    EXPECT_EQ(Commands().Run(view, Command::DrumInstrumentMenu, noMenu), Refusal::NoDrumNote);
+    EXPECT_EQ(Commands().Run(view, CommandAt(Command::FirstDrumInstrument, 0)), Refusal::NoDrumNote);
+    EXPECT_EQ(Commands().Run(view, Command::DrumKitMapMenu, noMenu), Refusal::NoDrumStaff);
+    EXPECT_EQ(Commands().Run(view, Command::DrumKit), Refusal::NoDrumStaff);
+    view.GetSelection().SelectNotes({&NoteOf(1)});
+    EXPECT_EQ(Commands().Run(view, Command::DrumKitMapMenu, [](const PopupMenu&) {}), Refusal::None);
+}
+
 // For all notes of the position the kit changes too; the standard kit is never changed, and without a name for a
 // copy of it only the notes change.
 TEST_F(DrumCommands, AnInstrumentForAllNotesOfAPositionAsksToCopyTheStandardKit) {
@@ -180,6 +209,12 @@ TEST_F(DrumCommands, TheKitMenuOffersTheStandardKitTheStaffsOwnAndOthersUpToFive
                                                                        {L"Kit 3", false, false}}));
     ASSERT_EQ(Commands().Run(view, CommandAt(Command::FirstDrumKitMap, 2)), Refusal::None);
     EXPECT_EQ(drums.GetDrumKit().name, L"Kit 1");
+
+    // A kit that the menu cannot show, built in but not the standard one, gives no menu at all.
+    drums.drumKitId = 7;
+    view.GetSelection().SelectBarRange({0, 1, drums.index});
+    EXPECT_EQ(Commands().Run(view, Command::DrumKitMapMenu, [](const PopupMenu&) { ADD_FAILURE() << "a menu"; }),
+              Refusal::NotApplicable);
 }
 
 }  // namespace

@@ -310,6 +310,22 @@ TEST_F(ScoreWindows, ScoreSetupLayoutShowsHowThePageLiesAndRefusesAPaperTooLowFo
     EXPECT_EQ(tallEditor.History().Count(), 0);
 }
 
+// The staff height is held to what the page width allows also where the score's own lies beyond it.
+TEST_F(ScoreWindows, ScoreSetupLayoutRefusesAStaffHeightBeyondThePageWidthEvenWhereItIsTheScores) {
+    score->SetLayoutSize(static_cast<int>(PaperId::A4), 40, 297);
+    ASSERT_GT(score->staffSize, Score::MaxStaffSizeForPageWidth(40));
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const NativeWindow height = FieldAfter(dialog, L"Notenbalkhoogte (mm):");
+        gui::Click(dialog.Item(IDOK));
+        gui::WaitForIdle();
+        EXPECT_EQ(BalloonText(GetParent(height)), L"Voer een geldige Notenbalkhoogte in van ten minste 1.00mm");
+        EXPECT_TRUE(dialog.IsVisible()) << "the sheet stays open";
+        gui::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(ScoreSetupDialog(editor).Run(owner.Handle()));
+    EXPECT_EQ(editor.History().Count(), 0);
+}
+
 TEST_F(ScoreWindows, ScoreSetupLayoutSaysWhatAStaffDistanceLacksWhereThePageHasLessThanTheLeast) {
     // Staves drawn closer than their least distance, so that at that distance they would not fit the page.
     const std::unique_ptr<Score> crowded = MakeScore(14, 2);
@@ -826,6 +842,32 @@ TEST_F(ScoreWindows, ProgramOptionsRefuseATempoOrSubdivisionOutOfRange) {
     EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::Metronome));
     EXPECT_EQ(setting::MetronomeTempo.Read(), 280);
     EXPECT_EQ(setting::MetronomeSubdivisions.Read(), 8);
+}
+
+// A volume stored below the page's range shows at its lowest, -48 dB; OK stores the four volumes as they show.
+TEST_F(ScoreWindows, ProgramOptionsShowEachMetronomeVolumeWithinTheRangeAndStoreWhatTheyShow) {
+    setting::MetronomeMasterVolume.Write(-200);
+    setting::MetronomeAccentVolume.Write(-3);
+    setting::MetronomeBeatVolume.Write(20);
+    setting::MetronomeClickVolume.Write(-127);
+    const gui::ExpectDialog user([&](DialogItems dialog) {
+        const NativeWindow page = GetParent(FieldAfter(dialog, L"Tempo:"));
+        std::vector<WideString> shown;
+        for (const int id : {144, 148, 152, 156}) {
+            shown.push_back(gui::FindChildByClass(GetDlgItem(page, id), WC_EDITW).GetText());
+        }
+        EXPECT_EQ(shown, (std::vector<WideString>{L"-48dB", L"-3dB", L"12dB", L"-48dB"}));
+        gui::Click(dialog.Item(IDOK));
+    });
+    EXPECT_TRUE(ShowProgramOptions(owner.Handle(), OptionsPage::Metronome));
+    EXPECT_EQ(setting::MetronomeMasterVolume.Read(), -48);
+    EXPECT_EQ(setting::MetronomeAccentVolume.Read(), -3);
+    EXPECT_EQ(setting::MetronomeBeatVolume.Read(), 12);
+    EXPECT_EQ(setting::MetronomeClickVolume.Read(), -48);
+    for (const UserSetting<int>& volume : {setting::MetronomeMasterVolume, setting::MetronomeAccentVolume,
+                                           setting::MetronomeBeatVolume, setting::MetronomeClickVolume}) {
+        volume.Write(-3);
+    }
 }
 
 TEST_F(ScoreWindows, ProgramOptionsKeepTheAudioPageOpenWhileACheckedFolderIsGone) {
