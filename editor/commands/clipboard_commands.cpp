@@ -138,7 +138,9 @@ bool AskPastedLength(const CommandCall& call, StaffPaste& paste) {
     const auto choice = RunPasteStaffOptionsDialog(call.Owner(), paste.pastedCount, paste.targetCount);
     if (choice == PasteStaffChoice::OnlySelection) paste.pastedCount = paste.targetCount;
     if (choice == PasteStaffChoice::OverwriteFollowing) {
-        paste.targetCount = std::min(paste.pastedCount, call.score.MeasureCount() - paste.firstMeasure);
+        // Bars the bound leaves out go in after the last one overwritten.
+        paste.targetCount =
+            std::min(paste.pastedCount, call.score.MeasureCount() - paste.firstMeasure - paste.targetCount + 1);
     }
     return choice.has_value();
 }

@@ -291,5 +291,33 @@ TEST_F(StaffClipboard, FourBarsOfOneStaffOntoTwoAskWhatToTakeAndAboutTheClefOnce
     EXPECT_TRUE(IsConsistent(*score));
 }
 
+// Overwriting takes every clipboard bar and replaces as many as there are, but no more than the score has after the
+// selection, counted from its last bar; the rest are inserted.
+TEST_F(StaffClipboard, OverwritingReplacesNoMoreBarsThanFollowTheSelection) {
+    const struct {
+        int first;
+        int overwritten;
+    } cases[] = {{0, 3}, {2, 1}};
+    Write("C4:2 D4 | E4:2 F4 | G4:2 A4 | B4:2 C5", 0);
+    Refresh();
+    view.GetSelection().SelectBarRange({0, 4, 0});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+    for (const auto& c : cases) {
+        view.GetSelection().SelectBarRange({c.first, 2, 1});
+        {
+            const gui::ExpectDialog options(L"Notenbalk Plakopties", [](DialogItems dialog) {
+                const NativeWindow overwrite = gui::FindChild(dialog, L"Overschrijf 2 Maten na de selectie");
+                ASSERT_TRUE(overwrite.Exists());
+                overwrite.Send(BM_CLICK);
+            });
+            ASSERT_EQ(Run(Command::Paste), Refusal::None);
+        }
+        EXPECT_EQ(score->MeasureCount(), 4 - c.overwritten + 4) << "from bar " << c.first;
+        EXPECT_TRUE(IsConsistent(*score));
+        ASSERT_EQ(Run(Command::Undo), Refusal::None);
+        ASSERT_EQ(score->MeasureCount(), 4);
+    }
+}
+
 }  // namespace
 }  // namespace varnelo
