@@ -138,7 +138,9 @@ bool AskPastedLength(const CommandCall& call, StaffPaste& paste) {
     const auto choice = RunPasteStaffOptionsDialog(call.Owner(), paste.pastedCount, paste.targetCount);
     if (choice == PasteStaffChoice::OnlySelection) paste.pastedCount = paste.targetCount;
     if (choice == PasteStaffChoice::OverwriteFollowing) {
-        paste.targetCount = std::min(paste.pastedCount, call.score.MeasureCount() - paste.firstMeasure);
+        // Bars the bound leaves out go in after the last one overwritten.
+        paste.targetCount =
+            std::min(paste.pastedCount, call.score.MeasureCount() - paste.firstMeasure - paste.targetCount + 1);
     }
     return choice.has_value();
 }
@@ -229,14 +231,15 @@ Refusal RefuseEmptyClipboard(const CommandQuery&) {
 bool CanPaste(const CommandQuery& query) {
     // Read at one moment, with the clipboard held. While another program holds it, nothing counts as there.
     const Clipboard clipboard(query.frame, 1);
-    // The paste itself turns a lone selected object into the bar that holds it, so that bar counts as selected.
-    const std::optional<BarRange> bars = query.selection.BarsOrBarOfObject();
+    // Bars and staff data go only into a selected bar range; loose objects also into the bar of one selected object.
+    const std::optional<BarRange> bars = query.selection.Bars();
+    const bool single = query.selection.ObjectCount() == 1;
     const bool barsPaste = bars && clipboard.HasFormat(BarsClipboardFormat);
     const bool staffPaste =
         bars && TargetStaffIndex(query.score, *bars) >= 0 && clipboard.HasFormat(StaffClipboardFormat);
     // Strict formatting places the notes itself, so it takes no loose objects.
     if (IsAutoFormatActive(query.score)) return staffPaste || barsPaste;
-    return barsPaste || staffPaste || (bars && clipboard.HasFormat(SelectionClipboardFormat));
+    return barsPaste || staffPaste || ((bars || single) && clipboard.HasFormat(SelectionClipboardFormat));
 }
 
 constexpr CommandRow Rows[] = {

@@ -72,7 +72,7 @@ HandleResult RangeMarkingHandle::OnLeftDown() {
     hovered_ = PickRangeHandle();
     if (!hovered_) return HandleResult::EndAndPassOn;
     drag_ = saved_ = {marking_.Start(), marking_.End()};
-    // The grips stand for the marking while it is dragged; the release selects it again.
+    // From the press on, the grips stand for the marking.
     View().GetSelection().Clear();
     return HandleResult::Keep;
 }
@@ -87,9 +87,6 @@ HandleResult RangeMarkingHandle::OnLeftUp() {
     View().TakeBackPreview();
     drag_.reset();
     Begin();
-    // Layout may have made the pieces anew, and the marking must still be there for Delete.
-    LayoutObject* piece = marking_.segments.empty() ? nullptr : FindObject(*View().SceneRoot(), marking_.segments[0]);
-    if (piece && View().GetSelection().IsEmpty()) View().GetSelection().Select({piece->AsElement()});
     return HandleResult::Keep;
 }
 

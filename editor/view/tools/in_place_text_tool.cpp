@@ -42,11 +42,13 @@ InPlaceTextTool::InPlaceTextTool(ScoreEditorView& view) : EditHandle(view), grip
 void InPlaceTextTool::Cancel() {
     grip_.Hide();
     CloseEditor();
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
 void InPlaceTextTool::Finish() {
     const bool hasChange = editing_ && edited_;
-    Cancel();
+    grip_.Hide();
+    CloseEditor();
     if (hasChange) Commit();
 }
 
@@ -132,15 +134,15 @@ HandleResult InPlaceTextTool::OnRightUp() {
     return HandleResult::End;
 }
 
+// Escape and Ctrl+V are the tool's own also while no box is open: the one ends the tool, the other pastes no score.
 HandleResult InPlaceTextTool::OnKeyDown(KeyCode key) {
-    if (!editing_) return HandleResult::Ignored;
     if (key == VK_ESCAPE) return HandleResult::End;
     if (key == (CtrlKey | 'V')) {
         // A text of the score has one font throughout.
-        editor_.PastePlainText();
+        if (editing_) editor_.PastePlainText();
         return HandleResult::Keep;
     }
-    return editor_.OnKey(key) ? HandleResult::Keep : HandleResult::Ignored;
+    return editing_ && editor_.OnKey(key) ? HandleResult::Keep : HandleResult::Ignored;
 }
 
 // A character typed while a text tool is chosen is always its own, also before a box is open.

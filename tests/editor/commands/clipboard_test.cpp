@@ -177,8 +177,8 @@ TEST_F(Clipboard, ObjectsThatDoNotFitAreNotPastedAndTheUserIsToldWhy) {
     EXPECT_FALSE(host.playing);
 }
 
-// Paste is offered for what the clipboard holds and where it can go: into a bar range, or the bar of the one selected
-// object, which the paste makes the range; and under strict formatting no loose objects at all.
+// Paste is offered for what the clipboard holds and where it can go: bars and staff data into a bar range, loose
+// objects also beside one selected object; and under strict formatting no loose objects at all.
 TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
     const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
     enum class Picked { Nothing, Bar, OneNote, TwoNotes };
@@ -202,9 +202,9 @@ TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
         {SelectionClipboardFormat, Picked::Bar, true, false},
         {BarsClipboardFormat, Picked::Bar, false, true},
         {BarsClipboardFormat, Picked::Bar, true, true},
-        {BarsClipboardFormat, Picked::OneNote, false, true},
+        {BarsClipboardFormat, Picked::OneNote, false, false},
         {BarsClipboardFormat, Picked::Nothing, false, false},
-        {StaffClipboardFormat, Picked::OneNote, false, true},
+        {StaffClipboardFormat, Picked::OneNote, false, false},
         {BarsClipboardFormat, Picked::TwoNotes, false, false},
         {StaffClipboardFormat, Picked::Bar, true, true},
         {StaffClipboardFormat, Picked::Nothing, false, false},
@@ -289,6 +289,34 @@ TEST_F(StaffClipboard, FourBarsOfOneStaffOntoTwoAskWhatToTakeAndAboutTheClefOnce
     EXPECT_EQ(Music(1), "C4:2 D4:2 | E4:2 F4:2");
     EXPECT_EQ(score->measures[0].staffMeasures[1].clef, Clef::Bass);
     EXPECT_TRUE(IsConsistent(*score));
+}
+
+// Overwriting takes every clipboard bar and replaces as many as there are, but no more than the score has after the
+// selection, counted from its last bar; the rest are inserted.
+TEST_F(StaffClipboard, OverwritingReplacesNoMoreBarsThanFollowTheSelection) {
+    const struct {
+        int first;
+        int overwritten;
+    } cases[] = {{0, 3}, {2, 1}};
+    Write("C4:2 D4 | E4:2 F4 | G4:2 A4 | B4:2 C5", 0);
+    Refresh();
+    view.GetSelection().SelectBarRange({0, 4, 0});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+    for (const auto& c : cases) {
+        view.GetSelection().SelectBarRange({c.first, 2, 1});
+        {
+            const gui::ExpectDialog options(L"Notenbalk Plakopties", [](DialogItems dialog) {
+                const NativeWindow overwrite = gui::FindChild(dialog, L"Overschrijf 2 Maten na de selectie");
+                ASSERT_TRUE(overwrite.Exists());
+                overwrite.Send(BM_CLICK);
+            });
+            ASSERT_EQ(Run(Command::Paste), Refusal::None);
+        }
+        EXPECT_EQ(score->MeasureCount(), 4 - c.overwritten + 4) << "from bar " << c.first;
+        EXPECT_TRUE(IsConsistent(*score));
+        ASSERT_EQ(Run(Command::Undo), Refusal::None);
+        ASSERT_EQ(score->MeasureCount(), 4);
+    }
 }
 
 }  // namespace

@@ -161,12 +161,13 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     gui::Screenshot(Window(), L"view_grips");
     Click(GripOf(line.End(), &HandlePoint::column));
     EXPECT_FALSE(view.CanUndo());
-    // While a grip is held the selection is empty; the release selects the line again.
+    // A press on a grip empties the selection, and the release leaves it so: the lit line and its grips stand for it.
     gui::MoveMouse(Window(), GripOf(line.End(), &HandlePoint::column));
     gui::MouseDown();
     EXPECT_TRUE(view.GetSelection().IsEmpty());
     gui::MouseUp();
-    EXPECT_TRUE(view.GetSelection().SingleObject());
+    EXPECT_TRUE(view.GetSelection().IsEmpty());
+    EXPECT_EQ(ObjectOf(line.segments[0]).State(), ObjectState::Selected);
 
     gui::Drag(Window(), GripOf(line.End(), &HandlePoint::column), PixelOf(*chords[3]));
     EXPECT_EQ(line.End().target, chords[3]);
@@ -179,8 +180,8 @@ TEST_F(Handles, TheGripsOfALineMoveItsEndsAndItsHeight) {
     EXPECT_TRUE(ScreenIsUpToDate());
 
     // The grips go with the line, and the next press is an ordinary one again.
-    ASSERT_TRUE(view.GetSelection().SingleObject());
-    view.ExecuteAction(CreateCommandHandle(view, *view.GetSelection().SingleObject()));
+    EXPECT_TRUE(view.GetSelection().IsEmpty());
+    view.ExecuteAction(CreateCommandHandle(view, ObjectOf(line.segments[0])));
     EXPECT_TRUE(ScreenIsUpToDate());
     Click(PixelOf(*chords[3]));
     EXPECT_EQ(view.GetSelection().SingleNote(), &chords[3]->notes[0]);

@@ -255,6 +255,15 @@ TEST_F(NoteInput, AStaffTextIsKeptByAClickBesideItsBoxAndGivenUpByEscape) {
     ASSERT_EQ(bar.texts.size(), 1u);
     EXPECT_EQ(bar.texts.front().text, L"dolce");
     EXPECT_TRUE(ScreenIsUpToDate());
+
+    // With no box open, Ctrl+V is still the tool's, and Escape ends the tool.
+    view.SetCurrentTool(Tool::Text);
+    ASSERT_FALSE(view.IsTypingText());
+    gui::PressKey(CtrlKey | 'V');
+    EXPECT_EQ(view.CurrentTool(), Tool::Text);
+    EXPECT_EQ(view.History().Count(), steps + 1);
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
 }
 
 }  // namespace
