@@ -8,6 +8,7 @@
 //   picture-marker  speaks the H.264 protocol with a wrong marker in every reply, and never has a packet
 //   picture-headers announces 16 bytes of stream headers, writes 3 and ends
 //   picture-die     answers the start of the H.264 protocol, then ends at the first picture
+//   picture-record  returns the start record it was sent as its stream headers, and never has a packet
 #include <windows.h>
 
 #include <cstdint>
@@ -107,6 +108,13 @@ int wmain() {
     } else if (mode == L"picture-marker") {
         AnswerStart(0x54321);
         AnswerWithoutPackets(0x54321);
+    } else if (mode == L"picture-record") {
+        char record[327];
+        if (!ReadExact(record, 4) || !ReadExact(record, sizeof record)) return 1;
+        Write32(sizeof record);
+        Write32(0x12345);
+        Write(record, sizeof record);
+        AnswerWithoutPackets(0x12345);
     } else if (mode == L"picture-headers") {
         AnswerStart(0x12345, 16);
         Write("abc", 3);

@@ -3,11 +3,13 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "vesk/core/file.h"
 #include "vesk/core/settings.h"
 #include "vesk/video/audio_encoder.h"
+#include "vesk/video/encoding_quality.h"
 #include "vesk/video/video_encoder.h"
 
 namespace vesk {
@@ -218,6 +220,53 @@ TEST_F(EncoderPrograms, H264FailsOnABrokenProgram) {
         // The shared file stays behind, as after any run.
         EXPECT_TRUE(shared.empty() || FileExists(shared)) << WideToUtf8(test.mode);
         EXPECT_EQ(CountProcesses(StandIn), 0) << WideToUtf8(test.mode);
+    }
+}
+
+TEST_F(EncoderPrograms, H264StartRecordGivesThePixelShapeAndTheSettings) {
+    components_.Use(L"x264enc5", StandIn);
+    const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", L"picture-record");
+    const auto le32 = [](ByteSpan bytes, size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const struct {
+        int aspectX, aspectY;
+        EncodingQuality quality;
+        H264EncoderOptions options;
+        const char* profile;
+    } cases[] = {
+        // Square pixels of a 16:9 picture stay 1:1: the record carries the shape of one pixel, not of the picture.
+        {1, 1, {}, {.globalHeaders = true, .threads = 2, .profile = 100}, "high"},
+        {16, 15, {.qualityMode = false, .kbps = 2500}, {.bluray = true, .delimiters = true, .profile = 77}, "main"},
+    };
+    for (const auto& test : cases) {
+        ImageInfo format(PixelFormat::Yuv420, 192, 108);
+        format.aspectX = test.aspectX;
+        format.aspectY = test.aspectY;
+        H264ProcessEncoder encoder(format, test.quality, test.options, &task_);
+        ASSERT_TRUE(encoder.IsWorking());
+        const ByteSpan record = encoder.StreamHeaders();
+        ASSERT_EQ(record.size(), 327u);
+        EXPECT_EQ(record[0], test.options.globalHeaders ? 1 : 0);
+        EXPECT_EQ(le32(record, 1), 192u);
+        EXPECT_EQ(le32(record, 5), 108u);
+        EXPECT_EQ(le32(record, 9), uint32_t(test.aspectX));
+        EXPECT_EQ(le32(record, 13), uint32_t(test.aspectY));
+        EXPECT_EQ(le32(record, 17), 1u);
+        EXPECT_EQ(le32(record, 21), 1000u);
+        double crf = 0;
+        std::memcpy(&crf, record.data() + 25, sizeof crf);
+        EXPECT_EQ(crf, test.quality.qualityMode ? double(QualityValue(test.quality.level, CodecId::H264)) : 0.0);
+        EXPECT_EQ(le32(record, 33), uint32_t(test.options.threads));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + 37)),
+                  WideToUtf8(encoder.SharedFileName()).c_str());
+        EXPECT_EQ(record[293], test.options.bluray ? 1 : 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(record.data() + 294), test.profile);
+        EXPECT_EQ(record[314], test.options.delimiters ? 1 : 0);
+        EXPECT_EQ(le32(record, 315), uint32_t(test.quality.qualityMode ? 0 : test.quality.kbps));
+        EXPECT_EQ(le32(record, 319), 0xFFFFFFFFu);
+        EXPECT_EQ(le32(record, 323), 0x12345u);
     }
 }
 

@@ -140,14 +140,10 @@ bool Configure(x264_param_t& param, const Settings& s) {
     param.i_fps_num = 30;
     param.i_fps_den = 1;
     if (s.aspectNum > 0 && s.aspectDen > 0) {
-        // The record gives the shape of the picture; the stream stores that of a pixel.
-        int sarW = s.aspectNum * s.height;
-        int sarH = s.aspectDen * s.width;
-        const int common = Gcd(sarW, sarH);
-        if (common > 0) {
-            param.vui.i_sar_width = sarW / common;
-            param.vui.i_sar_height = sarH / common;
-        }
+        // The record gives the shape of one pixel.
+        const int common = Gcd(s.aspectNum, s.aspectDen);
+        param.vui.i_sar_width = s.aspectNum / common;
+        param.vui.i_sar_height = s.aspectDen / common;
     }
     if (s.crf > 0) {
         param.rc.i_rc_method = X264_RC_CRF;

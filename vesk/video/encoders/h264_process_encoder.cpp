@@ -84,9 +84,9 @@ bool H264ProcessEncoder::Start(const EncodingQuality& quality, const H264Encoder
     out.Byte(options.globalHeaders ? 1 : 0);
     out.Le32(static_cast<uint32_t>(format_.width));
     out.Le32(static_cast<uint32_t>(format_.height));
-    // The shape of the whole picture.
-    out.Le32(static_cast<uint32_t>(format_.width * std::max(format_.aspectX, 1)));
-    out.Le32(static_cast<uint32_t>(format_.height * std::max(format_.aspectY, 1)));
+    // The shape of one pixel, as the frame format gives it.
+    out.Le32(static_cast<uint32_t>(format_.aspectX));
+    out.Le32(static_cast<uint32_t>(format_.aspectY));
     out.Le32(1);
     out.Le32(1000);
     const double crf = quality.qualityMode ? static_cast<double>(QualityValue(quality.level, CodecId::H264)) : 0.0;
