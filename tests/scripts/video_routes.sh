@@ -127,7 +127,8 @@ errors=$(ffmpeg -v error -i "$dir/adpcm.avi" -f null - 2>&1 || echo "exit $?")
 streams=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$dir/adpcm.avi" | xargs)
 [[ $streams == "rawvideo adpcm_ima_wav,22050,2" ]] || fail "adpcm.avi has streams $streams"
 length=$(ffmpeg -v error -i "$dir/adpcm.avi" -map 0:a -f s16le -ac 1 -ar 8000 - | wc -c)
-awk -v b="$length" 'BEGIN { exit !(b / 16000 > 3.95) }' || fail "adpcm.avi holds $length bytes of sound"
+# Four seconds, less the samples of a last part block, which the codec never converts.
+awk -v b="$length" 'BEGIN { exit !(b / 16000 > 3.9) }' || fail "adpcm.avi holds $length bytes of sound"
 level=$(ffmpeg -hide_banner -i "$dir/adpcm.avi" -map 0:a -af volumedetect -f null - 2>&1 |
     sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
 awk -v v="$level" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "adpcm.avi has its tone at $level dB"
@@ -143,7 +144,8 @@ for codec in 17:adpcm_ima_wav 6:pcm_alaw 7:pcm_mulaw 49:gsm_ms; do
     streams=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file")
     [[ $streams == "$name,8000,1" ]] || fail "acm$tag.wav has $streams"
     length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$file")
-    awk -v l="$length" 'BEGIN { exit !(l > 1.99 && l < 2.05) }' || fail "acm$tag.wav lasts $length s"
+    # Two seconds, less a last part block.
+    awk -v l="$length" 'BEGIN { exit !(l > 1.93 && l <= 2.0) }' || fail "acm$tag.wav lasts $length s"
     level=$(ffmpeg -hide_banner -i "$file" -af volumedetect -f null - 2>&1 | sed -nE 's/.*mean_volume: (-?[0-9.]+) dB.*/\1/p')
     awk -v v="$level" 'BEGIN { exit !(v > -12 && v < -6) }' || fail "acm$tag.wav has its tone at $level dB"
 done

@@ -137,14 +137,17 @@ int WriteThroughAcm(const WideString& output, DWORD tag) {
     }
     const WaveFormatBlock block = WaveFormatBlock::FromFormat(*format, found->manufacturerId, found->productId);
     ByteBuffer data;
-    AcmEncoder encoder(block, [&](ByteSpan encoded) {
-        data.insert(data.end(), encoded.begin(), encoded.end());
-        return true;
-    });
+    AcmEncoder encoder(block, [&](ByteSpan encoded) { data.insert(data.end(), encoded.begin(), encoded.end()); });
     std::vector<float> tone(Frames);
     for (int32_t i = 0; i < Frames; ++i)
         tone[size_t(i)] = 0.5f * float(std::sin(2 * 3.14159265358979 * 440 * i / Rate));
-    if (!encoder.IsOpen() || !encoder.Encode(tone, Frames) || !encoder.Finish()) return 2;
+    if (!encoder.IsOpen()) return 2;
+    encoder.Encode(tone, Frames);
+    // Only whole blocks are converted: the samples of a last part block are not in the file.
+    const uint32_t samplesPerBlock = format->cbSize >= 2
+                                         ? uint32_t(bytes[sizeof(WAVEFORMATEX)] | bytes[sizeof(WAVEFORMATEX) + 1] << 8)
+                                         : uint32_t(format->nBlockAlign / std::max<WORD>(format->nChannels, 1));
+    const uint32_t encodedFrames = uint32_t(data.size() / std::max<WORD>(format->nBlockAlign, 1)) * samplesPerBlock;
 
     const ByteSpan header(bytes, sizeof(WAVEFORMATEX) + format->cbSize);
     ByteBuffer file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
@@ -153,7 +156,7 @@ int WriteThroughAcm(const WideString& output, DWORD tag) {
     if (file.size() % 2) file.push_back(0);
     file.insert(file.end(), {'f', 'a', 'c', 't'});
     Le32(file, 4);
-    Le32(file, Frames);
+    Le32(file, encodedFrames);
     file.insert(file.end(), {'d', 'a', 't', 'a'});
     Le32(file, uint32_t(data.size()));
     file.insert(file.end(), data.begin(), data.end());

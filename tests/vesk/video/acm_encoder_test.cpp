@@ -68,23 +68,20 @@ TEST(AcmEncoder, CompressesThroughTheSystemsCodecs) {
             continue;
         }
         ByteBuffer encoded;
-        AcmEncoder encoder(block, [&](ByteSpan bytes) {
-            encoded.insert(encoded.end(), bytes.begin(), bytes.end());
-            return true;
-        });
+        AcmEncoder encoder(block, [&](ByteSpan bytes) { encoded.insert(encoded.end(), bytes.begin(), bytes.end()); });
         ASSERT_TRUE(encoder.IsOpen()) << tag.tag;
         EXPECT_EQ(encoder.SourceBytes(), 8192u * 2 * format->nChannels);
         // More than one buffer at once, then a remainder that does not fill a block.
         const std::vector<float> samples = Tone(10000, format->nChannels, rate);
-        ASSERT_TRUE(encoder.Encode(samples, 10000));
-        ASSERT_TRUE(encoder.Encode(samples, 77));
-        ASSERT_TRUE(encoder.Finish()) << tag.tag;
+        encoder.Encode(samples, 10000);
+        encoder.Encode(samples, 77);
         EXPECT_EQ(encoded.size() % format->nBlockAlign, 0u) << tag.tag;
-        // All of the sound is there, the last block filled out.
+        // Whole blocks only: what the first call left over went with the second call's samples, and less than a
+        // block stays behind, never converted.
         const double seconds = double(encoded.size()) / format->nAvgBytesPerSec;
         const double blockSeconds = double(format->nBlockAlign) / format->nAvgBytesPerSec;
-        EXPECT_GE(seconds, 10077.0 / rate - 0.002) << tag.tag;
-        EXPECT_LT(seconds, 10077.0 / rate + blockSeconds) << tag.tag;
+        EXPECT_GT(seconds, 10077.0 / rate - blockSeconds - 0.002) << tag.tag;
+        EXPECT_LE(seconds, 10077.0 / rate + 0.002) << tag.tag;
         std::printf("compressed with %ls\n", tag.name.c_str());
         ++tried;
     }
@@ -95,17 +92,20 @@ TEST(AcmEncoder, CompressesThroughTheSystemsCodecs) {
 TEST(AcmEncoder, FindsNoCodecForTheDefaultBlock) {
     WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
     bool called = false;
-    AcmEncoder encoder(WaveFormatBlock::FromFormat(pcm, 0, 0), [&](ByteSpan) { return called = true; });
+    AcmEncoder encoder(WaveFormatBlock::FromFormat(pcm, 0, 0), [&](ByteSpan) { called = true; });
     EXPECT_FALSE(encoder.IsOpen());
+    // An encoder without its codec takes the samples and does nothing.
     const std::vector<float> samples = Tone(100, 2, 44100);
-    EXPECT_FALSE(encoder.Encode(samples, 100));
+    encoder.Encode(samples, 100);
     EXPECT_FALSE(called);
 }
 
-// A system with two codecs: one that faults when asked for its details, and one whose conversion takes nothing.
+// A system with two codecs: one that faults when asked for its details, and one whose conversion takes nothing, or
+// refuses when `refusing`.
 HACMDRIVERID const Faulting = reinterpret_cast<HACMDRIVERID>(1);
 HACMDRIVERID const Stuck = reinterpret_cast<HACMDRIVERID>(2);
 int conversions = 0;
+bool refusing = false;
 
 MMRESULT WINAPI FakeEnum(ACMDRIVERENUMCB callback, DWORD_PTR instance, DWORD) {
     if (callback(Faulting, instance, ACMDRIVERDETAILS_SUPPORTF_CODEC))
@@ -161,6 +161,7 @@ MMRESULT WINAPI FakePrepare(HACMSTREAM, LPACMSTREAMHEADER header, DWORD) {
 }
 MMRESULT WINAPI FakeConvert(HACMSTREAM, LPACMSTREAMHEADER header, DWORD) {
     ++conversions;
+    if (refusing) return ACMERR_NOTPOSSIBLE;
     header->cbSrcLengthUsed = 0;
     header->cbDstLengthUsed = 0;
     return MMSYSERR_NOERROR;
@@ -173,7 +174,7 @@ MMRESULT WINAPI FakeStreamClose(HACMSTREAM, DWORD) {
     return MMSYSERR_NOERROR;
 }
 
-TEST(AcmEncoder, SkipsAFaultingCodecAndStopsAtOneThatTakesNothing) {
+TEST(AcmEncoder, SkipsAFaultingCodecAndEndsTheLoopOfOneThatTakesNothingOrRefuses) {
     AcmFunctions fake;
     fake.driverEnum = &FakeEnum;
     fake.driverDetails = &FakeDetails;
@@ -192,16 +193,35 @@ TEST(AcmEncoder, SkipsAFaultingCodecAndStopsAtOneThatTakesNothing) {
     EXPECT_EQ(tags[0].name, L"Test ADPCM");
 
     WAVEFORMATEX adpcm{WAVE_FORMAT_ADPCM, 1, 22050, 11155, 512, 4, 0};
-    int outputs = 0;
-    AcmEncoder encoder(
-        WaveFormatBlock::FromFormat(adpcm, 77, 5), [&](ByteSpan) { return ++outputs > 0; }, fake);
-    ASSERT_TRUE(encoder.IsOpen());
     const std::vector<float> samples = Tone(20000, 1, 22050);
-    conversions = 0;
-    EXPECT_FALSE(encoder.Encode(samples, 20000));
-    EXPECT_LE(conversions, 3);
-    EXPECT_EQ(outputs, conversions);  // Conversions that give nothing are delivered as nothing.
-    EXPECT_FALSE(encoder.IsOpen());
+    const struct {
+        bool refuses;
+        int conversions;
+        bool staysOpen;
+    } cases[] = {
+        // The source buffer fills, then the full buffer gives nothing again: the loop ends rather than hang.
+        {false, 2, true},
+        // A refused conversion leaves the encoder inert; later samples are taken without a conversion.
+        {true, 1, false},
+    };
+    for (const auto& test : cases) {
+        int outputs = 0;
+        AcmEncoder encoder(
+            WaveFormatBlock::FromFormat(adpcm, 77, 5), [&](ByteSpan) { ++outputs; }, fake);
+        ASSERT_TRUE(encoder.IsOpen());
+        refusing = test.refuses;
+        conversions = 0;
+        encoder.Encode(samples, 20000);
+        EXPECT_EQ(conversions, test.conversions) << test.refuses;
+        EXPECT_EQ(encoder.IsOpen(), test.staysOpen) << test.refuses;
+        // Conversions that give nothing are delivered as nothing; a refused one delivers nothing at all.
+        EXPECT_EQ(outputs, test.refuses ? 0 : conversions) << test.refuses;
+        if (test.refuses) {
+            encoder.Encode(samples, 100);
+            EXPECT_EQ(conversions, 1);
+        }
+        refusing = false;
+    }
 }
 
 }  // namespace

@@ -1313,5 +1313,42 @@ TEST(DirectShowGraphWriter, ConnectsItsSoundAnewWhenNoSampleCanBeHad) {
     }
 }
 
+TEST(AudioSourceFilter, KeepsAnEmptySoundStreamWhenItsCodecCannotBeHad) {
+    const ComScope com;
+    // IMA ADPCM under ids that no installed codec has.
+    const WAVEFORMATEX adpcm{WAVE_FORMAT_IMA_ADPCM, 2, 22050, 22311, 2048, 4, 0};
+    const WaveFormatBlock block = WaveFormatBlock::FromFormat(adpcm, 4321, 1);
+    const std::vector<float> samples(2 * 20'000, 0.25f);
+    {
+        const auto graph = ComPtr<IGraphBuilder>::Create(CLSID_FilterGraph);
+        ASSERT_TRUE(graph);
+        const ComPtr<IMediaControl> control = graph.As<IMediaControl>();
+        if (const ComPtr<IMediaFilter> clockless = graph.As<IMediaFilter>()) (void)clockless->SetSyncSource(nullptr);
+        auto* source = new AudioSourceFilter(block);
+        const auto sourceFilter = ComPtr<IBaseFilter>::Adopt(source);
+        ASSERT_TRUE(source->IsUsable());
+        auto* sink = new RationedSoundSink({-1});
+        const auto sinkFilter = ComPtr<IBaseFilter>::Adopt(sink);
+        ASSERT_EQ(graph->AddFilter(sourceFilter.get(), L"Audio Source"), S_OK);
+        ASSERT_EQ(graph->AddFilter(sinkFilter.get(), L"Sink"), S_OK);
+        ASSERT_EQ(graph->ConnectDirect(&source->Pin(), sink->Pin(), nullptr), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+        // The samples are taken and nothing is sent, to the end.
+        EXPECT_EQ(source->DeliverSamples(samples), Delivery::Done);
+        EXPECT_EQ(source->Flush(), Delivery::Done);
+        EXPECT_TRUE(sink->received.empty());
+        (void)control->Stop();
+        (void)graph->RemoveFilter(sourceFilter.get());
+        (void)graph->RemoveFilter(sinkFilter.get());
+    }
+    // The film writer keeps that source: its sound writer works, and the stream stays empty.
+    TempFolder folder;
+    DirectShowGraphWriter writer(folder.Path(L"film.avi"), L"");
+    ASSERT_TRUE(writer.IsUsable());
+    const SoundWriterRef sound = writer.CreateSoundWriter(block);
+    EXPECT_FALSE(sound->HasFailed());
+    EXPECT_EQ(sound->Channels(), 2);
+}
+
 }  // namespace
 }  // namespace vesk

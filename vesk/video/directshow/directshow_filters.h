@@ -187,7 +187,7 @@ enum class Delivery : int32_t {
     Refused = 1,       ///< The downstream pin did not take the sample.
     NoSample = 2,      ///< No sample could be had, or the frame could not be prepared.
     NotConnected = 3,  ///< Without a connection or an allocator.
-    CodecFailed = 4,   ///< The sound codec failed; nothing of it can be sent any more.
+    CodecFailed = 4,   ///< The source has no sound format; nothing can be sent.
 };
 
 /// The output pin of a source filter: it connects with types of its own and hands samples to the downstream pin.
@@ -315,19 +315,19 @@ private:
 /// Pushes sound into the graph: 16-bit PCM, or the format of a block that the system's codec compresses into.
 class AudioSourceFilter final : public FilterBase {
 public:
-    /// A PCM block, or a compressed one whose codec is installed.
+    /// A PCM block, or a compressed one; without its codec the stream of a compressed format stays empty.
     explicit AudioSourceFilter(const WaveFormatBlock& block);
 
     SourcePin& Pin() { return pin_; }
     int32_t SampleRate() const { return int32_t(format_->nSamplesPerSec); }
     int32_t Channels() const { return std::max<int32_t>(format_->nChannels, 1); }
-    /// False for a compressed format whose codec cannot be opened.
-    bool IsUsable() const { return format_ && (!encoder_ || encoder_->IsOpen()); }
+    /// False for a block that holds no format.
+    bool IsUsable() const { return format_ != nullptr; }
     /// Delivers the samples, as 16-bit PCM or through the codec. What did not get through is held for Redeliver.
     Delivery DeliverSamples(std::span<const float> interleaved);
     /// Delivers what the last delivery held back, without giving it to the codec again.
     Delivery Redeliver();
-    /// Delivers what the codec still holds.
+    /// Delivers what is still pending at the end.
     Delivery Flush();
 
 protected:

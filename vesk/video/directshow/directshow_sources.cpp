@@ -204,10 +204,8 @@ Delivery VideoSourceFilter::DeliverFrame(const VideoFrame& frame) {
 
 AudioSourceFilter::AudioSourceFilter(const WaveFormatBlock& block) : block_(block), format_(block_.Format()) {
     if (format_ && format_->wFormatTag != WAVE_FORMAT_PCM) {
-        encoder_ = std::make_unique<AcmEncoder>(block_, [this](ByteSpan bytes) {
-            pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-            return true;
-        });
+        encoder_ = std::make_unique<AcmEncoder>(
+            block_, [this](ByteSpan bytes) { pending_.insert(pending_.end(), bytes.begin(), bytes.end()); });
     }
 }
 
@@ -265,8 +263,8 @@ Delivery AudioSourceFilter::DeliverPending(bool all) {
 Delivery AudioSourceFilter::DeliverSamples(std::span<const float> interleaved) {
     if (!IsUsable()) return Delivery::CodecFailed;
     if (encoder_) {
-        if (!encoder_->Encode(interleaved, int32_t(interleaved.size() / size_t(Channels()))))
-            return Delivery::CodecFailed;
+        // An inert codec takes the samples and gives nothing: the sound stream stays empty.
+        encoder_->Encode(interleaved, int32_t(interleaved.size() / size_t(Channels())));
         return DeliverPending(false);
     }
     std::vector<int16_t> pcm(interleaved.size());
@@ -283,7 +281,7 @@ Delivery AudioSourceFilter::Redeliver() {
 
 Delivery AudioSourceFilter::Flush() {
     if (!IsUsable()) return Delivery::CodecFailed;
-    if (encoder_ && !encoder_->Finish()) return Delivery::CodecFailed;
+    // Samples that do not make a whole block of the codec's format stay behind in it.
     return DeliverPending(true);
 }
 

@@ -210,23 +210,24 @@ bool AcmEncoder::Open() {
     return true;
 }
 
-bool AcmEncoder::Convert(DWORD flags) {
+bool AcmEncoder::Convert() {
     header_.cbSrcLength = fill_;
     header_.cbSrcLengthUsed = 0;
     header_.cbDstLengthUsed = 0;
-    if (acm_.convert(stream_, &header_, flags) != MMSYSERR_NOERROR) return false;
+    if (acm_.convert(stream_, &header_, ACM_STREAMCONVERTF_BLOCKALIGN) != MMSYSERR_NOERROR) return false;
     const uint32_t used = std::min<uint32_t>(header_.cbSrcLengthUsed, fill_);
     const uint32_t produced = std::min<uint32_t>(header_.cbDstLengthUsed, targetSize_);
     // The output hears of every conversion, also of one that gave no whole block.
-    if (!output_(ByteSpan(target_.data(), produced))) return false;
+    output_(ByteSpan(target_.data(), produced));
+    header_.cbDstLengthUsed = 0;
     // What the codec did not take waits at the start for the next samples.
     std::memmove(source_.data(), source_.data() + used, fill_ - used);
     fill_ -= used;
     return true;
 }
 
-bool AcmEncoder::Encode(std::span<const float> samples, int32_t frames) {
-    if (!IsOpen() || finished_ || frames < 0) return false;
+void AcmEncoder::Encode(std::span<const float> samples, int32_t frames) {
+    if (!IsOpen() || frames < 0) return;
     size_t remaining = std::min(size_t(frames) * size_t(channels_), samples.size());
     const float* next = samples.data();
     std::vector<int16_t> pcm;
@@ -239,31 +240,14 @@ bool AcmEncoder::Encode(std::span<const float> samples, int32_t frames) {
         next += room;
         remaining -= room;
         const uint32_t before = fill_;
-        // A codec that takes nothing from a full buffer would never make room.
-        if (!Convert(ACM_STREAMCONVERTF_BLOCKALIGN) || (room == 0 && fill_ == before)) {
-            failed_ = true;
-            return false;
+        if (!Convert()) {
+            // A codec that refuses leaves the encoder inert: the rest of the sound is left out, and the film goes on.
+            Close();
+            return;
         }
+        // A codec that takes nothing from a full buffer would never make room.
+        if (room == 0 && fill_ == before) return;
     }
-    return true;
-}
-
-bool AcmEncoder::Finish() {
-    if (!IsOpen() || finished_) return false;
-    finished_ = true;
-    if (fill_ == 0) return true;
-    // The last samples make a whole block with silence after them: codecs convert only whole blocks.
-    const WAVEFORMATEX& target = *block_.Format();
-    DWORD blockSource = 0;
-    if (acm_.streamSize(stream_, std::max<DWORD>(target.nBlockAlign, 1), &blockSource, ACM_STREAMSIZEF_DESTINATION) ==
-            MMSYSERR_NOERROR &&
-        blockSource > 0) {
-        const uint32_t padded = std::min<uint32_t>((fill_ + blockSource - 1) / blockSource * blockSource, sourceSize_);
-        std::memset(source_.data() + fill_, 0, padded - fill_);
-        fill_ = padded;
-    }
-    if (!Convert(ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END)) failed_ = true;
-    return !failed_;
 }
 
 void AcmEncoder::Close() {

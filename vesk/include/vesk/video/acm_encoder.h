@@ -65,30 +65,28 @@ std::vector<AcmFormatTag> ListAcmFormatTags(const AcmFunctions& acm = {});
 
 /// Compresses float samples into the block's format through the codec with the block's ids, from 16-bit PCM in
 /// buffers of 8192 frames. The compressed bytes go to the output as they come. An encoder whose codec or stream
-/// could not be opened is not open, and takes nothing.
+/// could not be opened, or whose codec refused a conversion, is not open: it takes samples and does nothing.
 class AcmEncoder {
 public:
     static constexpr uint32_t BufferFrames = 8192;
-    /// Takes the bytes; false stops the encoder.
-    using Output = std::function<bool(ByteSpan bytes)>;
+    /// Takes the bytes of each conversion, none at times.
+    using Output = std::function<void(ByteSpan bytes)>;
 
     AcmEncoder(const WaveFormatBlock& block, Output output, const AcmFunctions& acm = {});
     AcmEncoder(const AcmEncoder&) = delete;
     AcmEncoder& operator=(const AcmEncoder&) = delete;
     ~AcmEncoder();
 
-    bool IsOpen() const { return stream_ != nullptr && !failed_; }
+    bool IsOpen() const { return stream_ != nullptr; }
     uint32_t SourceBytes() const { return sourceSize_; }
 
-    /// Interleaved samples of the block's channel count. False once the encoder failed: a conversion refused or
-    /// stuck, or the output refused the bytes.
-    [[nodiscard]] bool Encode(std::span<const float> samples, int32_t frames);
-    /// Converts what is left, as a last shorter block; no samples may follow.
-    [[nodiscard]] bool Finish();
+    /// Interleaved samples of the block's channel count. Only whole blocks of the target format are converted: the
+    /// rest waits for the next samples, and what is left at the end is dropped.
+    void Encode(std::span<const float> samples, int32_t frames);
 
 private:
     bool Open();
-    bool Convert(DWORD flags);
+    bool Convert();
     void Close();
 
     WaveFormatBlock block_;
@@ -103,8 +101,6 @@ private:
     uint32_t targetSize_ = 0;
     uint32_t fill_ = 0;
     int32_t channels_ = 1;
-    bool failed_ = false;
-    bool finished_ = false;
 };
 
 }  // namespace vesk
