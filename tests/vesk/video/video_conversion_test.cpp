@@ -404,15 +404,64 @@ TEST_F(VideoWriters, SayWhyAFilmCannotBeWritten) {
     frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
     const WideString missing = folder_.Path(L"nergens");
     VideoWriter writer;
-    EXPECT_FALSE(OpenVideoWriter(task_, frames, 0, 0, JoinPath(missing, L"film.mp4"),
-                                 VideoOutputSettings(VideoOutputType::Mp4), writer));
-    EXPECT_EQ(task_.errors, StringList{L"De map \"" + missing + L"\" bestaat niet."});
+    // A session that cannot make its file has no pictures to take, with or without sound: an unknown failure.
+    for (const int channels : {0, 2}) {
+        task_.errors.clear();
+        EXPECT_FALSE(OpenVideoWriter(task_, frames, channels ? Rate : 0, channels, JoinPath(missing, L"film.mp4"),
+                                     VideoOutputSettings(VideoOutputType::Mp4), writer))
+            << channels;
+        EXPECT_EQ(task_.errors, StringList{L"Onbekende fout."}) << channels;
+    }
     // An animated GIF that cannot be made is the one writer that fails without a word.
     task_.errors.clear();
     EXPECT_FALSE(OpenVideoWriter(task_, frames, 0, 0, JoinPath(missing, L"film.gif"),
                                  VideoOutputSettings(VideoOutputType::Gif), writer));
     EXPECT_TRUE(writer.sink->IsFailed());
     EXPECT_TRUE(task_.errors.empty());
+}
+
+TEST_F(VideoWriters, PicturesThatCannotBeHadEndTheFilmOnlyWhenNoSoundStreamBeganIt) {
+    // The H.264 program ends before it answers the start: the session's pictures cannot be had.
+    components_.Use(L"x264enc5", L"encoder_standin.exe");
+    const ScopedEnvironment mode(L"VARNELO_ENCODER_MODE", L"die");
+    const WideString codecText = FrameSinkErrorText(FrameStatus::ProcessingFailed);
+    EXPECT_NE(codecText.find(L"encoder_standin.exe"), WideString::npos);
+    VideoFormat frames;
+    frames.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
+    const struct {
+        const wchar_t* name;
+        VideoOutputType type;
+        int channels;
+        StringList errors;  // None: the film opens.
+    } cases[] = {
+        {L"film.mp4", VideoOutputType::Mp4, 0, {codecText}},
+        // The sound track begins the file; the pictures' failure then fails the film.
+        {L"film.mp4", VideoOutputType::Mp4, 2, {codecText}},
+        {L"film.avi", VideoOutputType::Avi, 0, {L"Onbekende fout."}},
+        // An AVI file without pictures cannot be begun, so the film goes on to the FFmpeg writer.
+        {L"film.avi", VideoOutputType::Avi, 2, {}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << WideToUtf8(test.name) << " " << test.channels);
+        task_.errors.clear();
+        VideoWriter writer;
+        const WideString path = folder_.Path(test.name);
+        EXPECT_EQ(OpenVideoWriter(task_, frames, test.channels ? Rate : 0, test.channels, path,
+                                  VideoOutputSettings(test.type), writer),
+                  test.errors.empty());
+        EXPECT_EQ(task_.errors, test.errors);
+        EXPECT_EQ(writer.sink->IsFailed(), !test.errors.empty());
+        if (test.errors.empty()) {
+            VideoFrame frame;
+            frame.image = RasterImage(writer.sink->Format().image);
+            frame.image.FillColour(colors::White);
+            EXPECT_TRUE(writer.sink->WriteFrame(frame));
+            EXPECT_TRUE(writer.Finish());
+        }
+        writer = VideoWriter();
+        EXPECT_EQ(FileExists(path), test.errors.empty());
+        DeleteFileW(path.c_str());
+    }
 }
 
 class SizedFrames final : public FrameSource {

@@ -439,24 +439,25 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
     if (!EnsureEncoders(task, settings, withSound) ||
         (EncodeSession::NeedsFfmpegComponent(codecs) && !EnsureFfmpegComponent(task)))
         return FrameSinkErrorText(FrameStatus::ProcessingFailed);
-    // A session without its file refuses the video.
+    // A session without its file refuses the video, which is then an unknown failure like any other.
     auto session = std::make_shared<EncodeSession>(codecs, path, &task);
-    if (session->FileError() != ERROR_SUCCESS) return WriteFailureText(path, session->FileError());
     const int video = session->AddVideo(format);
-    if (video < 0) {
-        return FrameSinkErrorText(video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed
-                                                                         : FrameStatus::Failed);
-    }
-    VideoFormat accepted = format;
-    accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
+    const WideString videoFailure = FrameSinkErrorText(
+        video == EncodeSession::EncoderMissing ? FrameStatus::ProcessingFailed : FrameStatus::Failed);
+    if (video < 0 && !withSound) return videoFailure;
     // A sound encoder that does not start leaves the film without its sound track: the pictures are still written,
     // and the sound goes to a writer that discards it.
     const bool sounds = withSound && session->AddAudio(sampleRate, channels) >= 0;
+    if (video < 0 && !sounds) return videoFailure;
     // The start of the file is written now, while another writer can still take the film.
     if (!session->Begin()) {
         if (refused) *refused = true;
         return FrameSinkErrorText(FrameStatus::Failed);
     }
+    // Sound beside pictures that could not be had: the session's pair stands, and its failed pictures fail the film.
+    if (video < 0) return videoFailure;
+    VideoFormat accepted = format;
+    accepted.image = ImageInfo(PixelFormat::Bgra32, session->Format().image.width, session->Format().image.height);
     if (sounds) {
         writer.sound = std::make_shared<EncodeSessionSoundWriter>(session);
         writer.takesSound = true;
