@@ -105,6 +105,7 @@ TEST(AcmEncoder, FindsNoCodecForTheDefaultBlock) {
 HACMDRIVERID const Faulting = reinterpret_cast<HACMDRIVERID>(1);
 HACMDRIVERID const Stuck = reinterpret_cast<HACMDRIVERID>(2);
 int conversions = 0;
+int detailsAsked = 0;
 bool refusing = false;
 
 MMRESULT WINAPI FakeEnum(ACMDRIVERENUMCB callback, DWORD_PTR instance, DWORD) {
@@ -113,6 +114,7 @@ MMRESULT WINAPI FakeEnum(ACMDRIVERENUMCB callback, DWORD_PTR instance, DWORD) {
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI FakeDetails(HACMDRIVERID id, LPACMDRIVERDETAILSW details, DWORD) {
+    ++detailsAsked;
     if (id == Faulting) RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
     if (details->cbStruct != sizeof(ACMDRIVERDETAILSW)) return MMSYSERR_INVALPARAM;
     details->fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CODEC;
@@ -188,9 +190,14 @@ TEST(AcmEncoder, SkipsAFaultingCodecAndEndsTheLoopOfOneThatTakesNothingOrRefuses
     fake.unprepareHeader = &FakeUnprepare;
     fake.streamClose = &FakeStreamClose;
 
+    detailsAsked = 0;
     const std::vector<AcmFormatTag> tags = ListAcmFormatTags(fake);
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0].name, L"Test ADPCM");
+    EXPECT_EQ(tags[0].manufacturerId, 77);
+    EXPECT_EQ(tags[0].productId, 5);
+    // Once for each driver, and once more for the ids of each format tag that is listed.
+    EXPECT_EQ(detailsAsked, 3);
 
     WAVEFORMATEX adpcm{WAVE_FORMAT_ADPCM, 1, 22050, 11155, 512, 4, 0};
     const std::vector<float> samples = Tone(20000, 1, 22050);

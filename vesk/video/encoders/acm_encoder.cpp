@@ -66,7 +66,11 @@ BOOL CALLBACK VisitFormatTag(HACMDRIVERID driver, LPACMFORMATTAGDETAILSW tag, DW
     for (const std::wstring_view family : ExcludedFamilies) {
         if (name.find(family) != std::wstring_view::npos) return TRUE;
     }
-    visit.tags->push_back({driver, tag->dwFormatTag, WideString(name), visit.details.wMid, visit.details.wPid});
+    // The ids of the node come from the driver's details as they stand now.
+    ACMDRIVERDETAILSW details{};
+    bool faulted = false;
+    if (!GuardedDriverDetails(*visit.acm, visit.driver, details, faulted)) return TRUE;
+    visit.tags->push_back({driver, tag->dwFormatTag, WideString(name), details.wMid, details.wPid});
     return TRUE;
 }
 
