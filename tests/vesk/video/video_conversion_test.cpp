@@ -438,8 +438,9 @@ TEST_F(VideoWriters, PicturesThatCannotBeHadEndTheFilmOnlyWhenNoSoundStreamBegan
         // The sound track begins the file; the pictures' failure then fails the film.
         {L"film.mp4", VideoOutputType::Mp4, 2, {codecText}},
         {L"film.avi", VideoOutputType::Avi, 0, {L"Onbekende fout."}},
-        // An AVI file without pictures cannot be begun, so the film goes on to the FFmpeg writer.
-        {L"film.avi", VideoOutputType::Avi, 2, {}},
+        // An AVI file without pictures cannot be begun, so the film goes on to the FFmpeg writer, which too takes
+        // the sound at the rate and channels of the AVI settings.
+        {L"film.avi", VideoOutputType::Avi, 1, {}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << WideToUtf8(test.name) << " " << test.channels);
@@ -452,6 +453,8 @@ TEST_F(VideoWriters, PicturesThatCannotBeHadEndTheFilmOnlyWhenNoSoundStreamBegan
         EXPECT_EQ(task_.errors, test.errors);
         EXPECT_EQ(writer.sink->IsFailed(), !test.errors.empty());
         if (test.errors.empty()) {
+            EXPECT_EQ(writer.sound->SampleRate(), 44'100);
+            EXPECT_EQ(writer.sound->Channels(), 2);
             VideoFrame frame;
             frame.image = RasterImage(writer.sink->Format().image);
             frame.image.FillColour(colors::White);

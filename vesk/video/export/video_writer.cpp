@@ -535,6 +535,12 @@ bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRat
             return Fail(task, FrameSinkErrorText(FrameStatus::Failed));
         return OpenAviGraph(task, format, withSound, path, settings.avi, writer);
     }
+    if (settings.type == VideoOutputType::Avi && withSound && settings.avi.sampleRate > 0 &&
+        settings.avi.channels > 0) {
+        // Our encoders write an AVI film's sound at the rate and channel count of its own settings.
+        sampleRate = settings.avi.sampleRate;
+        channels = settings.avi.channels;
+    }
     if (!withSound && WantsSilentTrack(settings)) {
         // Players of this kind refuse a film without a sound track, so a silent film gets a third of a second of
         // silence. When that cannot be made, the film is not opened, and nothing is said.
