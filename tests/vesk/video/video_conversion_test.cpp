@@ -412,6 +412,15 @@ TEST_F(VideoWriters, SayWhyAFilmCannotBeWritten) {
             << channels;
         EXPECT_EQ(task_.errors, StringList{L"Onbekende fout."}) << channels;
     }
+    // An encoder program that cannot be had leaves a failed sink, which says no more than that after the
+    // component's own message.
+    components_.Remove(L"x264enc5");
+    task_.errors.clear();
+    EXPECT_FALSE(OpenVideoWriter(task_, frames, 0, 0, folder_.Path(L"film.mp4"),
+                                 VideoOutputSettings(VideoOutputType::Mp4), writer));
+    ASSERT_EQ(task_.errors.size(), 2u);
+    EXPECT_EQ(task_.errors.back(), L"Onbekende fout.");
+    EXPECT_FALSE(FileExists(folder_.Path(L"film.mp4")));
     // An animated GIF that cannot be made is the one writer that fails without a word.
     task_.errors.clear();
     EXPECT_FALSE(OpenVideoWriter(task_, frames, 0, 0, JoinPath(missing, L"film.gif"),

@@ -438,7 +438,7 @@ std::optional<WideString> OpenEncoderPipeline(TaskContext& task, const VideoForm
     codecs.multithreading = false;
     if (!EnsureEncoders(task, settings, withSound) ||
         (EncodeSession::NeedsFfmpegComponent(codecs) && !EnsureFfmpegComponent(task)))
-        return FrameSinkErrorText(FrameStatus::ProcessingFailed);
+        return FrameSinkErrorText(FrameStatus::Failed);
     // A session without its file refuses the video, which is then an unknown failure like any other.
     auto session = std::make_shared<EncodeSession>(codecs, path, &task);
     const int video = session->AddVideo(format);
@@ -474,7 +474,7 @@ std::optional<WideString> OpenFfmpegWriter(TaskContext& task, const VideoFormat&
     const bool withSound = sampleRate != 0 && channels != 0;
     const FfmpegCodecChoice choice = FfmpegCodecChoice::FromSettings(settings);
     if (!EnsureEncoders(task, settings, withSound) || !EnsureFfmpegComponent(task))
-        return FrameSinkErrorText(FrameStatus::ProcessingFailed);
+        return FrameSinkErrorText(FrameStatus::Failed);
     FfmpegWriter ffmpeg(choice, &task);
     if (!ffmpeg.OpenFormat(path)) return FrameSinkErrorText(FrameStatus::Failed);
     FrameSinkRef sink = ffmpeg.AddVideoStream(format);
