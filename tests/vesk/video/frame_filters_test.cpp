@@ -373,5 +373,33 @@ TEST(FrameSinkFilters, PictureSettingsSpaceFramesAndPadOnlyWhenAskedTo) {
     EXPECT_EQ(AdaptSinkToPictureSettings(plain, {}).get(), plain.get());
 }
 
+TEST(AspectHelpers, CompareReduceAndTurnDisplayShapesIntoPixelShapes) {
+    const auto same = [](AspectRatio a, AspectRatio b) { return a.num == b.num && a.den == b.den; };
+    EXPECT_TRUE(AspectRatiosEqual({0, 0}, {3, 0}));
+    EXPECT_FALSE(AspectRatiosEqual({1, 1}, {0, 0}));
+    EXPECT_TRUE(AspectRatiosEqual({16, 9}, {32, 18}));
+    EXPECT_FALSE(AspectRatiosEqual({16, 9}, {4, 3}));
+    EXPECT_TRUE(same(PixelAspectForDisplayAspect({16, 9}, 720, 576), {64, 45}));
+    EXPECT_TRUE(same(PixelAspectForDisplayAspect({4, 3}, 720, 480), {8, 9}));
+    EXPECT_TRUE(same(PixelAspectForDisplayAspect({0, 9}, 720, 576), {1, 1}));
+    EXPECT_TRUE(same(PixelAspectForDisplayAspect({16, 9}, 0, 576), {1, 1}));
+    const struct {
+        int32_t width, height, aspectX, aspectY;
+        AspectRatio display;
+    } formats[] = {
+        {1920, 1080, 1, 1, {16, 9}},
+        {720, 576, 64, 45, {16, 9}},
+        {0, 1080, 1, 1, {0, 0}},
+        {640, 480, 0, 0, {0, 0}},  // A pixel shape that is not set gives none, and no division by zero.
+    };
+    for (const auto& test : formats) {
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, test.width, test.height);
+        format.image.aspectX = test.aspectX;
+        format.image.aspectY = test.aspectY;
+        EXPECT_TRUE(same(DisplayAspect(format), test.display)) << test.width << "x" << test.height;
+    }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -245,6 +245,8 @@ AspectRatio DisplayAspect(const VideoFormat& format) {
     const int64_t num = int64_t{format.image.width} * format.image.aspectX;
     const int64_t den = int64_t{format.image.height} * format.image.aspectY;
     const int64_t divisor = std::gcd(num, den);
+    // A pixel shape of 0:0 leaves the display shape unset too.
+    if (divisor == 0) return {};
     return {static_cast<int32_t>(num / divisor), static_cast<int32_t>(den / divisor)};
 }
 
