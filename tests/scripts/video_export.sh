@@ -181,9 +181,10 @@ for stage in "Audio aan het verwerken" "Videobestand converteren..."; do
     leftovers "the cancel during \"$stage\""
 done
 
-# A folder that is not there is named as such.
+# A film whose file cannot be made fails as its writer's pictures do, with an unknown failure.
 nowhere=$(convert "$dir/nergens/film.mp4" 2>&1 || true)
-[[ $nowhere == *"bestaat niet."* ]] || fail "a missing folder gives: $nowhere"
+[[ $nowhere == *"film.mp4: Onbekende fout."* ]] || fail "a missing folder gives: $nowhere"
+[[ ! -e $dir/nergens ]] || fail "a missing folder was made"
 
 # A picture encoder killed half way, and a disk that fills up: no success, no file, nothing left behind.
 stop killed.mp4 "Videobestand converteren..." KILL
