@@ -227,8 +227,11 @@ H264ProcessEncoder::~H264ProcessEncoder() {
         uint8_t reply[4];
         if (process_.WriteInput(out.Bytes())) (void)process_.ReadOutputExact(reply, EncoderProcess::ExitWaitMs);
     }
-    process_.Close();
+    headers_.clear();
+    pending_ = EncodedPacket{};
+    // Our view goes first; the program keeps its own until it ends, which closing the pipes waits for.
     shared_.Close();
+    process_.Close();
 }
 
 }  // namespace vesk
