@@ -9,7 +9,7 @@ encode() {
 
 # check FILE AUDIO-CODEC RATE: H.264 and that sound in stereo, decoding cleanly, as long as the film.
 check() {
-    local file=$dir/$1 errors streams length
+    local file=$dir/$1 errors streams length sar
     errors=$(ffmpeg -v error -i "$file" -f null - 2>&1 || echo "exit $?")
     [[ -z $errors ]] || fail "$1 decodes with: $errors"
     streams=$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$file" | sort -u | xargs)
@@ -18,6 +18,9 @@ check() {
     awk -v l="$length" -v s=$seconds 'BEGIN { exit !(l > s - 0.1 && l < s + 0.2) }' || fail "$1 lasts $length s"
     frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 "$file" | awk 'NF && !seen++')
     [[ $frames == $((seconds * 25)) ]] || fail "$1 has $frames frames"
+    # The pictures' pixels are square, and the stream says so.
+    sar=$(ffprobe -v error -select_streams v -show_entries stream=sample_aspect_ratio -of csv=p=0 "$file" | awk 'NF && !seen++')
+    [[ $sar == 1:1 ]] || fail "$1 has pixels of $sar"
 }
 
 encode mp4 film.mp4 || fail "video_encode mp4"
