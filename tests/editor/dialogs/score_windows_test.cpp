@@ -1708,7 +1708,7 @@ TEST_F(ScoreWindows, PrintPreviewAsksAfterAPdfWhetherToKeepItsEdits) {
     EXPECT_TRUE(Stored() == before);
 }
 
-TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTicked) {
+TEST_F(ScoreWindows, PrintPreviewLeavesOutAnUntickedVoiceAlsoOnceItsBoxesAreClosedAgain) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         gui::Click(FieldAfter(dialog, L"%"), POINT{20, 6});
         gui::WaitForIdle();
@@ -1731,6 +1731,9 @@ TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTic
         gui::Click(control(L"Druk Alleen Geselecteerde Spraken af", 1002));
         EXPECT_TRUE(control(L"2", 1004).IsEnabled());
         gui::Click(control(L"2", 1004));
+        gui::Click(control(L"Druk Alleen Geselecteerde Spraken af", 1002));
+        EXPECT_FALSE(control(L"2", 1004).IsEnabled());
+        EXPECT_EQ(control(L"2", 1004).Send(BM_GETCHECK), BST_UNCHECKED);
         gui::Click(control(L"Druk Alleen Geselecteerde Stemmen af", 1007));
         EXPECT_TRUE(parts.IsEnabled());
         EXPECT_EQ(parts.GetItemText(1, 0), L"Cello");
