@@ -209,6 +209,7 @@ protected:
         FourFourId = 108,
         CustomId = 116,
         BeatsId = 119,
+        UnitId = 121,
         KeysId = 123,
         ResetId = 124,
         TemplatesId = 3000,
@@ -308,8 +309,13 @@ TEST_F(NewScoreWizard, ForgetsSignaturesAndLeavesNothingWhenCancelled) {
         const DialogItems page = Turn(sheet, PSBTN_NEXT);
         const int ownKey = page.List(KeysId).FirstSelected();
         page.List(KeysId).SelectOnly(static_cast<int>(Key::CFlat));
+        gui::Click(page.Item(CustomId));
+        gui::ReplaceText(page.Item(BeatsId), L"5");
         Press(page, L"Herstel");
         EXPECT_EQ(page.List(KeysId).FirstSelected(), ownKey);
+        EXPECT_EQ(page.Item(BeatsId).GetText(), L"7");
+        EXPECT_EQ(page.Item(UnitId).GetText(), L"8");
+        EXPECT_FALSE(page.Item(BeatsId).IsEnabled()) << "the template's own signature is no custom one";
         // The button turned grey passes the focus on, not back.
         EXPECT_NE(GetFocus(), page.List(KeysId).Handle());
         EXPECT_NE(GetFocus(), nullptr);
