@@ -7,11 +7,6 @@
 namespace varnelo {
 namespace {
 
-/// A key would change which drums the notes are.
-bool TakesKey(const StaffMeasure& staffMeasure) {
-    return staffMeasure.GetStaffType() != StaffType::Percussion;
-}
-
 template <class Value>
 std::optional<Value> CommonValue(const std::vector<Value>& values) {
     if (values.empty() || std::ranges::count(values, values.front()) != std::ssize(values)) return std::nullopt;
@@ -22,9 +17,8 @@ Signatures SignaturesThroughout(const Score& score) {
     std::vector<TimeSignature> times;
     for (const Measure& measure : score.measures) times.push_back(measure.timeSignature);
     std::vector<Key> keys;
-    ForEachStaffMeasure(score, [&](const StaffMeasure& staffMeasure) {
-        if (TakesKey(staffMeasure)) keys.push_back(staffMeasure.key);
-    });
+    // Every staff counts, a drum staff too: a template whose staves differ in key offers none.
+    ForEachStaffMeasure(score, [&](const StaffMeasure& staffMeasure) { keys.push_back(staffMeasure.key); });
     return {CommonValue(times), CommonValue(keys)};
 }
 
@@ -33,9 +27,8 @@ void SetSignatures(Score& score, const Signatures& signatures) {
         for (Measure& measure : score.measures) measure.SetTimeSignature(*signatures.time);
     }
     if (!signatures.key) return;
-    ForEachStaffMeasure(score, [&](StaffMeasure& staffMeasure) {
-        if (TakesKey(staffMeasure)) staffMeasure.SetKey(*signatures.key);
-    });
+    // A drum staff takes the key as well; it neither draws nor plays it.
+    ForEachStaffMeasure(score, [&](StaffMeasure& staffMeasure) { staffMeasure.SetKey(*signatures.key); });
 }
 
 /// The closing bar line stays at the end.

@@ -155,7 +155,14 @@ void TimeSignaturePage::ChooseCustomSignature() {
 
 void TimeSignaturePage::Reset() {
     record_.chosen = {};
+    ShowCustomNumbers(FirstCustomSignature);
     Refresh();
+}
+
+void TimeSignaturePage::ShowCustomNumbers(const TimeSignature& signature) {
+    const ScopedValue refreshing(refreshing_, true);
+    Spin(BeatsId).SetPos(signature.beats);
+    Spin(UnitId).SetPos(signature.unit);
 }
 
 void TimeSignaturePage::Refresh() {
@@ -172,9 +179,8 @@ void TimeSignaturePage::ShowTimeSignature(const std::optional<TimeSignature>& si
     // Unchecking takes the tab stop from a radio button.
     if (!signature) Item(FirstPresetId).ChangeStyle(0, WS_TABSTOP);
 
-    const TimeSignature& numbers = button == CustomId ? *signature : FirstCustomSignature;
-    Spin(BeatsId).SetPos(numbers.beats);
-    Spin(UnitId).SetPos(numbers.unit);
+    // The numbers show another signature only when it is the template's; otherwise they keep what they hold.
+    if (button == CustomId) ShowCustomNumbers(*signature);
 }
 
 void TimeSignaturePage::UpdateControls() {

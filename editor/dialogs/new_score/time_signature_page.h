@@ -26,6 +26,7 @@ private:
     void Reset();
     void Refresh();
     void ShowTimeSignature(const std::optional<TimeSignature>& signature);
+    void ShowCustomNumbers(const TimeSignature& signature);
 
     NewScoreRecord& record_;
     /// What the controls report meanwhile is no choice of the user's.

@@ -43,13 +43,13 @@ void AdvancedPrintSettingsPanel::OnInitBody() {
 }
 
 void AdvancedPrintSettingsPanel::CreateVoiceBoxes() {
+    // This box only opens the four below: the voices they leave out stay out while it is cleared.
     CreateCheckBox(OnlyVoicesId, L"Druk Alleen Geselecteerde Spraken af");
-    OnClick(OnlyVoicesId, [this] { ApplyVoices(); });
     // Each box takes a quarter of the row.
     LayoutBox& row = Layout().AddCheckBox(OnlyVoicesId).AddRowGap().AddBox();
     for (int voice = 0; voice < VoiceCount; ++voice) {
         CreateCheckBox(FirstVoiceId + voice, Format(L"%d", voice + 1), selection_.IsVoiceShown(voice));
-        OnClick(FirstVoiceId + voice, [this] { ApplyVoices(); });
+        OnClick(FirstVoiceId + voice, [this, voice] { FlipVoice(voice); });
         row.AddCheckBox(FirstVoiceId + voice).Last().sizing.horizontalWeight = Stretch;
     }
     Layout().AddRowGap();
@@ -85,11 +85,9 @@ void AdvancedPrintSettingsPanel::UpdateControls() {
     EnableDlgItem(PartsId, IsDlgItemChecked(OnlyPartId));
 }
 
-void AdvancedPrintSettingsPanel::ApplyVoices() {
-    PrintSelection::Voices voices = selection_.VoicesOnScreen();
-    if (IsDlgItemChecked(OnlyVoicesId)) {
-        for (int voice = 0; voice < VoiceCount; ++voice) voices[voice] = IsDlgItemChecked(FirstVoiceId + voice);
-    }
+void AdvancedPrintSettingsPanel::FlipVoice(int voice) {
+    PrintSelection::Voices voices = selection_.VoicesShown();
+    voices[voice] = !voices[voice];
     selection_.ShowVoices(voices);
     onChange_();
 }

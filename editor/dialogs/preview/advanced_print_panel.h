@@ -24,7 +24,7 @@ private:
 
     void CreateVoiceBoxes();
     void CreatePartList();
-    void ApplyVoices();
+    void FlipVoice(int voice);
     void ApplyPart();
 
     const Score& score_;

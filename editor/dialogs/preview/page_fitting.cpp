@@ -36,18 +36,18 @@ bool LinesFitOnPage(const Score& score, int lines) {
 
 void SetMaximumLinesPerPage(ScoreEditor& editor, int lines) {
     Score& score = editor.GetScore();
+    if (lines < 1 || !LinesFitOnPage(score, lines)) return;
     const ActionGroup group(editor, L"Stel max paginaregels in");
     editor.ExecuteAction(NewFreeFlowScoreAction(score));
-    if (!LinesFitOnPage(score, lines)) return;
 
-    // The first line too, so that every page that the limit makes begins at a marked bar.
+    // The first line too, so that every page that the limit makes begins at a marked bar. The bars are taken before
+    // the first is marked, as the lines stand after the free flow.
     std::vector<Measure*> pageStarts;
     for (int index = 0; index < score.SystemCount(); index += lines) {
         if (Measure* first = score.GetSystem(index)->FirstMeasure()) pageStarts.push_back(first);
     }
-    editor.ExecuteAction(NewCompoundAction(L"SetBarLayoutControl", pageStarts, [&](Measure* measure) {
-        return NewSetBarLayoutControlAction(score, *measure, BreakKind::Page);
-    }));
+    for (Measure* first : pageStarts)
+        editor.ExecuteAction(NewSetBarLayoutControlAction(score, *first, BreakKind::Page));
 }
 
 }  // namespace varnelo

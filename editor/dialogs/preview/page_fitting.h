@@ -13,7 +13,8 @@ void LimitBarsPerLine(ScoreEditor& editor, int barsPerLine);
 
 /// Whether the first page has room for so many of the score's lines.
 bool LinesFitOnPage(const Score& score, int lines);
-/// Replaces the score's breaks by a page break after every so many lines, or by none when a page holds fewer anyway.
+/// Replaces the score's breaks by a page break after every so many lines; a limit whose lines do not fit on the
+/// first page changes nothing.
 void SetMaximumLinesPerPage(ScoreEditor& editor, int lines);
 
 }  // namespace varnelo

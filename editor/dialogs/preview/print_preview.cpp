@@ -314,19 +314,17 @@ private:
         RefreshPages();
     }
 
+    /// Every change of the box applies at once; a value out of bounds is pointed out once the typing pauses.
     void OnLinesTyped() {
         linesTimer_.Stop();
-        const std::optional<int> lines = ReadNumberField(Spin(LinesId));
-        if (!lines) {
-            return linesTimer_.StartOnce(TypingPause, [this] {
-                ShowBalloonTip(LinesId, Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
-            });
+        if (const std::optional<int> lines = ReadNumberField(Spin(LinesId))) {
+            SetMaximumLinesPerPage(editor_, *lines);
+            return RefreshPages();
         }
-        // More lines than a page holds leave the user's own breaks alone, but lift a limit that was set here.
-        const bool fit = LinesFitOnPage(score_, *lines);
-        if (!std::exchange(linesLimited_, fit) && !fit) return;
-        SetMaximumLinesPerPage(editor_, *lines);
-        RefreshPages();
+        linesTimer_.StartOnce(TypingPause, [this] {
+            if (ReadNumberField(Spin(LinesId))) return;
+            ShowBalloonTip(LinesId, Format(L"Voer het maximale aantal regels in tussen %d en %d.", 1, MaxLines));
+        });
     }
 
     /// The paper to print on stays as chosen here, whatever page format the score is given.
@@ -395,7 +393,6 @@ private:
     PageFormat lastPage_{};
     int page_ = 0;
     int pageCount_ = 0;
-    bool linesLimited_ = false;
 
     PrintSelection selection_{editor_};
     ScorePages pages_{score_, &selection_};

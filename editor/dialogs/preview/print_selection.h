@@ -26,6 +26,8 @@ public:
     void ShowOnlyText(bool onlyText);
     /// Those that the editor shows.
     Voices VoicesOnScreen() const;
+    /// Those that the preview and the print show.
+    const Voices& VoicesShown() const { return voices_; }
     void ShowVoices(const Voices& voices) { voices_ = voices; }
 
     void OnTreeChanged(LayoutObject&) override {}

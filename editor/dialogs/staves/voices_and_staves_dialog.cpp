@@ -317,12 +317,10 @@ private:
         });
     }
 
+    /// Also the kind the staff has already: the step gives it that kind's usual number of lines.
     void SetSelectedStaffType(StaffType type) {
         Staff* staff = Selection().staff;
-        if (!staff || staff->type == type) {
-            UpdatePanel();
-            return;
-        }
+        if (!staff) return;
         ApplyAction(NewSetStaffTypeAndLinesAction(GetScore(), *staff, type, 0));
     }
 

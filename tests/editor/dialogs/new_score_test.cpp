@@ -84,7 +84,7 @@ TEST(NewScore, EveryTemplateHasAThumbnailAndGivesAScoreThatReopens) {
             EXPECT_EQ(reopened.Title(), L"Naamloze Partituur");
             ForEachStaffMeasure(reopened, [](const StaffMeasure& staffMeasure) {
                 EXPECT_EQ(staffMeasure.measure->timeSignature, ThreeFour);
-                EXPECT_EQ(staffMeasure.key, staffMeasure.GetStaffType() == StaffType::Percussion ? Key::C : Key::BFlat);
+                EXPECT_EQ(staffMeasure.key, Key::BFlat) << "every staff, a drum staff too";
             });
         }
     }
@@ -183,6 +183,17 @@ TEST(NewScore, TakesTheSignaturesThatATemplateHasThroughout) {
 
     record.SetTemplate(mixed);
     EXPECT_EQ(record.ofTemplate, Signatures{});
+
+    // A drum staff left in C is a second key as well.
+    const std::unique_ptr<Score> band = MakeScore(1, 2);
+    ForEachStaffMeasure(*band, [](StaffMeasure& staffMeasure) { staffMeasure.SetKey(Key::G); });
+    AddStaff(*band, StaffType::Percussion);
+    Layout(*band);
+    record.SetTemplate(folder.Write(L"band.vnl", SerializeScore(*band).value()));
+    EXPECT_EQ(record.ofTemplate.key, std::nullopt);
+    EXPECT_EQ(record.ofTemplate.time, band->measures[0].timeSignature);
+
+    record.SetTemplate(mixed);
     // The same file named in another case is not read again, even when it has changed meanwhile.
     writeTemplate(L"gemengd.vnl", true);
     WideString shouted = mixed;
@@ -198,6 +209,7 @@ protected:
         FourFourId = 108,
         CustomId = 116,
         BeatsId = 119,
+        UnitId = 121,
         KeysId = 123,
         ResetId = 124,
         TemplatesId = 3000,
@@ -297,8 +309,13 @@ TEST_F(NewScoreWizard, ForgetsSignaturesAndLeavesNothingWhenCancelled) {
         const DialogItems page = Turn(sheet, PSBTN_NEXT);
         const int ownKey = page.List(KeysId).FirstSelected();
         page.List(KeysId).SelectOnly(static_cast<int>(Key::CFlat));
+        gui::Click(page.Item(CustomId));
+        gui::ReplaceText(page.Item(BeatsId), L"5");
         Press(page, L"Herstel");
         EXPECT_EQ(page.List(KeysId).FirstSelected(), ownKey);
+        EXPECT_EQ(page.Item(BeatsId).GetText(), L"7");
+        EXPECT_EQ(page.Item(UnitId).GetText(), L"8");
+        EXPECT_FALSE(page.Item(BeatsId).IsEnabled()) << "the template's own signature is no custom one";
         // The button turned grey passes the focus on, not back.
         EXPECT_NE(GetFocus(), page.List(KeysId).Handle());
         EXPECT_NE(GetFocus(), nullptr);

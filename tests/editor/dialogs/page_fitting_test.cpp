@@ -72,6 +72,18 @@ TEST(PageFitting, SoManyLinesPerPageStartAPageAtEveryMultipleAndComeOffInOneUndo
     RelayoutIfDirty(*score);
     EXPECT_EQ(PageStarts(*score), before);
     EXPECT_FALSE(LinesFitOnPage(*score, 99)) << "more lines than the first page holds";
+
+    // A limit that does not fit changes nothing, and leaves the one set before it; as does one below a line.
+    SetMaximumLinesPerPage(editor, 2);
+    RelayoutIfDirty(*score);
+    const std::vector<int> limited = PageStarts(*score);
+    const int steps = editor.History().Count();
+    for (const int lines : {99, 0}) {
+        SetMaximumLinesPerPage(editor, lines);
+        RelayoutIfDirty(*score);
+        EXPECT_EQ(editor.History().Count(), steps) << lines;
+        EXPECT_EQ(PageStarts(*score), limited) << lines;
+    }
 }
 
 }  // namespace

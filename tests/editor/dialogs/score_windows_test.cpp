@@ -1444,6 +1444,33 @@ TEST_F(ScoreWindows, VoicesAndStavesHiddenTwinsAndMenusDoWhatTheirVisibleButtons
     window->Cancel();
 }
 
+TEST_F(ScoreWindows, VoicesAndStavesChoosingAStaffsOwnKindGivesItThatKindsLines) {
+    Staff& staff = AddStaff(*score, StaffType::Tablature, 4);
+    RelayoutIfDirty(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE)));
+    gui::WaitForIdle();
+    ASSERT_EQ(staff.lines, 4);
+    // The list and the radio each make a step, though the staff is a tablature staff already.
+    gui::Choose(FieldAfter(dialog, L"Notenbalksoort:"), 1);
+    ASSERT_EQ(hostedEditor.History().CurrentIndex(), 0);
+    EXPECT_EQ(hostedEditor.History().Step(0).Name(), L"Stel notenbalksoort- en lijnen in");
+    EXPECT_EQ(staff.type, StaffType::Tablature);
+    EXPECT_EQ(staff.lines, 6);
+    hostedEditor.UndoLastAction();
+    EXPECT_EQ(staff.lines, 4);
+    const NativeWindow radio = HiddenChild(dialog, L"Tablatuur");
+    dialog.Send(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(radio), BN_CLICKED), radio.Handle());
+    gui::WaitForIdle();
+    EXPECT_EQ(staff.lines, 6);
+    EXPECT_EQ(radio.Send(BM_GETCHECK), BST_CHECKED);
+    window->Cancel();
+}
+
 TEST_F(ScoreWindows, VoicesAndStavesOfferTheTuningsOfATablatureStaff) {
     Staff& staff = AddStaff(*score, StaffType::Tablature);
     const TuningPreset& guitar = *TuningPresets::Instance().FindByName(L"Gitaar - Standaard");
@@ -1681,7 +1708,7 @@ TEST_F(ScoreWindows, PrintPreviewAsksAfterAPdfWhetherToKeepItsEdits) {
     EXPECT_TRUE(Stored() == before);
 }
 
-TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTicked) {
+TEST_F(ScoreWindows, PrintPreviewLeavesOutAnUntickedVoiceAlsoOnceItsBoxesAreClosedAgain) {
     const gui::ExpectDialog user([&](DialogItems dialog) {
         gui::Click(FieldAfter(dialog, L"%"), POINT{20, 6});
         gui::WaitForIdle();
@@ -1704,6 +1731,9 @@ TEST_F(ScoreWindows, PrintPreviewPrintsOnlyTheTickedVoicesWhileTheirBoxRuleIsTic
         gui::Click(control(L"Druk Alleen Geselecteerde Spraken af", 1002));
         EXPECT_TRUE(control(L"2", 1004).IsEnabled());
         gui::Click(control(L"2", 1004));
+        gui::Click(control(L"Druk Alleen Geselecteerde Spraken af", 1002));
+        EXPECT_FALSE(control(L"2", 1004).IsEnabled());
+        EXPECT_EQ(control(L"2", 1004).Send(BM_GETCHECK), BST_UNCHECKED);
         gui::Click(control(L"Druk Alleen Geselecteerde Stemmen af", 1007));
         EXPECT_TRUE(parts.IsEnabled());
         EXPECT_EQ(parts.GetItemText(1, 0), L"Cello");
