@@ -3,8 +3,6 @@
 #include <bit>
 #include <vector>
 
-#include "vesk/audio/sound_conversion.h"
-
 namespace vesk {
 namespace {
 
@@ -16,39 +14,23 @@ public:
     ChannelLayoutFilter(const SoundStreamRef& input, int channels, std::unique_ptr<ChannelRemixer> remixer)
         : SoundFilter(input, input->SampleRate(), channels, UnknownScale),
           remixer_(std::move(remixer)),
-          plain_(ChannelConverter(channels).Apply(input)),
           block_(NewInputBlock()) {}
 
+    // Without a remixer nothing is written; a block the remixer refuses ends the read, the rest of the
+    // caller's buffer left as it was.
     void Read(float* buffer, int frames) override {
+        if (!IsGood() || !remixer_) return;
         while (frames > 0) {
             const int count = std::min(frames, MaxBlockFrames);
-            if (!remixer_) {
-                plain_->Read(buffer, count);
-            } else {
-                Input().Read(block_.data(), count);
-                if (!remixer_->Remix(block_.data(), count, buffer)) {
-                    // The frames are read: repeat or drop channels, then go on plainly.
-                    remixer_.reset();
-                    MixPlainly(count, buffer);
-                }
-            }
+            Input().Read(block_.data(), count);
+            if (Input().Channels() == 0 || !remixer_->Remix(block_.data(), count, buffer)) return;
             buffer += SampleCount(count);
             frames -= count;
         }
     }
 
 private:
-    void MixPlainly(int frames, float* buffer) const {
-        const int in = Input().Channels(), out = Channels();
-        for (int frame = 0; frame < frames; ++frame) {
-            for (int channel = 0; channel < out; ++channel) {
-                buffer[frame * out + channel] = in > 0 ? block_[frame * in + channel % in] : 0.0F;
-            }
-        }
-    }
-
     std::unique_ptr<ChannelRemixer> remixer_;
-    SoundStreamRef plain_;
     std::vector<float> block_;
 };
 

@@ -50,32 +50,37 @@ TEST(ChannelLayoutFilter, NamesLayoutsByIndex) {
         EXPECT_EQ(DefaultChannelLayoutIndex(channels), defaults[channels]) << channels;
 }
 
-TEST(ChannelLayoutFilter, MixesPlainlyWithoutARemixerInsteadOfLeavingTheBufferAsItWas) {
+TEST(ChannelLayoutFilter, LeavesTheBufferAsItWasWithoutARemixer) {
     const SoundStreamRef mono = MakeChannelLayoutFilter(CountingStereo(20000), 1, 0);
     EXPECT_EQ(mono->Channels(), 1);
-    // One read beyond the largest block.
     std::vector<float> samples(20000, 7.0F);
     mono->Read(samples.data(), 20000);
-    EXPECT_EQ(std::count(samples.begin(), samples.end(), 7.0F), 0);
-    EXPECT_NEAR(samples[500], 0.0F, 1e-6);  // Left and right cancel.
+    EXPECT_EQ(std::count(samples.begin(), samples.end(), 7.0F), 20000);
 
-    // No sound at all is silence.
+    // No sound at all is silence; a failed source is passed through.
     EXPECT_EQ(MakeChannelLayoutFilter(SoundStreamRef(), 1, 0), GetSilentStream());
 
-    const SoundStreamRef unknown = MakeChannelLayoutFilter(CountingStereo(100), 1, 27);
+    // A layout without a mask: never ready, the input's channel count, however a remixer would answer.
+    const SoundStreamRef unknown = MakeChannelLayoutFilter(
+        CountingStereo(100), 1, 27, [](uint64_t, uint64_t, int) { return std::make_unique<SwappingRemixer>(9); });
     EXPECT_EQ(unknown->Channels(), 2);
-    const Samples same = ReadFrames(unknown, 100);
-    EXPECT_FLOAT_EQ(same[2 * 50], 0.05F);
+    std::vector<float> same(200, 7.0F);
+    unknown->Read(same.data(), 100);
+    EXPECT_EQ(std::count(same.begin(), same.end(), 7.0F), 200);
 }
 
-TEST(ChannelLayoutFilter, UsesTheRemixerAndGoesOnPlainlyWhenItFails) {
+TEST(ChannelLayoutFilter, UsesTheRemixerAndEndsTheReadWhereItFails) {
     const SoundStreamRef swapped = MakeChannelLayoutFilter(
-        CountingStereo(20000), 1, 1, [](uint64_t, uint64_t, int) { return std::make_unique<SwappingRemixer>(1); });
+        CountingStereo(40000), 1, 1, [](uint64_t, uint64_t, int) { return std::make_unique<SwappingRemixer>(1); });
     std::vector<float> samples(2 * 20000, 7.0F);
     swapped->Read(samples.data(), 20000);
-    EXPECT_FLOAT_EQ(samples[2 * 10], -0.01F);           // Swapped in the first block.
-    EXPECT_FLOAT_EQ(samples[2 * (8192 + 10)], 0.202F);  // The second block, mixed plainly after the failure.
-    EXPECT_EQ(std::count(samples.begin(), samples.end(), 7.0F), 0);
+    EXPECT_FLOAT_EQ(samples[2 * 10], -0.01F);  // Swapped in the first block.
+    // The second block failed: it and the rest of the read left as they were.
+    EXPECT_EQ(std::count(samples.begin() + 2 * 8192, samples.end(), 7.0F), 2 * (20000 - 8192));
+    // The next read remixes again.
+    std::vector<float> next(2 * 100, 7.0F);
+    swapped->Read(next.data(), 100);
+    EXPECT_EQ(std::count(next.begin(), next.end(), 7.0F), 0);
 }
 
 TEST(ChannelLayoutFilter, GivesTheSoundTheWritersRateAndChannels) {

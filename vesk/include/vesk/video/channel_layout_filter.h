@@ -28,8 +28,8 @@ public:
 using ChannelRemixerFactory =
     std::function<std::unique_ptr<ChannelRemixer>(uint64_t fromLayout, uint64_t toLayout, int sampleRate)>;
 
-/// The sound remixed from one standard layout to another, keeping rate and sample format. Without a remixer, or
-/// when one fails, the channels are mixed down or repeated plainly, so that the sound is never left out.
+/// The sound remixed from one standard layout to another, keeping rate and sample format. Without a remixer (an
+/// unknown layout, or no codec library) reads write nothing; a block the remixer refuses ends that read.
 SoundStreamRef MakeChannelLayoutFilter(const SoundStreamRef& source, int fromIndex, int toIndex,
                                        const ChannelRemixerFactory& remixers = {});
 
