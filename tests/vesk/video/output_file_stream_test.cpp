@@ -73,7 +73,9 @@ TEST(OutputFileStream, OverwritesAfterSeekingBackAndStopsAtTheFirstFailure) {
 
     OutputFileStream full;
     full.Attach(ReadOnlyHandle(folder.Path(L"a.bin")));
-    EXPECT_TRUE(full.Write(ByteBuffer(10, 1)));  // Still in the buffer.
+    EXPECT_FALSE(full.Write(ByteBuffer(10, 1)));  // Refused by the system at once, counting nothing.
+    EXPECT_EQ(full.BytesWritten(), 0u);
+    EXPECT_FALSE(full.Write(ByteBuffer(10, 1)));
     EXPECT_FALSE(full.Close());
     EXPECT_NE(full.Error(), DWORD{ERROR_SUCCESS});
 

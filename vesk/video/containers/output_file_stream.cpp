@@ -11,7 +11,6 @@
 namespace vesk {
 namespace {
 
-constexpr size_t BufferSize = 1 << 20;
 constexpr uint64_t NoticeInterval = 1 << 20;
 
 }  // namespace
@@ -30,52 +29,37 @@ bool OutputFileStream::Create(const WideString& path) {
 
 void OutputFileStream::Attach(UniqueKernelHandle file) {
     file_ = std::move(file);
-    buffer_.clear();
-    bufferStart_ = position_ = size_ = 0;
+    position_ = size_ = 0;
 }
 
 bool OutputFileStream::Close() {
-    const bool flushed = Flush();
     const bool closed = !file_ || CloseHandle(file_.release()) != 0;
     if (!closed) {
         Fail(GetLastError());
     }
-    return flushed && closed && Ok();
+    return closed && Ok();
 }
 
+// Each write goes to the system at once, so that the byte count and its notices follow every write.
 bool OutputFileStream::Put(ByteSpan bytes) {
-    if (!file_) {
-        return Fail(ERROR_INVALID_HANDLE);
+    if (!WriteToDisk(bytes)) {
+        return false;
     }
-    // Overwriting inside the buffer, or appending to it.
-    const uint64_t offset = position_ - bufferStart_;
-    if (offset > buffer_.size()) {
-        return Fail(ERROR_INVALID_PARAMETER);
-    }
-    const size_t overlap = std::min<size_t>(bytes.size(), buffer_.size() - offset);
-    if (overlap > 0) {
-        std::memcpy(buffer_.data() + offset, bytes.data(), overlap);
-    }
-    buffer_.insert(buffer_.end(), bytes.begin() + overlap, bytes.end());
     position_ += bytes.size();
     size_ = std::max(size_, position_);
-    return buffer_.size() < BufferSize || Flush();
+    return true;
 }
 
 bool OutputFileStream::MoveTo(uint64_t position) {
-    if (position >= bufferStart_ && position <= bufferStart_ + buffer_.size()) {
-        position_ = position;
-        return true;
-    }
-    if (!Flush()) {
-        return false;
+    if (!file_) {
+        return Fail(ERROR_INVALID_HANDLE);
     }
     LARGE_INTEGER target;
     target.QuadPart = static_cast<LONGLONG>(position);
     if (!SetFilePointerEx(file_.get(), target, nullptr, FILE_BEGIN)) {
         return Fail(GetLastError());
     }
-    bufferStart_ = position_ = position;
+    position_ = position;
     return true;
 }
 
@@ -83,32 +67,18 @@ bool OutputFileStream::SeekAnywhere(uint64_t position) {
     if (position <= Size()) {
         return SeekTo(position);
     }
-    return Ok() && (file_ ? MoveTo(position) : Fail(ERROR_INVALID_HANDLE));
+    return Ok() && MoveTo(position);
 }
 
 bool OutputFileStream::Flush() {
-    if (buffer_.empty()) {
-        bufferStart_ = position_;
-        return true;
-    }
-    const bool written = WriteToDisk(buffer_);
-    buffer_.clear();
-    if (written && position_ != bufferStart_) {
-        LARGE_INTEGER target;
-        target.QuadPart = static_cast<LONGLONG>(position_);
-        if (!SetFilePointerEx(file_.get(), target, nullptr, FILE_BEGIN)) {
-            return Fail(GetLastError());
-        }
-    }
-    bufferStart_ = position_;
-    return written;
+    return Ok();
 }
 
 bool OutputFileStream::WriteToDisk(ByteSpan bytes) {
     if (!file_) {
         return Fail(ERROR_INVALID_HANDLE);
     }
-    // The file pointer stands at bufferStart_. The system takes at most 16 MiB a call; the whole write still makes one
+    // The file pointer stands at position_. The system takes at most 16 MiB a call; the whole write still makes one
     // notice at most.
     uint64_t total = 0;
     DWORD error = ERROR_SUCCESS;

@@ -7,9 +7,9 @@
 
 namespace vesk {
 
-/// The file that a container writer fills: buffered, seekable within what was written, and counting every byte that
-/// reaches the disk. The first failed write or seek sticks (`Ok` turns false) and later writes do nothing, so that a
-/// full disk can never end in a file reported complete. Only `Close` tells whether the file is whole.
+/// The file that a container writer fills: every write handed to the system at once, seekable, and counting every
+/// byte that reaches the disk. The first failed write or seek sticks (`Ok` turns false) and later writes do nothing, so
+/// that a full disk can never end in a file reported complete. Only `Close` tells whether the file is whole.
 class OutputFileStream final : public ByteSink {
 public:
     /// The notice posted to the progress window after each further MiB: lParam points to a block allocated with
@@ -25,7 +25,7 @@ public:
     OutputFileStream() = default;
     OutputFileStream(const OutputFileStream&) = delete;
     OutputFileStream& operator=(const OutputFileStream&) = delete;
-    /// Closes a file that was not closed, without flushing: an abandoned file is incomplete.
+    /// Closes a file that was not closed.
     ~OutputFileStream() override;
 
     /// Creates or empties the file; others may read it meanwhile.
@@ -45,9 +45,9 @@ public:
     /// Moves anywhere, past the end too: a write there leaves the system to fill the gap with zeros. False, and the
     /// stream failed, when the system refuses the position.
     [[nodiscard]] bool SeekAnywhere(uint64_t position);
-    /// Writes out what is buffered and closes the file. True only when every write and seek succeeded.
+    /// Closes the file. True only when every write and seek succeeded.
     [[nodiscard]] bool Close();
-    /// Hands what is buffered to the system, so that the file read by another handle holds it.
+    /// True while every write and seek succeeded; nothing is held back, so another handle reads all written.
     [[nodiscard]] bool Flush();
 
 private:
@@ -59,8 +59,6 @@ private:
 
     UniqueKernelHandle file_;
     HWND progressWindow_ = nullptr;
-    ByteBuffer buffer_;
-    uint64_t bufferStart_ = 0;  // Where in the file the buffer's first byte goes.
     uint64_t position_ = 0;
     uint64_t size_ = 0;
     uint64_t bytesWritten_ = 0;
