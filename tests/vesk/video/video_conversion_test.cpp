@@ -333,6 +333,28 @@ TEST(VideoConversion, ASourceNotWaitedForIsAskedEvery100MsUntil300QuestionsInARo
     }
 }
 
+TEST(VideoConversion, ConvertsAFrameIntoTheSinksOwnPicture) {
+    // A sink of another size than the frames: the conversion into its picture refuses them.
+    struct LargerSink final : FrameSink {
+        int written = 0;
+        LargerSink() : FrameSink({.image = ImageInfo(PixelFormat::Bgr24, 4, 4)}) {}
+        bool WriteFrame(const VideoFrame&) override { return ++written > 0; }
+        bool Finish() override { return true; }
+    };
+    VideoConversionJob job;
+    job.frames = FrameSourceRef(new ListedFrames({0, 40}, 80));
+    auto* sink = new LargerSink;
+    job.writer.sink = FrameSinkRef(sink);
+    int written = -1;
+    sink->AddRef();
+    PlainTaskContext task;
+    EXPECT_EQ(RunVideoConversion(task, job), TaskResult::Failed);
+    EXPECT_TRUE(job.frameNotWritten);
+    written = sink->written;
+    sink->Release();
+    EXPECT_EQ(written, 0);
+}
+
 TEST(VideoConversion, TellsThePositionAndTheClock) {
     EXPECT_EQ(VideoPositionText(3'723'004), L"Videopositie:  01:02:03.004");
     EXPECT_EQ(VideoPositionText(0), L"Videopositie:  00:00:00.000");

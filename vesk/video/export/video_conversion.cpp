@@ -140,8 +140,8 @@ private:
         const bool asWritten =
             frame.image.Format() == sink.WrittenFormat() && frame.image.Info().SameSize(sink.Format().image);
         if (frame.image.Format() != sink.Format().image.format && !asWritten) {
-            converted.image =
-                RasterImage(ImageInfo(sink.Format().image.format, frame.image.Width(), frame.image.Height()));
+            // The sink's own picture: a frame of another size is refused by the conversion.
+            converted.image = RasterImage(sink.Format().image);
             if (!converted.image.IsValid() || !ConvertImage(converted.image, frame.image)) {
                 job_.frameNotWritten = true;
                 return TaskResult::Failed;
