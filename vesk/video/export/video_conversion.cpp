@@ -196,8 +196,7 @@ private:
                 waited += GrowthPollMs;
                 continue;
             }
-            int64_t n = std::min<int64_t>(left, MaxBlockFrames);
-            if (job_.trimSound) n = std::min(n, wanted - soundTotal_);
+            const int64_t n = std::min<int64_t>(left, MaxBlockFrames);
             if (!MoveSound(n)) return task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed;
         }
     }
