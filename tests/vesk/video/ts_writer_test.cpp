@@ -123,6 +123,31 @@ TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
     EXPECT_EQ(clip.size(), 308u + 24 + 8 + 4 + 4);  // One key frame: one coarse and one fine entry.
 }
 
+TEST(TsWriter, AVideoPacketReleasesEveryWaitingAudioPacketDueBeforeIt) {
+    TempFolder folder;
+    const WideString path = folder.Path(L"film.m2ts");
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(path));
+    TsWriter writer(file, path, 25, true);
+    ASSERT_TRUE(writer.Begin());
+    ASSERT_TRUE(writer.WritePacket({0, 0, {1, 1000}, true, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
+    // Queued out of time order: the later one first.
+    ASSERT_TRUE(writer.WritePacket({20, 20, {1, 1000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
+    ASSERT_TRUE(writer.WritePacket({10, 10, {1, 1000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
+    ASSERT_TRUE(writer.WritePacket({15, 15, {1, 1000}, false, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
+    ASSERT_TRUE(writer.Finish());
+    const ByteBuffer bytes = ReadWholeFile(path).value();
+    size_t audioPackets = 0, audioBeforeSecondPicture = 0, pictures = 0;
+    for (size_t at = 0; at < bytes.size(); at += 192) {
+        const int pid = (bytes[at + 5] & 0x1F) << 8 | bytes[at + 6];
+        if (pid == 0x1011 && (bytes[at + 5] & 0x40) != 0 && ++pictures == 2) audioBeforeSecondPicture = audioPackets;
+        audioPackets += pid == 0x1100 ? 1 : 0;
+    }
+    EXPECT_EQ(pictures, 2u);
+    EXPECT_EQ(audioBeforeSecondPicture, 16u);  // The 10 ms packet, though the 20 ms one was queued before it.
+    EXPECT_EQ(audioPackets, 32u);
+}
+
 TEST(TsWriter, DescribesItsKeyFramesRateAndStartInTheClipInformation) {
     const struct {
         double frameRate;

@@ -85,14 +85,19 @@ bool TsWriter::WritePacket(const EncodedPacket& packet, int stream) {
     return WritePes(pes, video, pts, video && dts != pts ? dts : NoTime);
 }
 
+// The whole queue is walked: every sound PES due before `before` is written, in queue order; later ones stay.
 bool TsWriter::WritePending(int64_t before) {
-    while (!pending_.empty() && pending_.front().pts < before) {
-        if (pending_.front().pts >= nextPcrTime_ && !WritePcrPacket()) {
+    for (auto pes = pending_.begin(); pes != pending_.end();) {
+        if (pes->pts >= before) {
+            ++pes;
+            continue;
+        }
+        if (pes->pts >= nextPcrTime_ && !WritePcrPacket()) {
             return false;
         }
-        const PendingPes pes = std::move(pending_.front());
-        pending_.pop_front();
-        if (!WritePes(pes.bytes, false, pes.pts, NoTime)) {
+        const PendingPes due = std::move(*pes);
+        pes = pending_.erase(pes);
+        if (!WritePes(due.bytes, false, due.pts, NoTime)) {
             return false;
         }
     }
