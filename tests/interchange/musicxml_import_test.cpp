@@ -390,7 +390,7 @@ TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
          "<barline><bar-style>light-heavy</bar-style><ending number='1, 2' type='stop'/>"
          "<repeat direction='backward'/></barline>"});
     const Score& score = Import(part + part);
-    EXPECT_EQ(score.measures[2].tempo, (Tempo{60, 96}));
+    EXPECT_EQ(score.measures[2].tempo, (Tempo{60, 64})) << "the dot is not counted";
     EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::BeginRepeat);
     // The second part gives the score's last measure a final barline, over its repeat.
     EXPECT_EQ(score.measures[2].barlineStyle, BarlineStyle::Final);
@@ -527,6 +527,11 @@ TEST_F(MusicXmlImport, TakesTheTempoOfASoundOrAMetronome) {
         {"<direction-type><metronome><beat-unit>half</beat-unit><per-minute>50</per-minute></metronome>"
          "</direction-type><sound tempo='100'/>",
          {50, 128}},
+        {"<direction-type><metronome><beat-unit>breve</beat-unit><per-minute>60</per-minute></metronome>"
+         "</direction-type>",
+         {60, 2}},
+        {"<direction-type><metronome><per-minute>20000</per-minute></metronome></direction-type>", {20000, 64}},
+        {"<direction-type><metronome><beat-unit>half</beat-unit></metronome></direction-type>", {120, 128}},
     };
     for (const auto& [content, tempo] : Cases) {
         const Score& score =
@@ -1029,6 +1034,17 @@ TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableSt
     ASSERT_TRUE(bassTab.tuning);
     EXPECT_EQ(std::vector(bassTab.tuning->Pitches().begin(), bassTab.tuning->Pitches().end()),
               (std::vector<uint8_t>{28, 33, 38, 43}));
+}
+
+// A tablature clef read again gives the staff its usual six strings, whatever strings the staff had been given.
+TEST_F(MusicXmlImport, ATablatureClefReadAgainRestoresSixStrings) {
+    const ByteString tab = "<attributes><clef><sign>TAB</sign></clef></attributes>";
+    const ByteString fourLines = "<attributes><staff-details><staff-lines>4</staff-lines></staff-details></attributes>";
+    const Score& score = Import(Part({tab + fourLines + Pitched("A1"), Pitched("A1")}) +
+                                Part({tab + fourLines + Pitched("A1"), tab + Pitched("A1")}));
+    EXPECT_EQ(score.staves[0].lines, 4);
+    EXPECT_EQ(score.staves[1].type, StaffType::Tablature);
+    EXPECT_EQ(score.staves[1].lines, 6);
 }
 
 // Only the part of the first staff carries its clef, key and time on; measures that a later part adds take none.
