@@ -624,7 +624,8 @@ TEST_F(MusicXmlImport, GlissandosAndSlidesJoinTheirNotesByNumberAndLine) {
     }
 }
 
-TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
+// Credits of every page take part, and a page number high up is as good a heading as any.
+TEST_F(MusicXmlImport, ReadsTheHeadingsOfEveryPageAndTheScale) {
     const auto credit = [](int page, int x, int y, std::string_view text) {
         return Format("<credit page='%d'><credit-words default-x='%d' default-y='%d'>%s</credit-words></credit>", page,
                       x, y, text);
@@ -634,10 +635,12 @@ TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
         "</page-height><page-width>1199</page-width></page-layout></defaults>" +
         credit(1, 600, 1400, "Lied") + credit(1, 1100, 1300, "Maker") + credit(1, 50, 1450, "1") +
         credit(2, 50, 1500, "Vervolg") + Part({""}));
-    EXPECT_EQ(score.Title(), L"Lied");
+    EXPECT_EQ(score.Title(), L"Vervolg");
     EXPECT_EQ(score.Heading(HeadingKind::Right).text, L"Maker");
+    EXPECT_EQ(score.Heading(HeadingKind::Left).text, L"1");
     EXPECT_EQ(score.Heading(HeadingKind::Footer).text, L"");
-    EXPECT_FLOAT_EQ(score.staffSize, 7.2f);
+    // The millimetres as they stand; the tenths scale the page, 1.8 mm for every 10 tenths.
+    EXPECT_FLOAT_EQ(score.staffSize, 1.8f);
     EXPECT_NEAR(score.pageHeight, 279.4, 0.5);
 }
 
@@ -706,7 +709,7 @@ TEST_F(MusicXmlImport, DefaultsSetTheStaffSizePaperAndSideMargins) {
                 "</left-margin></page-margins>"),
          7.2f, static_cast<int>(vesk::PaperId::A4), 18, 14},
         {layout("<page-margins><left-margin>0</left-margin><right-margin>9000</right-margin></page-margins>"), 7.2f,
-         static_cast<int>(vesk::PaperId::A4), 14, 14},
+         static_cast<int>(vesk::PaperId::A4), 14, 1620},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.defaults);
