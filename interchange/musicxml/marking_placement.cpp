@@ -107,7 +107,8 @@ LinePoint LineEnd(const PendingLine& line) {
     const Chord* last = line.lastEvent;
     if (!last) return {line.endMeasure, line.startMeasure == line.endMeasure ? NearBarline(*line.endMeasure) : 0};
     const float x = last->next ? last->next->x - NoteheadWidth : last->x + RightExtent(*last) + NoteheadWidth;
-    return {last->GetStaffMeasure(), x};
+    // The line ends in the measure of its stop, at the place of its last event wherever that lies.
+    return {line.endMeasure, x};
 }
 
 /// The height of a line's anchors, and how far its signs reach above and below them.
@@ -152,14 +153,10 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     const auto clear = [&](const StaffMeasure& under) {
         cleared = ClearEventsInRange(under, line.side, leftIn(under), rightIn(under), cleared);
     };
-    if (line.kind == RangeKind::PedalLine) {
-        // A pedal may be held through a whole song: cleared against every bar, it would hang below the lowest note
-        // of all of them, far from its staff. Only where it begins and ends is it kept clear.
-        clear(*start.staffMeasure);
-        if (end.staffMeasure != start.staffMeasure) clear(*end.staffMeasure);
-    } else {
-        ForEachStaffMeasure(score, range, clear);
-    }
+    // Only where a line begins and ends is it kept clear of the music: a line held through a whole song, cleared
+    // against every bar, would hang beyond the farthest note of all of them, far from its staff.
+    clear(*start.staffMeasure);
+    if (end.staffMeasure != start.staffMeasure) clear(*end.staffMeasure);
     LineHeight height = HeightBeyond(line, cleared);
     // Each move takes it beyond one more text or line.
     for (bool moved = isHairpin; std::exchange(moved, false);) {

@@ -854,7 +854,8 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     const float lowestNote = At(0, 0).notes.front().LineOffset();
     const RangeMarking& hairpin = score.rangeMarkings[RangeKind::Hairpin].front();
     EXPECT_LT(hairpin.Start().x, At(0, 0).x);
-    EXPECT_EQ(hairpin.End().staffMeasure, At(0, 3).GetStaffMeasure());
+    // It ends in the measure of its stop, at the place of its last note.
+    EXPECT_EQ(hairpin.End().staffMeasure, At(1, 0).GetStaffMeasure());
     EXPECT_GT(hairpin.End().x, At(0, 3).x);
     EXPECT_GT(hairpin.Start().y, lowestNote);
     const RangeMarking& pedal = score.rangeMarkings[RangeKind::PedalLine].front();
