@@ -200,9 +200,16 @@ void StaffPerformer::PlayNote(const Stroke& stroke) {
 void StaffPerformer::PlayTremolo(const Stroke& stroke, const TremoloStrokes& strokes) {
     const int count = std::max(strokes.count, stroke.length / StrokeTicks(strokes, *stroke.note.event));
     const int key = context_.keys.KeyOf(stroke.note);
+    const Note* tiedTo = stroke.note.tie ? stroke.note.FindTiedNote() : nullptr;
+    const bool tiedOnward = tiedTo && tiedTo->TieSource() == &stroke.note;
     Stroke part{stroke.note, stroke.start, stroke.length / count, stroke.velocity};
-    for (int index = 1; index < count; ++index, part.start += part.length) Sound(part, key);
-    HoldOrRelease(Strike(part, key), part);
+    for (int index = 0; index < count; ++index, part.start += part.length) {
+        const HeldNote struck = Strike(part, key);
+        // The tie carries the last stroke on.
+        if (index + 1 < count || !tiedOnward) Release(struck, part.start + part.length);
+    }
+    // Under its strokes the note itself sounds as long as it lasts, and is held through its tie.
+    HoldOrRelease(Strike(stroke, key), stroke);
 }
 
 /// Through the semitones, up to the one before the target, which plays as a note of its own.
@@ -232,8 +239,8 @@ void StaffPerformer::PlayVibrato(const Chord& chord, int time) {
         context_.bent[channel_] = false;
         return;
     }
-    const int length =
-        std::min(DurationToTicks(chord.GetDuration()) * PerformanceTicksPerTick, EventPerformanceTicks(chord));
+    // The written value, whatever a tuplet or a tremolo partner makes of it.
+    const int length = DurationToTicks(chord.GetDuration()) * PerformanceTicksPerTick;
     for (int index = 0; index < length / Interval; ++index) {
         // Only the very first wave starts from the centre.
         const size_t phase = index == 0 ? 0 : std::max<size_t>(index % Wave.size(), 1);

@@ -167,7 +167,9 @@ TEST_F(Performing, MarksShapeTheNotes) {
     AddSlur(*chords[0], *chords[1]);
     score_->NewShiftSlide(false).Attach(chords[0]->notes.front(), chords[1]->notes.front());
     chords[1]->SetTremolo(TremoloKind::Eighth);
-    EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+972 64@3020+972");
+    // Under its two strokes the tremolo note is struck once more for its whole length.
+    EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+972 64@2048+972 64@3020+972");
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 61, 62, 63, 64, 64, 64}));
 
     Write("C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "60@0+486 64@512+486 60@1024+486 64@1536+486");
@@ -214,10 +216,12 @@ TEST_F(Performing, VibratoBendsAndIsCentredAfterwards) {
     chords[0]->SetTremolo(TremoloKind::TwoNoteEighth);
     AddRangeMarking(RangeKind::VibratoLine, *chords[0], *chords[1], 1);
     bent = bends();
-    // The pair sounds in the time of one of them, each for half of it.
-    ASSERT_EQ(bent.size(), 33u);
-    EXPECT_EQ(bent[16 + 5], MidiEvent::PitchBend(1024 + 321, 0, 8192 + 1024));
-    EXPECT_EQ(bent.back(), MidiEvent::PitchBend(2047, 0, 8192));
+    // The pair sounds in the time of one of them, yet each bends over its written value, the second from where it
+    // starts, half way.
+    ASSERT_EQ(bent.size(), 65u);
+    EXPECT_EQ(std::ranges::count(bent, MidiEvent::PitchBend(1024 + 321, 0, 8192 + 1024)), 1);
+    EXPECT_EQ(std::ranges::count(bent, MidiEvent::PitchBend(1024 + 1985, 0, 8192 + 174)), 1);
+    EXPECT_EQ(std::ranges::count(bent, MidiEvent::PitchBend(2047, 0, 8192)), 1);
 }
 
 TEST_F(Performing, ARitardandoSlowsByStepsUntilATempo) {
