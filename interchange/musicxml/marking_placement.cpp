@@ -120,7 +120,6 @@ struct LineHeight {
 
 LineHeight HeightBeyond(const PendingLine& line, float cleared) {
     constexpr float HairpinDistance = 0.35f;
-    constexpr float OctaveHook = 0.5f;
     const bool above = line.side == Placement::Above;
     if (line.kind == RangeKind::Hairpin) {
         const float y = cleared + (above ? -HairpinDistance : HairpinDistance);
@@ -131,9 +130,10 @@ LineHeight HeightBeyond(const PendingLine& line, float cleared) {
         const float y = above ? cleared : cleared + sign;
         return {y, y - sign, y};
     }
-    // The sign and the hook of an octave line point at the staff.
-    const float y = cleared + (above ? -OctaveHook : OctaveHook);
-    return {y, std::min(y, cleared), std::max(y, cleared)};
+    // Above the staff, an octave line's sign stands on the cleared height; below, it hangs from it.
+    const float half = GetGlyphBounds(OctaveMarkGlyph(static_cast<OctaveLineType>(line.subtype))).Height() / 2;
+    const float y = above ? cleared - half : cleared;
+    return {y, y - half, y + half};
 }
 
 void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {

@@ -243,6 +243,22 @@ TEST_F(MusicXmlImport, AnOctaveLineKeepsThePitchOfEveryVoiceAndStaff) {
     EXPECT_EQ(At(0, 1).OctaveShift(), 1);
 }
 
+// Above the staff an octave line's sign stands on the music it clears; below, it hangs from it.
+TEST_F(MusicXmlImport, AnOctaveLineStandsClearOfTheStaffBySide) {
+    const float half = GetGlyphBounds(OctaveMarkGlyph(OctaveLineType::OctaveUp)).Height() / 2;
+    for (const std::string_view side : {"above", "below"}) {
+        Import(Part({Direction("<octave-shift type='down' size='8'/>", side) + Pitched("G4") + Pitched("G4") +
+                     Direction("<octave-shift type='stop'/>", side)}));
+        ASSERT_EQ(score_->rangeMarkings[RangeKind::OctaveLine].Count(), 1);
+        const float y = score_->rangeMarkings[RangeKind::OctaveLine].front().Start().y;
+        if (side == "above") {
+            EXPECT_NEAR(y, -half, 1e-3);
+        } else {
+            EXPECT_GT(y, score_->staves[0].HeightFactor());
+        }
+    }
+}
+
 // Whether a note of another voice stands under an octave line is judged where the spacing puts it, as it is played.
 TEST_F(MusicXmlImport, AnOctaveLineThatStartsInsideAMeasureShiftsWhatItIsPlayedOver) {
     const auto eighths = [](std::string_view pitch) {
