@@ -257,6 +257,11 @@ TEST_F(MusicXmlImport, AnOctaveLineStandsClearOfTheStaffBySide) {
             EXPECT_GT(y, score_->staves[0].HeightFactor());
         }
     }
+    // A line over no note at all is left out: drawn on to the bar line, it would move the notes after it an octave.
+    Import(Part({Pitched("G4") + Direction("<octave-shift type='up' size='8'/>") +
+                 Direction("<octave-shift type='stop'/>") + Pitched("G4")}));
+    EXPECT_EQ(score_->rangeMarkings[RangeKind::OctaveLine].Count(), 0);
+    EXPECT_EQ(SoundingKeys(), (Keys{67, 67}));
 }
 
 // Whether a note of another voice stands under an octave line is judged where the spacing puts it, as it is played.
