@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "interchange/musicxml/clearance.h"
@@ -49,27 +50,28 @@ float FirstWordsTop(const PendingWords& words, float height, float staffSize) {
     return above ? cleared - height : cleared + words.font.size / staffSize;
 }
 
-/// Texts on one side of one event stack outwards: above, each one font height of the text before it and a gap higher.
+/// A text stacks outwards on the one made just before it when both stand on one side of one event: above, one font
+/// height of the text before it and a gap higher.
 void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
     struct Previous {
-        float y;
+        const Chord* anchor = nullptr;
+        Placement side = Placement::Above;
+        float y = 0;
         /// Above, the font height; below, the height that the text takes.
-        float height;
+        float height = 0;
     };
-    std::map<std::pair<const Chord*, Placement>, Previous> previous;
+    std::optional<Previous> previous;
     for (const PendingWords& words : allWords) {
         StaffMeasure& staffMeasure = *words.anchor->GetStaffMeasure();
         const bool above = words.side == Placement::Above;
         const float height = MeasureText(words.text, words.font).height / staffSize;
-        const auto [last, isFirst] = previous.try_emplace({words.anchor, words.side});
         float y = 0;
-        if (isFirst) {
+        if (!previous || previous->anchor != words.anchor || previous->side != words.side) {
             y = FirstWordsTop(words, height, staffSize);
         } else {
-            y = above ? last->second.y - (last->second.height + WordsLineGap)
-                      : last->second.y + last->second.height + WordsLineGap;
+            y = above ? previous->y - (previous->height + WordsLineGap) : previous->y + previous->height + WordsLineGap;
         }
-        last->second = {y, above ? words.font.size / staffSize : height};
+        previous = Previous{words.anchor, words.side, y, above ? words.font.size / staffSize : height};
 
         auto text = std::make_unique<StaffText>();
         text->text = words.text;
