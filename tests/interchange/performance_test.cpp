@@ -175,9 +175,18 @@ TEST_F(Performing, MarksShapeTheNotes) {
     AddSlur(*chords[0], *chords[1]);
     score_->NewShiftSlide(false).Attach(chords[0]->notes.front(), chords[1]->notes.front());
     chords[1]->SetTremolo(TremoloKind::Eighth);
-    // Under its two strokes the tremolo note is struck once more for its whole length.
-    EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+972 64@2048+972 64@3020+972");
-    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 61, 62, 63, 64, 64, 64}));
+    // A slide runs beside its note. Under its two strokes the tremolo note is struck once more for its whole length.
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 60, 61, 62, 63, 64, 64, 64}));
+    EXPECT_TRUE(Played().ends_with("64@2048+972 64@2048+972 64@3020+972"));
+    // A glissando runs in place of its note, however short the steps.
+    chords = Write("C4:4 E4");
+    AddSlur(*chords[0], *chords[1]);
+    score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[1]->notes.front());
+    EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+1945");
+    chords = Write("C2:64 C6:4");
+    chords[0]->AddArticulationKind(ArticulationKind::Staccatissimo);
+    score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[1]->notes.front());
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1).size(), 49u);
 
     Write("C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "60@0+486 64@512+486 60@1024+486 64@1536+486");
