@@ -707,6 +707,10 @@ TEST_F(MusicXmlImport, HeadingsComeFromTypedCreditsThenPositionsThenTheIdentific
     EXPECT_NEAR(font.size, 8.4666, 1e-3);
     EXPECT_TRUE(font.Has(FontStyle::Italic));
     EXPECT_FALSE(font.Has(FontStyle::Bold));
+    // A size below one point is taken as it stands.
+    EXPECT_NEAR(
+        Import(credit("title", 0, 0, "Lied", "font-size='0.5'") + Part({""})).Heading(HeadingKind::Title).font.size,
+        0.17639, 1e-4);
 }
 
 TEST_F(MusicXmlImport, DefaultsSetTheStaffSizePaperAndSideMargins) {
