@@ -334,6 +334,10 @@ TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
     ASSERT_EQ(score_->GetVoiceAt(3, 1, 0)->EventCount(), 1);
     EXPECT_EQ(SoundingKey(At(3, 0, 0, 1).notes.front()), 48);
     EXPECT_FLOAT_EQ(At(3, 0, 0, 1).x, At(3, 0).x);
+    // A forward of no length still leaves its room, and goes.
+    Import(Part({"<forward><duration>0</duration></forward>" + Pitched("C4")}));
+    ASSERT_EQ(score_->GetVoiceAt(0, 0, 0)->EventCount(), 1);
+    EXPECT_GT(At(0, 0).x, 0.65f + 0.325f);
 }
 
 // Each event takes 0.65 and its extents; the rest of the width is shared out in steps of the shortest value.
