@@ -556,6 +556,7 @@ TEST_F(MusicXmlImport, TakesTheTempoOfASoundOrAMetronome) {
          "</direction-type>",
          {60, 2}},
         {"<direction-type><metronome><per-minute>20000</per-minute></metronome></direction-type>", {20000, 64}},
+        {"<direction-type><metronome><per-minute>100001</per-minute></metronome></direction-type>", Tempo()},
         {"<direction-type><metronome><beat-unit>half</beat-unit></metronome></direction-type>", {120, 128}},
     };
     for (const auto& [content, tempo] : Cases) {
