@@ -91,7 +91,8 @@ void MeasureGrid::AppendMeasure() {
 }
 
 void MeasureGrid::SetTempo(Measure& measure) const {
-    constexpr double Fastest = 10'000;
+    // As fast as a stored score holds; a faster one would leave a file that cannot be opened again.
+    constexpr double Fastest = 100'000;
     const std::vector<MidiTempoEntry>& map = sequence_.TempoMap();
     const auto later = std::ranges::upper_bound(map, StartOf(measure), {}, &MidiTempoEntry::time);
     const MidiTempoEntry inForce = later == map.begin() ? MidiTempoEntry() : *std::prev(later);

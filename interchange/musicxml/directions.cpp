@@ -111,13 +111,18 @@ void Directions::ReadDirectionDynamics(const XmlNode& dynamics, const Place& pla
 }
 
 void Directions::ReadMetronome(const XmlNode& metronome, const Place& place) {
-    constexpr int Fastest = 10'000;
+    constexpr int DefaultBpm = 120;
+    constexpr int MostBeatsPerMinute = 100'000;
+    // A beat unit of any other name counts as one step shorter than the 64th.
+    constexpr int OtherUnitTicks = WholeTicks >> 7;
     const std::optional<DurationCode> code =
         metronome.HasChild(L"beat-unit") ? ReadNoteType(ChildWord(metronome, L"beat-unit")) : DurationCode::Quarter;
-    const int bpm = ChildInt(metronome, L"per-minute").value_or(Tempo().bpm);
-    if (!code || bpm < 1 || bpm > Fastest) return;
-    const int dots = metronome.HasChild(L"beat-unit-dot") ? 1 : 0;
-    SetTempo(*place.staffMeasure.measure, {bpm, DurationToTicks(*code, dots)}, true);
+    const int bpm = ChildInt(metronome, L"per-minute").value_or(DefaultBpm);
+    // A tempo of no beats a minute would make every beat endless when played, and one beyond what a stored score
+    // holds would leave a file that cannot be opened again.
+    if (bpm < 1 || bpm > MostBeatsPerMinute) return;
+    // A dot after the beat unit is not counted.
+    SetTempo(*place.staffMeasure.measure, {bpm, code ? DurationToTicks(*code, 0) : OtherUnitTicks}, true);
 }
 
 void Directions::ReadWords(const XmlNode& words, const Place& place) {

@@ -94,11 +94,14 @@ void ApplyFontFace(const XmlNode& element, FontSpec& font) {
 }
 
 void ApplyFontSize(const XmlNode& element, FontSpec& font) {
-    constexpr double MillimetresPerPoint = 25.4 / 72;
+    // A point is a 72nd of an inch, the fraction kept in single precision.
+    constexpr double PointsPerInch = 1 / 72.0f;
+    constexpr double MillimetresPerInch = 25.4;
+    // A font too large for any page is given no room beyond one.
     constexpr double LargestPoints = 500;
     const double points = ParseDouble(element.GetAttribute(L"font-size"));
     if (points <= 0) return;
-    font.size = static_cast<float>(std::clamp(points, 1.0, LargestPoints) * MillimetresPerPoint);
+    font.size = static_cast<float>(std::min(points, LargestPoints) * PointsPerInch * MillimetresPerInch);
     font.sizeUnit = FontSizeUnit::DrawingUnits;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "interchange/musicxml/clearance.h"
@@ -49,27 +50,28 @@ float FirstWordsTop(const PendingWords& words, float height, float staffSize) {
     return above ? cleared - height : cleared + words.font.size / staffSize;
 }
 
-/// Texts on one side of one event stack outwards: above, each one font height of the text before it and a gap higher.
+/// A text stacks outwards on the one made just before it when both stand on one side of one event: above, one font
+/// height of the text before it and a gap higher.
 void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
     struct Previous {
-        float y;
+        const Chord* anchor = nullptr;
+        Placement side = Placement::Above;
+        float y = 0;
         /// Above, the font height; below, the height that the text takes.
-        float height;
+        float height = 0;
     };
-    std::map<std::pair<const Chord*, Placement>, Previous> previous;
+    std::optional<Previous> previous;
     for (const PendingWords& words : allWords) {
         StaffMeasure& staffMeasure = *words.anchor->GetStaffMeasure();
         const bool above = words.side == Placement::Above;
         const float height = MeasureText(words.text, words.font).height / staffSize;
-        const auto [last, isFirst] = previous.try_emplace({words.anchor, words.side});
         float y = 0;
-        if (isFirst) {
+        if (!previous || previous->anchor != words.anchor || previous->side != words.side) {
             y = FirstWordsTop(words, height, staffSize);
         } else {
-            y = above ? last->second.y - (last->second.height + WordsLineGap)
-                      : last->second.y + last->second.height + WordsLineGap;
+            y = above ? previous->y - (previous->height + WordsLineGap) : previous->y + previous->height + WordsLineGap;
         }
-        last->second = {y, above ? words.font.size / staffSize : height};
+        previous = Previous{words.anchor, words.side, y, above ? words.font.size / staffSize : height};
 
         auto text = std::make_unique<StaffText>();
         text->text = words.text;
@@ -107,7 +109,8 @@ LinePoint LineEnd(const PendingLine& line) {
     const Chord* last = line.lastEvent;
     if (!last) return {line.endMeasure, line.startMeasure == line.endMeasure ? NearBarline(*line.endMeasure) : 0};
     const float x = last->next ? last->next->x - NoteheadWidth : last->x + RightExtent(*last) + NoteheadWidth;
-    return {last->GetStaffMeasure(), x};
+    // The line ends in the measure of its stop, at the place of its last event wherever that lies.
+    return {line.endMeasure, x};
 }
 
 /// The height of a line's anchors, and how far its signs reach above and below them.
@@ -119,7 +122,6 @@ struct LineHeight {
 
 LineHeight HeightBeyond(const PendingLine& line, float cleared) {
     constexpr float HairpinDistance = 0.35f;
-    constexpr float OctaveHook = 0.5f;
     const bool above = line.side == Placement::Above;
     if (line.kind == RangeKind::Hairpin) {
         const float y = cleared + (above ? -HairpinDistance : HairpinDistance);
@@ -130,9 +132,10 @@ LineHeight HeightBeyond(const PendingLine& line, float cleared) {
         const float y = above ? cleared : cleared + sign;
         return {y, y - sign, y};
     }
-    // The sign and the hook of an octave line point at the staff.
-    const float y = cleared + (above ? -OctaveHook : OctaveHook);
-    return {y, std::min(y, cleared), std::max(y, cleared)};
+    // Above the staff, an octave line's sign stands on the cleared height; below, it hangs from it.
+    const float half = GetGlyphBounds(OctaveMarkGlyph(static_cast<OctaveLineType>(line.subtype))).Height() / 2;
+    const float y = above ? cleared - half : cleared;
+    return {y, y - half, y + half};
 }
 
 void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
@@ -152,14 +155,10 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     const auto clear = [&](const StaffMeasure& under) {
         cleared = ClearEventsInRange(under, line.side, leftIn(under), rightIn(under), cleared);
     };
-    if (line.kind == RangeKind::PedalLine) {
-        // A pedal may be held through a whole song: cleared against every bar, it would hang below the lowest note
-        // of all of them, far from its staff. Only where it begins and ends is it kept clear.
-        clear(*start.staffMeasure);
-        if (end.staffMeasure != start.staffMeasure) clear(*end.staffMeasure);
-    } else {
-        ForEachStaffMeasure(score, range, clear);
-    }
+    // Only where a line begins and ends is it kept clear of the music: a line held through a whole song, cleared
+    // against every bar, would hang beyond the farthest note of all of them, far from its staff.
+    clear(*start.staffMeasure);
+    if (end.staffMeasure != start.staffMeasure) clear(*end.staffMeasure);
     LineHeight height = HeightBeyond(line, cleared);
     // Each move takes it beyond one more text or line.
     for (bool moved = isHairpin; std::exchange(moved, false);) {

@@ -58,13 +58,13 @@ std::optional<Clef> ReadClefCode(const XmlNode& clef) {
 void ApplyClef(const XmlNode& element, Staff& staff, const Measure& measure) {
     const std::optional<Clef> clef = ReadClefCode(element);
     if (!clef) return;
-    if (const StaffType type = ClefStaffType(*clef); type != staff.type) {
-        const int kitId = staff.drumKitId;
-        // What hangs below the staff moves with its new height.
-        staff.SetTypeAndLines(type, 0, true);
-        if (kitId >= DrumKit::FirstCustomId) staff.SetDrumKit(kitId);
-    }
-    if (ClefStaffType(*clef) == StaffType::Standard) {
+    // Each clef gives its kind of staff with its usual number of lines; what hangs below the staff moves with its new
+    // height.
+    const StaffType type = ClefStaffType(*clef);
+    const int kitId = staff.drumKitId;
+    staff.SetTypeAndLines(type, 0, true);
+    if (type == StaffType::Percussion && kitId >= DrumKit::FirstCustomId) staff.SetDrumKit(kitId);
+    if (type == StaffType::Standard) {
         SetThroughToTheEnd(measure, staff, &StaffMeasure::clef, *clef,
                            [](StaffMeasure& staffMeasure, Clef value) { staffMeasure.SetClef(value, false); });
     }

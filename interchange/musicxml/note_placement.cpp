@@ -93,10 +93,13 @@ void NotePlacer::PlaceMusicXmlNote(const MusicXmlNote& record) {
 }
 
 void NotePlacer::PlaceForward(const XmlNode& forward, double divisions) {
-    const std::optional<Duration> value = TicksToDuration(RoundDouble(ReadDurationTicks(forward, divisions)));
+    // A length that no note value gives leaves a spacer one step shorter than the shortest value.
+    constexpr auto BeyondShortest = static_cast<DurationCode>(static_cast<int>(DurationCode::SixtyFourth) + 1);
+    const Duration value =
+        TicksToDuration(RoundDouble(ReadDurationTicks(forward, divisions))).value_or(Duration{BeyondShortest});
     Voice* voice = FindVoice(ReadStaffNumber(forward), ReadVoiceSlot(forward));
-    if (!voice || !value) return;
-    Chord& rest = Append(Chord::CreateRest(*value), *voice, RestX(*voice));
+    if (!voice) return;
+    Chord& rest = Append(Chord::CreateRest(value), *voice, RestX(*voice));
     if (const float needed = MinimumWidth(rest) + rest.x + NoteheadWidth; needed >= measure_->width) {
         measure_->SetWidth(needed);
     }

@@ -39,8 +39,7 @@ public:
         }
         const double x = ParseDouble(words->GetAttribute(L"default-x", L"-1"));
         const double y = ParseDouble(words->GetAttribute(L"default-y", L"-1"));
-        const bool mayBeHeading = IntAttribute(credit, L"page", 1) == 1 && !IsAllDigits(words->GetText());
-        if (x >= 0 && y >= 0 && mayBeHeading) positioned_.push_back({words, x, y});
+        if (x >= 0 && y >= 0) positioned_.push_back({words, x, y});
     }
 
     void GuessFromPositions(double pageHeight) {
@@ -123,7 +122,8 @@ void ChoosePaper(Score& score, double width, double height) {
     }
 }
 
-/// Paper is chosen only when the document gives its page a size; side margins it leaves out are the usual ones.
+/// Paper is chosen only when the document gives its page a size; side margins it leaves out, or gives as nothing, are
+/// the usual ones.
 void ReadPageLayout(Score& score, const XmlNode& layout, double millimetresPerTenth) {
     constexpr float UsualWidth = 210, UsualHeight = 297, UsualMargin = 14;
     const auto length = [&](const XmlNode& parent, std::wstring_view name, double fallback) {
@@ -134,11 +134,9 @@ void ReadPageLayout(Score& score, const XmlNode& layout, double millimetresPerTe
 
     const XmlNode* margins = layout.FindChild(L"page-margins");
     if (!margins) return;
-    // A margin of half the page or more would leave no room for the music.
     const auto readMargin = [&](std::wstring_view name, float ScoreSettings::*setting) {
         const double margin = length(*margins, name, 0);
-        const bool fits = margin > 0 && margin < score.pageWidth / 2;
-        score.Set(setting, fits ? static_cast<float>(margin) : UsualMargin);
+        score.Set(setting, margin > 0 ? static_cast<float>(margin) : UsualMargin);
     };
     readMargin(L"left-margin", &Score::leftMargin);
     readMargin(L"right-margin", &Score::rightMargin);
@@ -163,14 +161,16 @@ DocumentFonts ReadDefaults(Score& score, const XmlNode& root) {
     constexpr double TenthsPerStaff = 40;
     const XmlNode& defaults = Child(root, L"defaults");
     const XmlNode& scaling = Child(defaults, L"scaling");
-    double tenths = ChildReal(scaling, L"tenths").value_or(0);
+    // The staff size is the scale's millimetres as they stand; its tenths only convert the page's lengths.
+    double millimetres = ChildReal(scaling, L"millimeters").value_or(0);
+    if (millimetres < 1 || millimetres > LargestStaffSize) millimetres = DefaultStaffSize;
+    double tenths = ChildReal(scaling, L"tenths").value_or(TenthsPerStaff);
+    // No tenths at all would make every length on the page endless.
     if (tenths <= 0) tenths = TenthsPerStaff;
-    double staffSize = ChildReal(scaling, L"millimeters").value_or(0) / tenths * TenthsPerStaff;
-    if (staffSize < 1 || staffSize > LargestStaffSize) staffSize = DefaultStaffSize;
 
-    score.Set(&Score::staffSize, static_cast<float>(staffSize));
+    score.Set(&Score::staffSize, static_cast<float>(millimetres));
     if (const XmlNode* layout = defaults.FindChild(L"page-layout")) {
-        ReadPageLayout(score, *layout, staffSize / TenthsPerStaff);
+        ReadPageLayout(score, *layout, millimetres / tenths);
     }
 
     DocumentFonts fonts;

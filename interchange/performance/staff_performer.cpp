@@ -49,9 +49,8 @@ int ArpeggioDelay(const Chord& chord, int noteIndex, int length) {
 }
 
 /// The note that a glissando or slide from this one leads to.
-const Note* RunTarget(const Note& note) {
-    const NoteLink* link = note.GetLink();
-    if (!link) link = note.GetShiftSlide();
+/// The note that a glissando or a slide runs to, unless it is a rest.
+const Note* RunTarget(const NoteLink* link) {
     return link && link->IsInScore() && !link->to->IsRest() ? link->to : nullptr;
 }
 
@@ -192,28 +191,38 @@ void StaffPerformer::PlayNote(const Stroke& stroke) {
         // The chord that ends the tie lets the key go as it would have struck it.
         held.velocity = stroke.velocity;
         HoldOrRelease(held, stroke);
-    } else if (!PlayChromaticRun(stroke)) {
-        HoldOrRelease(Strike(stroke, context_.keys.KeyOf(stroke.note)), stroke);
+    } else if (!PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) {
+        // A glissando runs in place of the note; a slide runs beside it, or, when it cannot, strikes it once more.
+        const int key = context_.keys.KeyOf(stroke.note);
+        HoldOrRelease(Strike(stroke, key), stroke);
+        if (const Note* slideTo = RunTarget(stroke.note.GetShiftSlide()); slideTo && !PlayChromaticRun(stroke, slideTo))
+            Sound(stroke, key);
     }
 }
 
 void StaffPerformer::PlayTremolo(const Stroke& stroke, const TremoloStrokes& strokes) {
     const int count = std::max(strokes.count, stroke.length / StrokeTicks(strokes, *stroke.note.event));
     const int key = context_.keys.KeyOf(stroke.note);
+    const Note* tiedTo = stroke.note.tie ? stroke.note.FindTiedNote() : nullptr;
+    const bool tiedOnward = tiedTo && tiedTo->TieSource() == &stroke.note;
     Stroke part{stroke.note, stroke.start, stroke.length / count, stroke.velocity};
-    for (int index = 1; index < count; ++index, part.start += part.length) Sound(part, key);
-    HoldOrRelease(Strike(part, key), part);
+    for (int index = 0; index < count; ++index, part.start += part.length) {
+        const HeldNote struck = Strike(part, key);
+        // The tie carries the last stroke on.
+        if (index + 1 < count || !tiedOnward) Release(struck, part.start + part.length);
+    }
+    // Under its strokes the note itself sounds as long as it lasts, and is held through its tie.
+    HoldOrRelease(Strike(stroke, key), stroke);
 }
 
 /// Through the semitones, up to the one before the target, which plays as a note of its own.
-bool StaffPerformer::PlayChromaticRun(const Stroke& stroke) {
-    const Note* target = RunTarget(stroke.note);
+bool StaffPerformer::PlayChromaticRun(const Stroke& stroke, const Note* target) {
     const Event& event = *stroke.note.event;
     const bool isArpeggiated = event.arpeggio && event.arpeggio->kind != ArpeggioKind::None && event.notes.Count() > 1;
     if (!target || isArpeggiated || (stroke.note.tie && stroke.note.FindTiedNote())) return false;
     const int key = context_.keys.KeyOf(stroke.note);
     const int distance = context_.keys.KeyOf(*target) - key;
-    if (distance == 0 || stroke.length < std::abs(distance)) return false;
+    if (distance == 0 || stroke.length <= 0) return false;
 
     Stroke part{stroke.note, stroke.start, stroke.length / std::abs(distance), stroke.velocity};
     for (int step = 0; step != distance; step += distance > 0 ? 1 : -1, part.start += part.length)
@@ -232,8 +241,8 @@ void StaffPerformer::PlayVibrato(const Chord& chord, int time) {
         context_.bent[channel_] = false;
         return;
     }
-    const int length =
-        std::min(DurationToTicks(chord.GetDuration()) * PerformanceTicksPerTick, EventPerformanceTicks(chord));
+    // The written value, whatever a tuplet or a tremolo partner makes of it.
+    const int length = DurationToTicks(chord.GetDuration()) * PerformanceTicksPerTick;
     for (int index = 0; index < length / Interval; ++index) {
         // Only the very first wave starts from the centre.
         const size_t phase = index == 0 ? 0 : std::max<size_t>(index % Wave.size(), 1);

@@ -76,7 +76,7 @@ private:
     int SoundingLength(const Chord& chord, int span) const;
     void PlayNote(const Stroke& stroke);
     void PlayTremolo(const Stroke& stroke, const TremoloStrokes& strokes);
-    bool PlayChromaticRun(const Stroke& stroke);
+    bool PlayChromaticRun(const Stroke& stroke, const Note* target);
     void PlayVibrato(const Chord& chord, int time);
 
     HeldNote Strike(const Stroke& stroke, int key);

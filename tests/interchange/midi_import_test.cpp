@@ -90,6 +90,17 @@ TEST_F(MidiImport, TitlesTheScoreAfterTheFile) {
     }
 }
 
+// A tempo is taken in whole beats a minute, as fast as a stored score can hold.
+TEST_F(MidiImport, TakesEveryTempoAStoredScoreCanHold) {
+    source_.AddTempoChange({0, 1'000});
+    source_.AddTempoChange({1920, 300});
+    AddTrack({{0, 480, 60}, {1920, 480, 62}});
+    ASSERT_EQ(Import(), TaskResult::Done);
+    ASSERT_EQ(score_->MeasureCount(), 2);
+    EXPECT_EQ(score_->measures[0].tempo.bpm, 60'000);
+    EXPECT_EQ(score_->measures[1].tempo.bpm, 100'000);
+}
+
 TEST_F(MidiImport, KeepsKeysAndOnsetsThroughMetresChordsTripletsAndDrums) {
     source_.AddTimeSignature({0, 3, 2});
     source_.AddTimeSignature({2880, 5, 3});

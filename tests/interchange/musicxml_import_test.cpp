@@ -243,6 +243,27 @@ TEST_F(MusicXmlImport, AnOctaveLineKeepsThePitchOfEveryVoiceAndStaff) {
     EXPECT_EQ(At(0, 1).OctaveShift(), 1);
 }
 
+// Above the staff an octave line's sign stands on the music it clears; below, it hangs from it.
+TEST_F(MusicXmlImport, AnOctaveLineStandsClearOfTheStaffBySide) {
+    const float half = GetGlyphBounds(OctaveMarkGlyph(OctaveLineType::OctaveUp)).Height() / 2;
+    for (const std::string_view side : {"above", "below"}) {
+        Import(Part({Direction("<octave-shift type='down' size='8'/>", side) + Pitched("G4") + Pitched("G4") +
+                     Direction("<octave-shift type='stop'/>", side)}));
+        ASSERT_EQ(score_->rangeMarkings[RangeKind::OctaveLine].Count(), 1);
+        const float y = score_->rangeMarkings[RangeKind::OctaveLine].front().Start().y;
+        if (side == "above") {
+            EXPECT_NEAR(y, -half, 1e-3);
+        } else {
+            EXPECT_GT(y, score_->staves[0].HeightFactor());
+        }
+    }
+    // A line over no note at all is left out: drawn on to the bar line, it would move the notes after it an octave.
+    Import(Part({Pitched("G4") + Direction("<octave-shift type='up' size='8'/>") +
+                 Direction("<octave-shift type='stop'/>") + Pitched("G4")}));
+    EXPECT_EQ(score_->rangeMarkings[RangeKind::OctaveLine].Count(), 0);
+    EXPECT_EQ(SoundingKeys(), (Keys{67, 67}));
+}
+
 // Whether a note of another voice stands under an octave line is judged where the spacing puts it, as it is played.
 TEST_F(MusicXmlImport, AnOctaveLineThatStartsInsideAMeasureShiftsWhatItIsPlayedOver) {
     const auto eighths = [](std::string_view pitch) {
@@ -313,6 +334,10 @@ TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
     ASSERT_EQ(score_->GetVoiceAt(3, 1, 0)->EventCount(), 1);
     EXPECT_EQ(SoundingKey(At(3, 0, 0, 1).notes.front()), 48);
     EXPECT_FLOAT_EQ(At(3, 0, 0, 1).x, At(3, 0).x);
+    // A forward of no length still leaves its room, and goes.
+    Import(Part({"<forward><duration>0</duration></forward>" + Pitched("C4")}));
+    ASSERT_EQ(score_->GetVoiceAt(0, 0, 0)->EventCount(), 1);
+    EXPECT_GT(At(0, 0).x, 0.65f + 0.325f);
 }
 
 // Each event takes 0.65 and its extents; the rest of the width is shared out in steps of the shortest value.
@@ -390,7 +415,7 @@ TEST_F(MusicXmlImport, KeepsRepeatsEndingsAndADottedBeat) {
          "<barline><bar-style>light-heavy</bar-style><ending number='1, 2' type='stop'/>"
          "<repeat direction='backward'/></barline>"});
     const Score& score = Import(part + part);
-    EXPECT_EQ(score.measures[2].tempo, (Tempo{60, 96}));
+    EXPECT_EQ(score.measures[2].tempo, (Tempo{60, 64})) << "the dot is not counted";
     EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::BeginRepeat);
     // The second part gives the score's last measure a final barline, over its repeat.
     EXPECT_EQ(score.measures[2].barlineStyle, BarlineStyle::Final);
@@ -527,6 +552,12 @@ TEST_F(MusicXmlImport, TakesTheTempoOfASoundOrAMetronome) {
         {"<direction-type><metronome><beat-unit>half</beat-unit><per-minute>50</per-minute></metronome>"
          "</direction-type><sound tempo='100'/>",
          {50, 128}},
+        {"<direction-type><metronome><beat-unit>breve</beat-unit><per-minute>60</per-minute></metronome>"
+         "</direction-type>",
+         {60, 2}},
+        {"<direction-type><metronome><per-minute>20000</per-minute></metronome></direction-type>", {20000, 64}},
+        {"<direction-type><metronome><per-minute>100001</per-minute></metronome></direction-type>", Tempo()},
+        {"<direction-type><metronome><beat-unit>half</beat-unit></metronome></direction-type>", {120, 128}},
     };
     for (const auto& [content, tempo] : Cases) {
         const Score& score =
@@ -619,7 +650,8 @@ TEST_F(MusicXmlImport, GlissandosAndSlidesJoinTheirNotesByNumberAndLine) {
     }
 }
 
-TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
+// Credits of every page take part, and a page number high up is as good a heading as any.
+TEST_F(MusicXmlImport, ReadsTheHeadingsOfEveryPageAndTheScale) {
     const auto credit = [](int page, int x, int y, std::string_view text) {
         return Format("<credit page='%d'><credit-words default-x='%d' default-y='%d'>%s</credit-words></credit>", page,
                       x, y, text);
@@ -629,10 +661,12 @@ TEST_F(MusicXmlImport, ReadsTheHeadingsOfTheFirstPageAndTheScale) {
         "</page-height><page-width>1199</page-width></page-layout></defaults>" +
         credit(1, 600, 1400, "Lied") + credit(1, 1100, 1300, "Maker") + credit(1, 50, 1450, "1") +
         credit(2, 50, 1500, "Vervolg") + Part({""}));
-    EXPECT_EQ(score.Title(), L"Lied");
+    EXPECT_EQ(score.Title(), L"Vervolg");
     EXPECT_EQ(score.Heading(HeadingKind::Right).text, L"Maker");
+    EXPECT_EQ(score.Heading(HeadingKind::Left).text, L"1");
     EXPECT_EQ(score.Heading(HeadingKind::Footer).text, L"");
-    EXPECT_FLOAT_EQ(score.staffSize, 7.2f);
+    // The millimetres as they stand; the tenths scale the page, 1.8 mm for every 10 tenths.
+    EXPECT_FLOAT_EQ(score.staffSize, 1.8f);
     EXPECT_NEAR(score.pageHeight, 279.4, 0.5);
 }
 
@@ -678,6 +712,10 @@ TEST_F(MusicXmlImport, HeadingsComeFromTypedCreditsThenPositionsThenTheIdentific
     EXPECT_NEAR(font.size, 8.4666, 1e-3);
     EXPECT_TRUE(font.Has(FontStyle::Italic));
     EXPECT_FALSE(font.Has(FontStyle::Bold));
+    // A size below one point is taken as it stands.
+    EXPECT_NEAR(
+        Import(credit("title", 0, 0, "Lied", "font-size='0.5'") + Part({""})).Heading(HeadingKind::Title).font.size,
+        0.17639, 1e-4);
 }
 
 TEST_F(MusicXmlImport, DefaultsSetTheStaffSizePaperAndSideMargins) {
@@ -701,7 +739,7 @@ TEST_F(MusicXmlImport, DefaultsSetTheStaffSizePaperAndSideMargins) {
                 "</left-margin></page-margins>"),
          7.2f, static_cast<int>(vesk::PaperId::A4), 18, 14},
         {layout("<page-margins><left-margin>0</left-margin><right-margin>9000</right-margin></page-margins>"), 7.2f,
-         static_cast<int>(vesk::PaperId::A4), 14, 14},
+         static_cast<int>(vesk::PaperId::A4), 14, 1620},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.defaults);
@@ -846,7 +884,8 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     const float lowestNote = At(0, 0).notes.front().LineOffset();
     const RangeMarking& hairpin = score.rangeMarkings[RangeKind::Hairpin].front();
     EXPECT_LT(hairpin.Start().x, At(0, 0).x);
-    EXPECT_EQ(hairpin.End().staffMeasure, At(0, 3).GetStaffMeasure());
+    // It ends in the measure of its stop, at the place of its last note.
+    EXPECT_EQ(hairpin.End().staffMeasure, At(1, 0).GetStaffMeasure());
     EXPECT_GT(hairpin.End().x, At(0, 3).x);
     EXPECT_GT(hairpin.Start().y, lowestNote);
     const RangeMarking& pedal = score.rangeMarkings[RangeKind::PedalLine].front();
@@ -1029,6 +1068,17 @@ TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableSt
     ASSERT_TRUE(bassTab.tuning);
     EXPECT_EQ(std::vector(bassTab.tuning->Pitches().begin(), bassTab.tuning->Pitches().end()),
               (std::vector<uint8_t>{28, 33, 38, 43}));
+}
+
+// A tablature clef read again gives the staff its usual six strings, whatever strings the staff had been given.
+TEST_F(MusicXmlImport, ATablatureClefReadAgainRestoresSixStrings) {
+    const ByteString tab = "<attributes><clef><sign>TAB</sign></clef></attributes>";
+    const ByteString fourLines = "<attributes><staff-details><staff-lines>4</staff-lines></staff-details></attributes>";
+    const Score& score = Import(Part({tab + fourLines + Pitched("A1"), Pitched("A1")}) +
+                                Part({tab + fourLines + Pitched("A1"), tab + Pitched("A1")}));
+    EXPECT_EQ(score.staves[0].lines, 4);
+    EXPECT_EQ(score.staves[1].type, StaffType::Tablature);
+    EXPECT_EQ(score.staves[1].lines, 6);
 }
 
 // Only the part of the first staff carries its clef, key and time on; measures that a later part adds take none.

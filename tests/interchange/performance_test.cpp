@@ -62,13 +62,21 @@ protected:
 
 TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
     // One word for each measure. A digit is an ending, ":" an end repeat, "{" a begin repeat after the measure.
-    constexpr std::pair<std::string_view, std::string_view> Cases[]{
-        {"{ - : -", "012123"},          {"- 1: 2", "0102"},
-        {"- 1: 2: 3", "010203"},        {"- 1: 2 - 1: 2", "0102340235"},
-        {"S F : s", "012012301"},       {"- 1: 2 c", "01023023"},
-        {"- S T d C -", "0123125"},     {"S C d C -", "012014"},
-        {"- 1: 2{ - 1: 2", "01023435"}, {"- 2 -", "012"},
-        {"- 2: -", "010102"},           {"1: 2", "01"}};
+    // An ending's pass is the number of times the walk has come to it, so a second ending that is repeated itself is
+    // played twice before the third; a jump at an end repeat is taken the first time it is reached.
+    constexpr std::pair<std::string_view, std::string_view> Cases[]{{"{ - : -", "012123"},
+                                                                    {"- 1: 2", "0102"},
+                                                                    {"- 1: 2: 3", "01020203"},
+                                                                    {"- 1: 2 - 1: 2", "0102340235"},
+                                                                    {"- c:", "0101"},
+                                                                    {"S F : s", "012012301"},
+                                                                    {"- 1: 2 c", "01023023"},
+                                                                    {"- S T d C -", "0123125"},
+                                                                    {"S C d C -", "012014"},
+                                                                    {"- 1: 2{ - 1: 2", "01023435"},
+                                                                    {"- 2 -", "012"},
+                                                                    {"- 2: -", "010102"},
+                                                                    {"1: 2", "01"}};
     const std::map<char, JumpMark> jumps{
         {'S', JumpMark::Segno},  {'F', JumpMark::Fine},   {'s', JumpMark::DalSegnoAlFine},
         {'c', JumpMark::DaCapo}, {'T', JumpMark::ToCoda}, {'d', JumpMark::DalSegnoAlCoda},
@@ -167,14 +175,26 @@ TEST_F(Performing, MarksShapeTheNotes) {
     AddSlur(*chords[0], *chords[1]);
     score_->NewShiftSlide(false).Attach(chords[0]->notes.front(), chords[1]->notes.front());
     chords[1]->SetTremolo(TremoloKind::Eighth);
-    EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+972 64@3020+972");
+    // A slide runs beside its note. Under its two strokes the tremolo note is struck once more for its whole length.
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 60, 61, 62, 63, 64, 64, 64}));
+    EXPECT_TRUE(Played().ends_with("64@2048+972 64@2048+972 64@3020+972"));
+    // A glissando runs in place of its note, however short the steps.
+    chords = Write("C4:4 E4");
+    AddSlur(*chords[0], *chords[1]);
+    score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[1]->notes.front());
+    EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+1945");
+    chords = Write("C2:64 C6:4");
+    chords[0]->AddArticulationKind(ArticulationKind::Staccatissimo);
+    score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[1]->notes.front());
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1).size(), 49u);
 
     Write("C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "60@0+486 64@512+486 60@1024+486 64@1536+486");
 
     chords = Write("C4:16 C4 C4 C4 C4 | D4:4");
     AddTuplet(*chords[0], *chords[4], 5, 4);
-    EXPECT_TRUE(Played().ends_with("60@1638+389 62@2048+1945"));
+    // Each note of the tuplet is rounded on its own, and the measure lasts as long as they do.
+    EXPECT_TRUE(Played().ends_with("60@1640+389 62@2050+1945"));
 }
 
 TEST_F(Performing, VelocityComesFromDynamicsHairpinsAndAccents) {
@@ -214,10 +234,12 @@ TEST_F(Performing, VibratoBendsAndIsCentredAfterwards) {
     chords[0]->SetTremolo(TremoloKind::TwoNoteEighth);
     AddRangeMarking(RangeKind::VibratoLine, *chords[0], *chords[1], 1);
     bent = bends();
-    // The pair sounds in the time of one of them, each for half of it.
-    ASSERT_EQ(bent.size(), 33u);
-    EXPECT_EQ(bent[16 + 5], MidiEvent::PitchBend(1024 + 321, 0, 8192 + 1024));
-    EXPECT_EQ(bent.back(), MidiEvent::PitchBend(2047, 0, 8192));
+    // The pair sounds in the time of one of them, yet each bends over its written value, the second from where it
+    // starts, half way.
+    ASSERT_EQ(bent.size(), 65u);
+    EXPECT_EQ(std::ranges::count(bent, MidiEvent::PitchBend(1024 + 321, 0, 8192 + 1024)), 1);
+    EXPECT_EQ(std::ranges::count(bent, MidiEvent::PitchBend(1024 + 1985, 0, 8192 + 174)), 1);
+    EXPECT_EQ(std::ranges::count(bent, MidiEvent::PitchBend(2047, 0, 8192)), 1);
 }
 
 TEST_F(Performing, ARitardandoSlowsByStepsUntilATempo) {
