@@ -63,10 +63,9 @@ public:
         MeasureWalk walk(score_, first_, last_, options_.playRepeats);
         // The map opens with the tempo of the score; a range that starts elsewhere follows it with its own.
         sequence_.AddTempoChange({0, MicrosecondsPerQuarter(score_.measures.front().tempo, options_.tempoPercent)});
-        // Each time the walk comes to the first measure of the range, it plays from the same place in it.
-        const int startOffset = std::max(options_.startOffset, 0);
+        int startOffset = std::max(options_.startOffset, 0);
         for (const Measure* measure = walk.Next(); measure && time_ < LatestTime; measure = walk.Next()) {
-            if (task.IsCancelled() || !PerformMeasure(*measure, measure->index == first_ ? startOffset : 0, task))
+            if (task.IsCancelled() || !PerformMeasure(*measure, std::exchange(startOffset, 0), task))
                 return TaskResult::Cancelled;
             if (!options_.playRepeats) task.SetProgress((measure->index - first_ + 1.0) / (last_ - first_ + 1));
         }
@@ -107,24 +106,21 @@ private:
                                         TaskContext& task) {
         const Staff& staff = *voice.owner->staff;
         const int endOffset = measure.index == last_ ? options_.endOffset.value_or(LatestTime) : LatestTime;
-        // Each chord's length is rounded on its own. A voice that starts playing after a chord that still sounds at
-        // the start of playing keeps its place beside the others.
-        int64_t offset = 0;
+        double written = 0;
         int64_t delay = 0;
         int64_t end = 0;
         for (const Chord& chord : voice.events) {
             if (task.IsCancelled()) return std::nullopt;
-            const int written = EventPerformanceTicks(chord);
-            const int64_t at = std::exchange(offset, offset + written);
-            if (at < startOffset || at > endOffset) continue;
-            const int64_t start = at - startOffset + delay;
-            if (time_ + start > LatestTime) break;
+            const int offset = RoundDouble(written);
+            written += static_cast<double>(chord.Ticks()) * PerformanceTicksPerTick;
+            if (offset < startOffset - RoundingSlack) continue;
+            const int64_t start = std::max(offset - startOffset, 0) + delay;
+            if (offset > endOffset || time_ + start > LatestTime) break;
             if (staff.played) {
-                performers_[staff.index].PerformEvent(
-                    chord, {static_cast<int>(time_ + start), measure.index, static_cast<int>(at)});
+                performers_[staff.index].PerformEvent(chord, {static_cast<int>(time_ + start), measure.index, offset});
             }
-            if (chord.FindArticulation(ArticulationKind::Fermata)) delay += written * 3 / 2 - written;
-            end = offset - startOffset + delay;
+            if (chord.FindArticulation(ArticulationKind::Fermata)) delay += EventPerformanceTicks(chord) / 2;
+            end = RoundDouble(written) - startOffset + delay;
         }
         return end;
     }
@@ -145,6 +141,9 @@ private:
         const int power = RoundDouble(std::log2(std::max(signature.unit, 1)));
         sequence_.AddTimeSignature({time_, static_cast<uint8_t>(signature.beats), static_cast<uint8_t>(power)});
     }
+
+    /// Tuplets of two voices may round to neighbouring ticks.
+    static constexpr int RoundingSlack = 1;
 
     const Score& score_;
     const PerformanceOptions& options_;

@@ -11,21 +11,16 @@ int ToPerformanceTicks(double ticks) {
     return RoundDouble(std::min(ticks * PerformanceTicksPerTick, Longest));
 }
 
-/// Each chord's length is rounded on its own, as the chords are played.
-int SumOfLengths(int64_t sum, const Event& event) {
-    constexpr int64_t Longest = int64_t{1} << 30;
-    return static_cast<int>(std::min(sum + ToPerformanceTicks(event.Ticks()), Longest));
-}
-
-/// The length of a voice up to the first chord that stops it.
+/// The length of a voice up to the first chord that stops it. The sum is rounded rather than each chord, so that a
+/// tuplet ends where it should.
 template <class Predicate>
 int TicksUntil(const Voice& voice, Predicate stops) {
-    int ticks = 0;
+    double ticks = 0;
     for (const Chord& chord : voice.events) {
         if (stops(chord)) break;
-        ticks = SumOfLengths(ticks, chord);
+        ticks += chord.Ticks();
     }
-    return ticks;
+    return ToPerformanceTicks(ticks);
 }
 
 template <class Predicate>
@@ -63,10 +58,10 @@ int RangePerformanceLength(const Event& first, const Event& last) {
 std::vector<TimedChord> ChordsInTime(const StaffMeasure& staffMeasure) {
     std::vector<TimedChord> chords;
     for (const Voice& voice : staffMeasure.voices) {
-        int ticks = 0;
+        double ticks = 0;
         for (Chord& chord : voice.events) {
-            chords.push_back({&chord, ticks});
-            ticks = SumOfLengths(ticks, chord);
+            chords.push_back({&chord, ToPerformanceTicks(ticks)});
+            ticks += chord.Ticks();
         }
     }
     if (staffMeasure.HasSeveralVoices()) std::ranges::stable_sort(chords, {}, &TimedChord::offset);

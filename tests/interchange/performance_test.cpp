@@ -193,8 +193,7 @@ TEST_F(Performing, MarksShapeTheNotes) {
 
     chords = Write("C4:16 C4 C4 C4 C4 | D4:4");
     AddTuplet(*chords[0], *chords[4], 5, 4);
-    // Each note of the tuplet is rounded on its own, and the measure lasts as long as they do.
-    EXPECT_TRUE(Played().ends_with("60@1640+389 62@2050+1945"));
+    EXPECT_TRUE(Played().ends_with("60@1638+389 62@2048+1945"));
 }
 
 TEST_F(Performing, VelocityComesFromDynamicsHairpinsAndAccents) {
