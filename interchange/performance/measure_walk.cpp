@@ -13,10 +13,11 @@ MeasureWalk::MeasureWalk(const Score& score, int first, int last, bool playRepea
 
 const Measure* MeasureWalk::Next() {
     int index = first_;
-    if (!playRepeats_) {
-        index = current_ ? current_->index + 1 : first_;
-    } else {
-        index = SkipUnplayedEndings(current_ ? After(*current_) : first_);
+    if (current_) {
+        index = playRepeats_ ? SkipUnplayedEndings(After(*current_)) : current_->index + 1;
+    } else if (const auto ending = endings_.find(index); ending != endings_.end()) {
+        latestEnding_ = &ending->second;
+        reachedEndings_.insert(index);
     }
     if (index > last_) return nullptr;
     current_ = score_.GetMeasure(index);
@@ -29,11 +30,16 @@ void MeasureWalk::FindEndings() {
         const EndingFlags flags = measure.GetEndingFlags();
         if (!HasFlag(flags, EndingFlags::Present) || measure.GetEndingPasses().IsEmpty()) continue;
         if (HasFlag(flags, EndingFlags::Starts)) {
-            previous = &(endings_[measure.index] = {measure.index, measure.index, measure.GetEndingPasses(), false});
+            const VoltaPasses passes = measure.GetEndingPasses();
+            const bool startsGroup = !previous || passes.Contains(1);
+            if (!startsGroup) previous->leadsOn = false;
+            const int group = startsGroup ? measure.index : previous->group;
+            previous = &(endings_[measure.index] = {measure.index, measure.index, passes, false, group, !startsGroup});
         }
         if (!previous) continue;
         previous->last = measure.index;
         previous->openEnd = HasFlag(flags, EndingFlags::OpenEnd);
+        if (EndsRepeat(measure.barlineStyle)) previous->leadsOn = false;
     }
 }
 
@@ -59,9 +65,8 @@ int MeasureWalk::SkipUnplayedEndings(int index) {
     for (auto found = endings_.find(index); found != endings_.end() && index <= last_; found = endings_.find(index)) {
         const Ending& ending = found->second;
         latestEnding_ = &ending;
-        const int pass = ++endingVisits_[index];
-        if (pass == 1 || ending.passes.Contains(pass)) break;
-        if (ending.last >= last_) return last_ + 1;
+        const bool isFirstVisit = reachedEndings_.insert(index).second;
+        if (isFirstVisit || ending.leadsOn || ending.passes.Contains(repeatsOfGroup_[ending.group] + 1)) break;
         index = ending.last + 1;
         // An open bracket stands for everything up to the repeat sign or the next ending.
         while (ending.openEnd && index <= last_ && !EndsRepeat(score_.measures[index - 1].barlineStyle) &&
@@ -73,21 +78,21 @@ int MeasureWalk::SkipUnplayedEndings(int index) {
 }
 
 int MeasureWalk::After(const Measure& measure) {
-    const std::optional<int> start = Repeat(measure);
-    if (!start && BeginsRepeat(measure.barlineStyle)) sectionStart_ = measure.index + 1;
-    const int next = start.value_or(measure.index + 1);
+    if (const std::optional<int> start = Repeat(measure)) return *start;
+    if (BeginsRepeat(measure.barlineStyle)) sectionStart_ = measure.index + 1;
     // A mark is acted on only where the walk goes on inside the played range: a repeat that leads back before the
-    // range plays those bars without their jumps. A jump at an end repeat is taken the first time it is reached.
-    if (next < first_) return next;
-    return Jump(measure).value_or(next);
+    // range plays those bars without their jumps.
+    if (measure.index + 1 < first_) return measure.index + 1;
+    return Jump(measure).value_or(measure.index + 1);
 }
 
 std::optional<int> MeasureWalk::Repeat(const Measure& measure) {
     if (!EndsRepeat(measure.barlineStyle)) return std::nullopt;
-    // An ending from the measure that begins the repeat on asks for a pass more than its highest number.
-    const bool closesEnding = latestEnding_ && latestEnding_->first + 1 >= sectionStart_;
+    const bool closesEnding = latestEnding_ && !latestEnding_->leadsOn && latestEnding_->first >= sectionStart_ &&
+                              latestEnding_->first <= measure.index;
     const int plays = std::max(measure.repeatCount, closesEnding ? latestEnding_->passes.HighestPass() + 1 : 0);
     if (++visits_[measure.index] >= plays) return std::nullopt;
+    if (closesEnding) ++repeatsOfGroup_[latestEnding_->group];
     return sectionStart_;
 }
 

@@ -24,6 +24,10 @@ private:
         int last = 0;
         VoltaPasses passes;
         bool openEnd = false;
+        /// The first measure of the first of the endings that are each other's alternatives.
+        int group = 0;
+        /// The last of several alternatives, and not repeated itself.
+        bool leadsOn = false;
     };
 
     void FindEndings();
@@ -49,11 +53,11 @@ private:
     const Measure* current_ = nullptr;
     int sectionStart_ = 0;
     const Ending* latestEnding_ = nullptr;
-    /// How often the walk has come to each end repeat.
+    /// How often each group of endings has sent the walk back, and each end repeat has been reached.
+    std::map<int, int> repeatsOfGroup_;
     std::map<int, int> visits_;
-    /// How often the walk has come to the first measure of each ending: the first time, an ending is always played;
-    /// after that, the count is the pass.
-    std::map<int, int> endingVisits_;
+    /// The first measures of the endings the walk has come to: the first time, an ending is always played.
+    std::set<int> reachedEndings_;
     std::set<int> takenJumps_;
     JumpMark latestJump_ = JumpMark::None;
 };
