@@ -342,16 +342,23 @@ TEST(PropertySheet, StaysOpenUntilThePageAgrees) {
 TEST(PropertySheet, APageBalloonBringsItsPageToTheFront) {
     NamePage<PropertyPage> first;
     NamePage<PropertyPage> second;
+    NamePage<PropertyPage> third;
     TabbedSheet sheet;
     sheet.Add(first, L"Algemeen", {200, 100});
     sheet.Add(second, L"Overig", {200, 100});
+    sheet.Add(third, L"Extra", {200, 100});
     gui::ExpectDialog user(L"Opties", [&](DialogItems items) {
+        // The third page gets its window once it has been shown; the sheet then goes back to the first.
+        items.Send(PSM_SETCURSEL, 2);
         items.Send(PSM_SETCURSEL, 0);
         ASSERT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), first.Handle());
-        second.ShowPageBalloon(Name, L"Een naam is nodig.");
-        EXPECT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), second.Handle());
-        EXPECT_TRUE(second.GetBalloon().IsShown());
-        EXPECT_EQ(second.GetBalloon().Text(), L"Een naam is nodig.");
+        for (NamePage<PropertyPage>* page : {&second, &third}) {
+            page->ShowPageBalloon(Name, L"Een naam is nodig.");
+            EXPECT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), page->Handle());
+            EXPECT_TRUE(page->GetBalloon().IsShown());
+            EXPECT_EQ(page->GetBalloon().Text(), L"Een naam is nodig.");
+            items.Send(PSM_SETCURSEL, 0);
+        }
         gui::PressKey(VK_ESCAPE);
     });
     EXPECT_FALSE(sheet.Run(nullptr, L"Opties", 1));
