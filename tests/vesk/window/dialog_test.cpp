@@ -242,6 +242,26 @@ TEST(DialogItems, AGroupBoxShowsItsWholeCaption) {
     EXPECT_EQ(boxLast - boxFirst, labelLast - labelFirst);
 }
 
+/// Where a combo box's height is that of its open list, both ways of placing it leave the list 96 pixels; the closed
+/// box keeps the height asked for.
+TEST(DialogItems, AComboBoxKeepsRoomForItsList) {
+    const OsVersion systems[] = {{.major = 5, .minor = 1}, {.major = 10, .build = 19045, .wine = true}};
+    for (const OsVersion& system : systems) {
+        const ScopedOsVersion version(system);
+        gui::TestWindow window(300, 200);
+        const ComboBox placed = window.CreateComboBox(Clef);
+        const ComboBox laidOut = window.CreateComboBox(Parts);
+        window.SetDlgItemPos(Clef, {10, 10, 120, 21});
+        laidOut.SetPos({10, 60, 120, 21});
+        for (const ComboBox& combo : {placed, laidOut}) {
+            RECT dropped{};
+            combo.Send(CB_GETDROPPEDCONTROLRECT, 0, &dropped);
+            // The list's own rectangle leaves out the closed box above it.
+            EXPECT_EQ(dropped.bottom - dropped.top + combo.ScreenRect().height, 96) << system.major;
+        }
+    }
+}
+
 // OK and Cancel widen once for a text that does not fit; Help keeps its width whatever its text.
 TEST(DialogItems, TheButtonRowWidensOnlyOkAndCancelAndOnlyOnce) {
     gui::TestWindow window(600, 200);
