@@ -262,6 +262,18 @@ TEST(DialogItems, AComboBoxKeepsRoomForItsList) {
     }
 }
 
+TEST(DialogItems, AnItemChangesItsHeightAloneAndAScrollBarTellsItsPage) {
+    gui::TestWindow window(300, 200);
+    window.CreateLabel(Intro, L"Tekst").Move({10, 20, 120, 30});
+    window.SetDlgItemHeight(Intro, 60);
+    EXPECT_EQ(window.GetDlgItemRect(Intro), (ItemRect{10, 20, 120, 60}));
+    const NativeWindow bar = window.CreateChildControl(Group, WC_SCROLLBARW, {}, WS_VISIBLE | SBS_VERT);
+    const SCROLLINFO info{.cbSize = sizeof info, .fMask = SIF_RANGE | SIF_PAGE, .nMin = 0, .nMax = 99, .nPage = 25};
+    SetScrollInfo(bar, SB_CTL, &info, FALSE);
+    EXPECT_EQ(window.GetScrollPage(Group), 25);
+    EXPECT_EQ(window.GetScrollPage(Name), 0) << "no such item";
+}
+
 // OK and Cancel widen once for a text that does not fit; Help keeps its width whatever its text.
 TEST(DialogItems, TheButtonRowWidensOnlyOkAndCancelAndOnlyOnce) {
     gui::TestWindow window(600, 200);
