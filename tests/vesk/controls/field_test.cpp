@@ -34,7 +34,10 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     number.Create(window, First, -0.001);
     window.Spin(First).PlacePair({10, 10, 100, 30});
     const NativeWindow edit = window.Item(First + 1);
-    EXPECT_EQ(edit.GetText(), L"0.00");
+    // Only what lies within rounding error of zero is written as zero; anything else keeps its sign.
+    EXPECT_EQ(edit.GetText(), L"-0.00");
+    EXPECT_EQ(number.Format(1e-17), L"0.00");
+    EXPECT_EQ(NumericEdit({.decimals = 0}).Format(-1e-17), L"0");
 
     const std::tuple<std::wstring_view, double, bool> typed[] = {{L"", 0, false},       {L"-5", -1, true},
                                                                  {L"5000", 1.5, true},  {L"1.2.3", 1.2, false},
@@ -49,7 +52,11 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     gui::Click(window.Item(First), POINT{4, 4});
     gui::PressKey(VK_UP);
     EXPECT_EQ(edit.GetText(), L"1.50");
+    EXPECT_EQ(changes, 2);  // The written text, and the step itself.
+    changes = 0;
+    number.SetValue(0.5);
     EXPECT_EQ(changes, 1);
+    number.SetValue(1.5);
     gui::PressKey(VK_DOWN);
     EXPECT_EQ(edit.GetText(), L"1.00");
 

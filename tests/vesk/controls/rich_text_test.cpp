@@ -68,13 +68,13 @@ TEST(RichTextDocument, PastedFormatsStayInThePastedPart) {
     // A face outside the source's table is carried over as it reads there: empty.
     EXPECT_EQ(document.FontName(document.FormatAt(4).font), L"");
     EXPECT_EQ(Boldness(document.CopyRange(4, 6)), ".B");
-    // The text after the pasted part gets its whole format back, the colour last.
+    // The text after the pasted part gets its whole format back, the colour last, after its own bold change.
     std::vector<FormatKind> restored;
     for (const FormatChange& change : document.Formats()) {
         if (change.position == 5) restored.push_back(change.kind);
     }
-    EXPECT_EQ(restored, (std::vector{FormatKind::Font, FormatKind::Size, FormatKind::Bold, FormatKind::Italic,
-                                     FormatKind::Underline, FormatKind::Colour}));
+    EXPECT_EQ(restored, (std::vector{FormatKind::Bold, FormatKind::Font, FormatKind::Size, FormatKind::Bold,
+                                     FormatKind::Italic, FormatKind::Underline, FormatKind::Colour}));
 }
 
 TEST(RichTextDocument, FaceNamesAreMatchedExactlyAndKeptToTheirBuffer) {

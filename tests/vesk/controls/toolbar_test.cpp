@@ -932,7 +932,12 @@ TEST(FrameControls, PaintInBothLooks) {
         gui::Screenshot(frame, flat ? L"frame-flat" : L"frame-gradient");
 
         const POINT checked = frame.toolbar.TargetRect({Kind::Button, 8}).Inset(4, 4).TopLeft();
-        EXPECT_EQ(gui::Capture(frame.toolbar).Pixel(checked.x, checked.y) == (Color{201, 229, 252}), flat);
+        const RasterImage toolbar = gui::Capture(frame.toolbar);
+        EXPECT_EQ(toolbar.Pixel(checked.x, checked.y) == (Color{201, 229, 252}), flat);
+        // The gradient look softens the current tab's top corners and opens the foot of its sides.
+        const ItemRect current = frame.toolbar.TargetRect({Kind::Tab, frame.toolbar.CurrentTab()});
+        EXPECT_EQ(toolbar.Pixel(current.x + 1, current.y) == (Color{151, 158, 160}), !flat);
+        EXPECT_EQ(toolbar.Pixel(current.Right() - 1, current.Bottom() - 1) == (Color{255, 255, 255}), !flat);
     }
 }
 

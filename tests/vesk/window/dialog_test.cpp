@@ -242,6 +242,38 @@ TEST(DialogItems, AGroupBoxShowsItsWholeCaption) {
     EXPECT_EQ(boxLast - boxFirst, labelLast - labelFirst);
 }
 
+/// Where a combo box's height is that of its open list, both ways of placing it leave the list 96 pixels; the closed
+/// box keeps the height asked for.
+TEST(DialogItems, AComboBoxKeepsRoomForItsList) {
+    const OsVersion systems[] = {{.major = 5, .minor = 1}, {.major = 10, .build = 19045, .wine = true}};
+    for (const OsVersion& system : systems) {
+        const ScopedOsVersion version(system);
+        gui::TestWindow window(300, 200);
+        const ComboBox placed = window.CreateComboBox(Clef);
+        const ComboBox laidOut = window.CreateComboBox(Parts);
+        window.SetDlgItemPos(Clef, {10, 10, 120, 21});
+        laidOut.SetPos({10, 60, 120, 21});
+        for (const ComboBox& combo : {placed, laidOut}) {
+            RECT dropped{};
+            combo.Send(CB_GETDROPPEDCONTROLRECT, 0, &dropped);
+            // The list's own rectangle leaves out the closed box above it.
+            EXPECT_EQ(dropped.bottom - dropped.top + combo.ScreenRect().height, 96) << system.major;
+        }
+    }
+}
+
+TEST(DialogItems, AnItemChangesItsHeightAloneAndAScrollBarTellsItsPage) {
+    gui::TestWindow window(300, 200);
+    window.CreateLabel(Intro, L"Tekst").Move({10, 20, 120, 30});
+    window.SetDlgItemHeight(Intro, 60);
+    EXPECT_EQ(window.GetDlgItemRect(Intro), (ItemRect{10, 20, 120, 60}));
+    const NativeWindow bar = window.CreateChildControl(Group, WC_SCROLLBARW, {}, WS_VISIBLE | SBS_VERT);
+    const SCROLLINFO info{.cbSize = sizeof info, .fMask = SIF_RANGE | SIF_PAGE, .nMin = 0, .nMax = 99, .nPage = 25};
+    SetScrollInfo(bar, SB_CTL, &info, FALSE);
+    EXPECT_EQ(window.GetScrollPage(Group), 25);
+    EXPECT_EQ(window.GetScrollPage(Name), 0) << "no such item";
+}
+
 // OK and Cancel widen once for a text that does not fit; Help keeps its width whatever its text.
 TEST(DialogItems, TheButtonRowWidensOnlyOkAndCancelAndOnlyOnce) {
     gui::TestWindow window(600, 200);
@@ -342,16 +374,23 @@ TEST(PropertySheet, StaysOpenUntilThePageAgrees) {
 TEST(PropertySheet, APageBalloonBringsItsPageToTheFront) {
     NamePage<PropertyPage> first;
     NamePage<PropertyPage> second;
+    NamePage<PropertyPage> third;
     TabbedSheet sheet;
     sheet.Add(first, L"Algemeen", {200, 100});
     sheet.Add(second, L"Overig", {200, 100});
+    sheet.Add(third, L"Extra", {200, 100});
     gui::ExpectDialog user(L"Opties", [&](DialogItems items) {
+        // The third page gets its window once it has been shown; the sheet then goes back to the first.
+        items.Send(PSM_SETCURSEL, 2);
         items.Send(PSM_SETCURSEL, 0);
         ASSERT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), first.Handle());
-        second.ShowPageBalloon(Name, L"Een naam is nodig.");
-        EXPECT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), second.Handle());
-        EXPECT_TRUE(second.GetBalloon().IsShown());
-        EXPECT_EQ(second.GetBalloon().Text(), L"Een naam is nodig.");
+        for (NamePage<PropertyPage>* page : {&second, &third}) {
+            page->ShowPageBalloon(Name, L"Een naam is nodig.");
+            EXPECT_EQ(reinterpret_cast<HWND>(items.Send(PSM_GETCURRENTPAGEHWND)), page->Handle());
+            EXPECT_TRUE(page->GetBalloon().IsShown());
+            EXPECT_EQ(page->GetBalloon().Text(), L"Een naam is nodig.");
+            items.Send(PSM_SETCURSEL, 0);
+        }
         gui::PressKey(VK_ESCAPE);
     });
     EXPECT_FALSE(sheet.Run(nullptr, L"Opties", 1));

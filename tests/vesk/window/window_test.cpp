@@ -204,7 +204,9 @@ TEST(Window, DisablingTheFocusedItemMovesTheFocusBack) {
     for (const Id id : {First, Second}) window.CreateButton(id, L"Knop").Move({0, 30 * (id - First), 80, 25});
     gui::Click(window.Item(Second));
     window.EnableDlgItem(Second, false);
+    gui::WaitForIdle();
     EXPECT_TRUE(window.Item(First).HasFocus());
+    EXPECT_FALSE(window.Item(Second).IsEnabled());
 }
 
 // Drawing held back for a while is given back; a hidden window is not shown by it.

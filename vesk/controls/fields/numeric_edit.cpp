@@ -6,7 +6,6 @@
 
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
-#include "vesk/core/scope.h"
 
 namespace vesk {
 namespace {
@@ -44,7 +43,7 @@ void NumericEdit::Attach(Window& dialog, ItemId spinId) {
         return dialog.Reply(TRUE);  // The arrows keep no position of their own.
     });
     handlers_ += dialog.OnControl(spinId + 1, EN_CHANGE, [this] {
-        if (onChange && !writing_) onChange();
+        if (onChange) onChange();
     });
     enterKey_.Attach(edit_, [this](const SubclassMessage& message) {
         if (message.id == WM_GETDLGCODE && message.wParam == VK_RETURN && onEnter) onEnter();
@@ -59,13 +58,11 @@ double NumericEdit::GetValue() const {
 }
 
 void NumericEdit::SetValue(double value) {
-    const ScopedValue writing(writing_, true);
     edit_.SetText(Format(value));
 }
 
 WideString NumericEdit::Format(double value) const {
-    // Also what would round to zero, which would otherwise show as a negative zero.
-    const bool showsAsZero = std::abs(value) < 0.5 * std::pow(10.0, -settings.decimals);
+    const bool showsAsZero = std::abs(value) <= Negligible;
     WideString text = vesk::Format(vesk::Format(L"%%.%df", settings.decimals), showsAsZero ? 0.0 : value);
     if (text.starts_with(L'-')) text.replace(0, 1, settings.minusSign);
     return ReplaceAll(text, L".", settings.decimalPoint);

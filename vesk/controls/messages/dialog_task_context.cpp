@@ -5,6 +5,16 @@
 #include "vesk/window/message_loop.h"
 
 namespace vesk {
+namespace {
+
+bool IsAnySignalled(std::span<const HANDLE> handles) {
+    if (handles.empty()) return false;
+    const auto count = static_cast<DWORD>(handles.size());
+    const DWORD state = WaitForMultipleObjects(count, handles.data(), FALSE, 0);
+    return state - WAIT_OBJECT_0 < count || state - WAIT_ABANDONED_0 < count;
+}
+
+}  // namespace
 
 bool DialogTaskContext::IsCancelled() {
     // What comes after a cancel waits for the task to end.
@@ -23,7 +33,9 @@ WaitResult DialogTaskContext::Wait(std::span<const HANDLE> handles, DWORD millis
         if (IsCancelled()) return WaitResult::Cancelled;
         if (milliseconds == INFINITE) continue;
         left = milliseconds - std::min(GetTickCount() - start, milliseconds);
-        if (left == 0) return WaitResult::TimedOut;
+        // The system may answer waiting input before a handle that is signalled as well; the rest of no time still
+        // looks at the handles once.
+        if (left == 0) return IsAnySignalled(handles) ? WaitResult::Done : WaitResult::TimedOut;
     }
 }
 

@@ -143,9 +143,9 @@ void RichTextDocument::AppendFormat(FormatKind kind, int value) {
 }
 
 void RichTextDocument::InsertFormat(int position, FormatKind kind, int value) {
-    const auto present = std::ranges::equal_range(formats_, position, {}, &FormatChange::position);
-    const auto overridden = std::ranges::remove(present, kind, &FormatChange::kind);
-    formats_.insert(formats_.erase(overridden.begin(), overridden.end()), {kind, position, value});
+    // After every change at the same position: the later of two of a kind holds.
+    const auto after = std::ranges::upper_bound(formats_, position, {}, &FormatChange::position);
+    formats_.insert(after, {kind, position, value});
     ++revision_;
 }
 

@@ -20,7 +20,7 @@ constexpr int GlassBelowCaption = 4;
 
 CaptionMode CurrentMode(HWND frame) {
     if (IsVistaOrLater() && IsCompositionEnabled()) return CaptionMode::Composited;
-    if (IsRunningUnderWine() || !Theme(frame, L"WINDOW")) return CaptionMode::Classic;
+    if (!Theme(frame, L"WINDOW")) return CaptionMode::Classic;
     return IsVistaOrLater() ? CaptionMode::Themed : CaptionMode::ThemedBeforeVista;
 }
 

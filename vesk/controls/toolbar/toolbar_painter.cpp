@@ -107,8 +107,9 @@ private:
         DrawCutFrame(context_, rect, CornerCut, scheme.outline, true);
         DrawCutFrame(context_, inside, CornerCut - 1, scheme.innerLine, true);
         if (!current) return;
-        for (const int side : {rect.left, rect.right - 1}) SetPixelV(dc_, side, rect.top + 1, CurrentTabCorner);
+        // The top corners soften towards the row; the foot of each side opens into the white button area.
         for (const int side : {inside.left, inside.right - 1}) SetPixelV(dc_, side, rect.top, CurrentTabCorner);
+        for (const int side : {rect.left, rect.right - 1}) SetPixelV(dc_, side, rect.bottom - 1, White);
     }
 
     void PaintMenuTabContent(const ToolbarTab& tab, COLORREF colour) {

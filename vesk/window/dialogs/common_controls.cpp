@@ -97,10 +97,12 @@ int ComboBox::SelectData(LPARAM data) const {
 }
 
 void ComboBox::SetPos(const ItemRect& rect) const {
-    // The height given to a combo box is that of its open list; the closed box follows its selection field.
-    constexpr int ListLines = 16;
+    // Before Vista, and under Wine, the height given to a combo box is that of its open list, which needs room; the
+    // closed box follows its selection field.
+    constexpr int LeastListHeight = 96;
     constexpr int SelectionField = -1;
-    Move({rect.x, rect.y, rect.width, std::max(rect.height, LinesToPixels(ListLines))});
+    const bool heightHoldsList = !IsVistaOrLater() || IsRunningUnderWine();
+    Move({rect.x, rect.y, rect.width, heightHoldsList ? std::max(rect.height, LeastListHeight) : rect.height});
     if (IsExtended() || !IsVistaOrLater() || ScreenRect().height == rect.height) return;
     // How much the frame adds to the field only shows by trying.
     Send(CB_SETITEMHEIGHT, SelectionField, rect.height);

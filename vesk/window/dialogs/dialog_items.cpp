@@ -160,6 +160,17 @@ void DialogItems::MoveDlgItem(ItemId id, POINT topLeft) const {
     SetDlgItemPos(id, {topLeft.x, topLeft.y, rect.width, rect.height});
 }
 
+void DialogItems::SetDlgItemHeight(ItemId id, int height) const {
+    const ItemRect rect = GetDlgItemRect(id);
+    SetDlgItemPos(id, {rect.x, rect.y, rect.width, height});
+}
+
+int DialogItems::GetScrollPage(ItemId id) const {
+    SCROLLINFO info{.cbSize = sizeof info, .fMask = SIF_PAGE};
+    const HWND bar = Item(id);
+    return bar && GetScrollInfo(bar, SB_CTL, &info) ? static_cast<int>(info.nPage) : 0;
+}
+
 int DialogItems::MeasureDlgItemTextWidth(ItemId id) const {
     return Item(id).MeasureText(GetDlgItemString(id));
 }

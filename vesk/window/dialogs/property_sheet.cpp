@@ -98,10 +98,11 @@ bool IsSheetMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 void PropertyPage::Activate() {
+    // A sheet holds far fewer pages; a page that is not one of them gives up after these.
+    constexpr int MostSteps = 65;
     const NativeWindow sheet = Sheet();
-    const LRESULT index = sheet.Send(PSM_HWNDTOINDEX, Handle());
-    const auto current = reinterpret_cast<HWND>(sheet.Send(PSM_GETCURRENTPAGEHWND));
-    if (index >= 0 && current != Handle()) sheet.Send(PSM_SETCURSEL, index);
+    const auto isCurrent = [&] { return reinterpret_cast<HWND>(sheet.Send(PSM_GETCURRENTPAGEHWND)) == Handle(); };
+    for (int index = 0; index < MostSteps && !isCurrent(); ++index) sheet.Send(PSM_SETCURSEL, index);
 }
 
 void PropertyPage::ShowPageBalloon(ItemId id, const WideString& text, const WideString& title) {

@@ -30,7 +30,7 @@ public:
 
     /// Clamped to the range; the minimum when there is no edit box.
     double GetValue() const;
-    /// Does not call onChange.
+    /// The field reports the new text through onChange, as it does any other.
     void SetValue(double value);
     WideString Format(double value) const;
     /// An optional minus sign, then only digits and at most one decimal point.
@@ -38,7 +38,7 @@ public:
     void Enable(bool enable) const { spin_.EnablePair(enable); }
 
     NumericEditSettings settings;
-    /// The user typed or used the arrows.
+    /// The text changed, by typing, by the arrows or by SetValue; the arrows report their step once more.
     std::function<void()> onChange;
     std::function<void()> onEnter;
 
@@ -47,7 +47,6 @@ private:
 
     UpDown spin_{nullptr};
     NativeWindow edit_;
-    bool writing_ = false;
     ScopedHandlers handlers_;
     ScopedSubclass enterKey_;
 };

@@ -58,6 +58,8 @@ public:
 
     WideString GetDlgItemString(ItemId id) const { return Item(id).GetText(); }
     void SetDlgItemString(ItemId id, const WideString& text) const { Item(id).SetText(text); }
+    /// The page size of a scroll-bar item; 0 without one.
+    int GetScrollPage(ItemId id) const;
     bool IsDlgItemChecked(ItemId id) const { return Item(id).Send(BM_GETCHECK) == BST_CHECKED; }
     void CheckDlgItem(ItemId id, bool checked) const;
 
@@ -78,6 +80,8 @@ public:
     /// Leaves a combo box room for its list.
     void SetDlgItemPos(ItemId id, const ItemRect& rect) const;
     void MoveDlgItem(ItemId id, POINT topLeft) const;
+    /// Keeps the item's position and width.
+    void SetDlgItemHeight(ItemId id, int height) const;
     void MoveDlgItemDlu(ItemId id, const ItemRect& units) const { SetDlgItemPos(id, DluToPixels(units)); }
     int MeasureDlgItemTextWidth(ItemId id) const;
     int MeasureDlgItemTextHeight(ItemId id, int wrapWidth) const;
