@@ -61,7 +61,12 @@ std::optional<ProgramImage> Parse(ByteSpan file) {
         image.chunk = in.ReadBytes(in.ReadBigEndian<uint32_t>().value_or(UINT32_MAX));
         return image.chunk ? std::optional(image) : std::nullopt;
     }
-    if (format != ParametersMagic || in.Remaining() < count * sizeof(float)) return std::nullopt;
+    if (format != ParametersMagic) {
+        image.parameters.clear();
+        image.isKnownFormat = false;
+        return image;
+    }
+    if (in.Remaining() < count * sizeof(float)) return std::nullopt;
     for (float& value : image.parameters) value = *in.ReadBigEndian<float>();
     return image;
 }
