@@ -178,13 +178,13 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
          Outcome::RefusedAsDamaged},
         {"a wrong check word", "crc_44k",
          [](ByteBuffer b) {
-             // The side information of a frame in the middle: its first bytes after the header and check word.
+             // The check word of a frame in the middle, right after its header.
              size_t at = b.size() / 2;
              while (!(b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0 && (b[at + 1] & 1) == 0)) ++at;
-             b[at + 8] ^= 0x10;
+             b[at + 4] ^= 0x5A;
              return b;
          },
-         Outcome::Silenced},
+         Outcome::Intact},
         {"noise over a few frames", "cbr_44k_joint",
          [](ByteBuffer b) {
              const ByteBuffer stretch = Noise(1500, 7);

@@ -442,6 +442,22 @@ TEST(SequenceStream, AMissingEntryBecomesItsGap) {
     EXPECT_EQ(sequence->GetLength(), 5517);
     sequence->Seek(5511);
     EXPECT_EQ(ReadFrames(sequence, 7), (Samples{0, 0, 1, 2, 0, 1, 0}));
+    // Beyond the end a second of silence is left to play.
+    sequence->Seek(6000);
+    EXPECT_EQ(sequence->GetLength(), 6000 + 11'025);
+    EXPECT_EQ(ReadFrames(sequence, 2), (Samples{0, 0}));
+    EXPECT_EQ(sequence->GetPosition(), 6002);
+}
+
+TEST(SequenceStream, AnEntryCountsInItsOwnFramesUntilItsTurn) {
+    SequenceList list;
+    AppendToSequence(list, MakeCountingStream(3, 11'025));
+    AppendToSequence(list, MakeCountingStream(10, 22'050));
+    const SoundStreamRef sequence = MakeSequenceStream(list);
+    EXPECT_EQ(sequence->GetLength(), 13);
+    ReadFrames(sequence, 4);
+    EXPECT_EQ(sequence->GetPosition(), 4);
+    EXPECT_EQ(sequence->GetLength(), 3 + 5);
 }
 
 TEST(GrainSkim, IsTransparentAtNormalSpeedAndSkipsAtHigherOnes) {

@@ -526,6 +526,9 @@ TEST_F(Vst, APresetHoldsThePresentSoundAndIsDeletedByItsFile) {
         host.ApplyProgramImage(otherKind);
         EXPECT_EQ(VolumeOf(host), 0.75F) << kind;
         EXPECT_EQ(host.GetProgramName(0), L"Ander soort");
+        host.ApplyProgramImage({.name = L"Onbekend", .parameters = {0.1F, 0.1F}, .isKnownFormat = false});
+        EXPECT_EQ(VolumeOf(host), 0.75F) << kind;
+        EXPECT_EQ(host.GetProgramName(0), L"Onbekend");
         ASSERT_TRUE(MoveFileRetrying(preset.path, JoinPath(host.GetUserPresetFolder(), L"Anders.fxp")));
         EXPECT_TRUE(VstPluginHost::DeleteUserPreset(*host.ListUserPresets().at(0)));
         EXPECT_TRUE(host.ListUserPresets().empty());
@@ -593,6 +596,15 @@ TEST(ProgramFile, StoresOneProgramBigEndianWithItsPadByte) {
     bank[0] = 'X';
     ASSERT_TRUE(WriteWholeFile(path, bank));
     EXPECT_FALSE(ReadProgramFile(path));
+    // A format tag of neither kind still makes a program, of its header only.
+    ByteBuffer other = valueFile;
+    other[10] = 'B';
+    ASSERT_TRUE(WriteWholeFile(path, ByteSpan(other).first(56)));
+    read = ReadProgramFile(path);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->isKnownFormat);
+    EXPECT_EQ(read->name, L"Zacht");
+    EXPECT_TRUE(read->parameters.empty());
 }
 
 // The earlier layout: the holder's type, the effect's type, its name and, for a VST effect, its path.

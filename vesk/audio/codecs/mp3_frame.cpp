@@ -25,24 +25,6 @@ constexpr size_t ReadAhead = 8;
 
 constexpr std::array<int, 3> Mpeg1Rates = {44'100, 48'000, 32'000};
 
-/// The check word of a protected frame covers the last two bytes of the header and the side information.
-bool HasGoodCrc(const Mp3Header& header, std::span<const uint8_t> frame) {
-    const auto sideEnd = static_cast<size_t>(header.MainDataStart());
-    if (frame.size() < sideEnd) return false;
-    uint32_t crc = 0xFFFF;
-    auto add = [&](uint8_t byte) {
-        for (int bit = 7; bit >= 0; --bit) {
-            const bool top = ((crc >> 15) & 1) != ((byte >> bit) & 1);
-            crc = (crc << 1) & 0xFFFF;
-            if (top) crc ^= 0x8005;
-        }
-    };
-    add(frame[2]);
-    add(frame[3]);
-    for (size_t i = Mp3Header::Size + 2; i < sideEnd; ++i) add(frame[i]);
-    return crc == (uint32_t{frame[4]} << 8 | frame[5]);
-}
-
 /// Bits of the main data, most significant first. Reading past the end gives zeros.
 class MainBits {
 public:
@@ -674,13 +656,8 @@ Mp3FrameDecoder::Result Mp3FrameDecoder::Decode(const Mp3Header& header, std::sp
     if (frame.size() < mainStart) return Result::Damaged;
     const std::span<const uint8_t> mainData = frame.subspan(mainStart);
     if (mainData.size() > MostMainData) return Result::Damaged;
-    if (header.hasCrc && !HasGoodCrc(header, frame)) {
-        // The side information cannot be trusted, but the frame's place and size can: its bytes stay in the
-        // reservoir for the frames after it.
-        std::ignore = TakeMainData(0, mainData);
-        ForgetSound();
-        return Result::Damaged;
-    }
+    // A protected frame's check word is skipped unread: encoders are known to write it wrong over sound data that is
+    // whole, and such files play.
     const SideInfo side = ReadSideInfo(header, frame.subspan(Mp3Header::Size + (header.hasCrc ? 2 : 0)));
     const std::optional<size_t> begin = TakeMainData(side.mainDataBegin, mainData);
     if (!begin) return Result::ReservoirShort;

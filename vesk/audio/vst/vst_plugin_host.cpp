@@ -230,11 +230,13 @@ bool VstPluginHost::PresetMatches(const ProgramImage& image) const {
 }
 
 void VstPluginHost::ApplyProgramImage(const ProgramImage& image) {
+    // The program still to be set up is the one that takes the name.
+    const int program = GetProgram();
     pending_.reset();
     const bool usesChunks = plugin_->Traits().flags & vst::HasChunks;
-    if (usesChunks && image.chunk) plugin_->SetProgramChunk(*image.chunk);
-    if (!usesChunks && !image.chunk) SetParameters(image.parameters);
-    plugin_->RenameProgram(GetProgram(), image.name);
+    if (image.isKnownFormat && usesChunks && image.chunk) plugin_->SetProgramChunk(*image.chunk);
+    if (image.isKnownFormat && !usesChunks && !image.chunk) SetParameters(image.parameters);
+    plugin_->RenameProgram(program, image.name);
 }
 
 bool VstPluginHost::SaveProgramFile(const WideString& path) {

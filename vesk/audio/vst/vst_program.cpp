@@ -50,18 +50,24 @@ std::optional<ProgramImage> Parse(ByteSpan file) {
     MemoryReader in(file.subspan(PluginIdOffset));
     ProgramImage image{*in.ReadBigEndian<int32_t>(), *in.ReadBigEndian<int32_t>()};
     const uint32_t count = *in.ReadBigEndian<uint32_t>();
-    if (count > MostParameters) return std::nullopt;
-    image.parameters.resize(count);
     const std::string_view name = AsText(file).substr(NameOffset, ProgramImage::MaxNameBytes);
     image.name = Utf8ToWide(name.substr(0, name.find('\0')));
 
     in.SeekTo(HeaderSize - PluginIdOffset);
     const std::string_view format = AsText(file).substr(FormatOffset, ChunkMagic.size());
     if (format == ChunkMagic) {
+        // Only the number of values is kept, which the file's size does not bound.
+        if (count > MostParameters) return std::nullopt;
+        image.parameters.resize(count);
         image.chunk = in.ReadBytes(in.ReadBigEndian<uint32_t>().value_or(UINT32_MAX));
         return image.chunk ? std::optional(image) : std::nullopt;
     }
-    if (format != ParametersMagic || in.Remaining() < count * sizeof(float)) return std::nullopt;
+    if (format != ParametersMagic) {
+        image.isKnownFormat = false;
+        return image;
+    }
+    if (in.Remaining() < uint64_t{count} * sizeof(float)) return std::nullopt;
+    image.parameters.resize(count);
     for (float& value : image.parameters) value = *in.ReadBigEndian<float>();
     return image;
 }

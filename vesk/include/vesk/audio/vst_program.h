@@ -21,11 +21,13 @@ struct ProgramImage {
     std::vector<float> parameters;
     /// The state of a plug-in that keeps it in a form of its own.
     std::optional<ByteBuffer> chunk;
+    /// False for a program stored in a form of neither kind: only its header is read, and applying it only renames.
+    bool isKnownFormat = true;
 
     bool operator==(const ProgramImage&) const = default;
 };
 
-/// Nothing for a file that is not a whole single program.
+/// Nothing for a file that is no program, or one cut short of its values or chunk.
 std::optional<ProgramImage> ReadProgramFile(const WideString& path);
 [[nodiscard]] bool WriteProgramFile(const ProgramImage& image, const WideString& path);
 
