@@ -140,7 +140,6 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
     const WideString previousWorking = workingFile_;
     const bool previousOurs = workingFileIsOurs_;
     workingFileIsOurs_ = false;
-    const WideString previousMidi = midiSource_;
     WideString working;
     if (!PrepareWorkingFile(path, working)) {
         // The previous recording stays, with its background work stopped.
@@ -149,10 +148,6 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
     }
     const bool ours = workingFileIsOurs_;
     workingFileIsOurs_ = previousOurs;
-    if (previousMidi == midiSource_ && !HasExtension(path, L".mid")) {
-        midiSource_.clear();
-        banner_.Hide();
-    }
 
     // One question at most for the three readers: the first open may ask, the others follow silently.
     bool mayInteract = true;

@@ -313,6 +313,12 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
         // The banner's row is kept free of the rest.
         EXPECT_EQ(MinimumHeight(transcriber), minimumHeight + transcriber.DluToPixelsY(19));
         EXPECT_EQ(renderings(), before + 1);
+        // A recording handed over or dropped replaces the rendering but leaves the MIDI source on offer.
+        const WideString wave = WriteTone(L"daarna.wav", 440, 700);
+        transcriber.LoadRecording(wave);
+        EXPECT_EQ(transcriber.RecordingPath(), wave);
+        EXPECT_EQ(renderings(), before);
+        EXPECT_TRUE(TipBannerShown(transcriber));
         // Asking for another file forgets the MIDI source and closes the banner, even when the dialog is cancelled.
         {
             const User user{Dismiss(L"Open Audiobestand")};
@@ -320,7 +326,7 @@ TEST_F(TranscriptionWindowTest, AMidiFileIsRenderedFirstAndItsRenderingGoesWithI
         }
         EXPECT_FALSE(TipBannerShown(transcriber));
         EXPECT_TRUE(transcriber.IsLoaded());
-        EXPECT_EQ(transcriber.RecordingPath(), rendering);
+        EXPECT_EQ(transcriber.RecordingPath(), wave);
         transcriber.Close();
     }
     EXPECT_EQ(renderings(), before);

@@ -331,15 +331,22 @@ TEST(TranscriptionAnalyzer, AStopKeepsTheBlocksAlreadyAnalysed) {
     const InstalledModel model(*MakeProbeNetwork());
     TranscriptionAnalyzer analyzer;
     analyzer.Prepare(SoundStreamRef(std::make_shared<ToneFrom>(51'200, 0)));
-    RecordingTask task;
-    task.cancelAtProgress = 1.0;  // Once the network has run over the first block.
+    // Stops once the network has run over the second block, before a key of it is stored.
+    struct StopInSecondBlock : RecordingTask {
+        int blocksRun = 0;
+        void SetProgress(double fraction) override {
+            RecordingTask::SetProgress(fraction);
+            if (fraction >= 1.0 && ++blocksRun == 2) cancelled = true;
+        }
+    } task;
     analyzer.Run(task);
     EXPECT_EQ(analyzer.State(), TranscriptionState::Stopped);
     EXPECT_TRUE(analyzer.IsFinished());
-    EXPECT_EQ(analyzer.FramesReady(), 50U);
-    EXPECT_EQ(analyzer.PercentDone(), 25);
+    EXPECT_EQ(analyzer.FramesReady(), 50U) << "the start of the interrupted block";
+    EXPECT_EQ(analyzer.PercentDone(), 50);
     EXPECT_EQ(analyzer.Frame(49).indices, std::vector<int16_t>{ProbeKey});
     EXPECT_TRUE(analyzer.Frame(50).indices.empty());
+    EXPECT_EQ(analyzer.Probability(50, 0), 0.0);
 
     // The window closing: the results go and a silent mono source of 11,025 Hz stands in.
     analyzer.Reset();

@@ -129,6 +129,11 @@ TEST(SvgReader, RoundedCornersTakeTheLargerRadiusAndDashesAreCountedInStrokeWidt
         ASSERT_GT(distances.size(), 2u) << radii;
         for (const float distance : distances) EXPECT_NEAR(distance, 5, 0.05) << radii;
     }
+    // A radius of more than half a side is not cut down: the corner is still a circle of radius 15.
+    const SvgPicture wide = PictureOf("<svg width='50' height='30'><rect width='40' height='20' rx='15'/></svg>");
+    const std::vector<PointF> points = wide.items.at(0).outline.FlattenToPoints();
+    EXPECT_TRUE(std::ranges::any_of(points, [](PointF p) { return std::hypot(p.x, p.y - 15) < 0.01F; }));
+    EXPECT_TRUE(std::ranges::any_of(points, [](PointF p) { return std::hypot(p.x - 15, p.y) < 0.01F; }));
 
     const std::pair<std::string_view, std::vector<float>> dashes[] = {
         {"stroke-width='2' stroke-dasharray='4 2'", {2, 1}},

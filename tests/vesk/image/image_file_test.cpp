@@ -489,7 +489,7 @@ TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {
                                     [](const auto& text) { return text == L"PNM afbeelding decoderen"; }));
     EXPECT_EQ(GetRawImageCount(camera, task), 2);
     EXPECT_EQ(LoadImageFileQuiet(tiff).Width(), 3);
-    // Stopped while the converter's picture is read, the TIFF stays cancelled and is told to no one as a failure.
+    // Stopped while the converter's picture is read, the TIFF was not read: the fallback answers with a failure.
     struct StoppedWhileConverting : RecordingTask {
         void SetStatusText(std::wstring_view text, int depth) override {
             RecordingTask::SetStatusText(text, depth);
@@ -497,8 +497,7 @@ TEST_F(ImageComponents, CameraFilesGoThroughTheConverter) {
         }
     } stopped;
     ImageFileRequest converting{tiff};
-    EXPECT_EQ(OpenImageFile(stopped, converting), TaskResult::Cancelled);
-    EXPECT_EQ(stopped.errors, StringList());
+    EXPECT_EQ(OpenImageFile(stopped, converting), TaskResult::Failed);
     EXPECT_EQ(stopped.statusTexts.back(), L"PNM afbeelding decoderen");
     EXPECT_EQ(converting.sourceBits, 0);
     // A TIFF in which the converter finds no raw image is read as the TIFF it is.

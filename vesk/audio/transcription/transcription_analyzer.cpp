@@ -183,24 +183,27 @@ bool TranscriptionAnalyzer::AnalyseBlock(TaskContext& task, RunBuffers& buffers,
         return false;
     }
     percentDone_ = static_cast<int>(static_cast<double>(start + BlockFrames) / frameCount_ * 100.0);
-    StoreBlock(start, network_->Output());
-    // Only now are the block's records whole; a stop during the next block leaves them shown.
-    framesReady_ = start + BlockFrames;
-    return true;
+    // The views show the frames before the block being written: those of the earlier blocks are whole.
+    framesReady_ = start;
+    return StoreBlock(task, start, network_->Output());
 }
 
-void TranscriptionAnalyzer::StoreBlock(uint32_t start, std::span<const double> logits) {
+bool TranscriptionAnalyzer::StoreBlock(TaskContext& task, uint32_t start, std::span<const double> logits) {
     const std::scoped_lock lock(resultsMutex_);
     for (uint32_t row = 0; row < BlockFrames; ++row) {
         const uint32_t frame = start + row;
         double* const probability = probabilities_.data() + size_t{frame} * TranscriptionKeys;
         for (int key = 0; key < TranscriptionKeys; ++key) {
+            if (task.IsCancelled()) {
+                return false;
+            }
             const size_t at = size_t{row} * TranscriptionKeys + key;
             const double x = at < logits.size() ? logits[at] : 0.0;
             probability[key] = 1.0 / (1.0 + std::exp(-x));
         }
         ListKeys(frame);
     }
+    return true;
 }
 
 /// Lists the keys of a frame afresh from its probabilities: a frame analysed twice keeps one list.

@@ -1,5 +1,8 @@
 #include "svg_shapes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "vesk/core/path.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/web_encoding.h"
@@ -56,6 +59,31 @@ void PlaceGradient(Paint& paint, const SvgStyle& style, SizeF whole) {
     }
 }
 
+/// A rect's outline. Rounded corners are circles of the larger radius, and that radius is taken as it stands, even
+/// where it is more than half a side.
+void AddRectOutline(GraphicsPath& path, const RectF& box, float rx, float ry) {
+    constexpr float sharp = 1.0F / (1 << 23);
+    if (std::abs(rx) <= sharp && std::abs(ry) <= sharp) {
+        path.AddRectangle(box.left, box.top, box.Width(), box.Height());
+        return;
+    }
+    const float d = 2 * std::max(rx, ry);
+    const float x = box.left;
+    const float y = box.top;
+    const float right = box.right;
+    const float bottom = box.bottom;
+    path.StartFigure();
+    path.AddArc(x, y, d, d, 180, 90);
+    path.AddLine(x + d, y, right - d, y);
+    path.AddArc(right - d, y, d, d, 270, 90);
+    path.AddLine(right, y + d, right, bottom - d);
+    path.AddArc(right - d, bottom - d, d, d, 0, 90);
+    path.AddLine(right - d, bottom, x + d, bottom);
+    path.AddArc(x, bottom - d, d, d, 90, 90);
+    path.AddLine(x, bottom - d, x, y + d);
+    path.CloseFigure();
+}
+
 }  // namespace
 
 std::optional<GraphicsPath> SvgShapeOutline(const XmlNode& element, const SvgStyle& style) {
@@ -68,9 +96,8 @@ std::optional<GraphicsPath> SvgShapeOutline(const XmlNode& element, const SvgSty
     } else if (name == L"line") {
         path.AddLine(style.Measure(X1), style.Measure(Y1), style.Measure(X2), style.Measure(Y2));
     } else if (name == L"rect") {
-        const float radius = std::max(style.Measure(Rx), style.Measure(Ry));
         if (const RectF box = BoxOf(style); !box.IsEmpty()) {
-            path.AddRoundedRectangle(box, radius, radius);
+            AddRectOutline(path, box, style.Measure(Rx), style.Measure(Ry));
         }
     } else if (name == L"circle" || name == L"ellipse") {
         const PointF radii{style.Measure(name == L"circle" ? R : Rx), style.Measure(name == L"circle" ? R : Ry)};

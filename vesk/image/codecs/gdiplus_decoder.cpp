@@ -236,10 +236,10 @@ TaskResult DecodeTiff(TaskContext& task, DecodeRequest& request) {
     const std::optional<WideString> converter = InstalledRawConverter();
     if (!converter || !request.source.SeekTo(start)) return TaskResult::Failed;
     ForwardingTaskContext converting(task, 0.6, 0.2, 1);
-    // A conversion the user stopped stays cancelled: as a failure it would be told to him as one.
-    const TaskResult converted = ConvertCameraRaw(converting, request, *converter);
-    if (converted == TaskResult::Done) request.sourceBits = PixelFormatBitsPerPixel(request.target.Format());
-    return converted;
+    // Whatever stopped the conversion, the file was not read.
+    if (ConvertCameraRaw(converting, request, *converter) != TaskResult::Done) return TaskResult::Failed;
+    request.sourceBits = PixelFormatBitsPerPixel(request.target.Format());
+    return TaskResult::Done;
 }
 
 TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequest& request, int number,

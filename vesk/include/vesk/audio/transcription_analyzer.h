@@ -99,7 +99,8 @@ private:
     struct RunBuffers;
 
     bool AnalyseBlock(TaskContext& task, RunBuffers& buffers, uint32_t start);
-    void StoreBlock(uint32_t start, std::span<const double> logits);
+    /// False when a stop came first; the frames stored until then stay.
+    bool StoreBlock(TaskContext& task, uint32_t start, std::span<const double> logits);
     void ListKeys(uint32_t frame);
     void Finish(TranscriptionState state) { state_ = state; }
 
