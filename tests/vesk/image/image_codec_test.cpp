@@ -478,6 +478,22 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
         EXPECT_EQ(cut.Remaining() / (type == Ras ? 2 : 1), type == Psd ? 151u - 76 : 151u - 78)
             << static_cast<int>(type);
     }
+    // A stop asked for on seeing the first report, 0: the targa and WBMP readers stop before the first row; the Sun
+    // raster reader first reads a row, so that a file without one is refused and one of two stops with the second
+    // unread.
+    for (const auto& [type, file, result, unread] :
+         {std::tuple{Tga, Hex("000003 0000000000 00000000 0100 0200 08 20"), TaskResult::Cancelled, size_t{0}},
+          {Wbmp, Hex("0000 08 02"), TaskResult::Cancelled, 0},
+          {Ras, RasFile(8, 2, 1, 1, 0, ""), TaskResult::Failed, 0},
+          {Ras, RasFile(8, 2, 1, 1, 0, "8000 8000"), TaskResult::Cancelled, 2}}) {
+        RecordingTask stopped;
+        stopped.cancelAtProgress = 0;
+        MemoryReader source(AsBytes(file));
+        RasterImage image;
+        DecodeRequest request{source, image};
+        EXPECT_EQ(DecodeImage(stopped, type, request), result) << static_cast<int>(type);
+        EXPECT_EQ(source.Remaining(), unread) << static_cast<int>(type);
+    }
     // The anymap and PCX writers report after every row; the anymap writer stops there when told to. The Sun raster
     // writer reports nothing and does not stop.
     for (const auto& [type, expected] :

@@ -87,7 +87,7 @@ TaskResult DecodeRas(TaskContext& task, DecodeRequest& request) {
             ExpandColours(bytes.data(), header, pixels);
             return true;
         },
-        RowProgress::Growth);
+        RowProgress::GrowthFirstAskedAfterARow);
     MakeOpaqueIfAlphaUnused(request.target);
     return result;
 }

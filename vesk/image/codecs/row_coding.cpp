@@ -41,10 +41,11 @@ TaskResult ForEachRowBySteps(TaskContext& task, int count, const std::function<b
     return TaskResult::Done;
 }
 
-TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<bool(int)>& step, bool askAfterReport) {
+TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<bool(int)>& step, bool askAfterReport,
+                              bool askAtStart) {
     constexpr double reportedGrowth = 0.01;
     task.SetProgress(0);
-    if (task.IsCancelled()) return TaskResult::Cancelled;
+    if (askAtStart && task.IsCancelled()) return TaskResult::Cancelled;
     double done = 0;
     double reported = 0;
     for (int row = 0; row < count; ++row) {
@@ -84,7 +85,9 @@ TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int
             return ForEachRowBySteps(task, count, step);
         case RowProgress::Growth:
         case RowProgress::GrowthAskingAfterReport:
-            return ForEachRowByGrowth(task, count, step, progress == RowProgress::GrowthAskingAfterReport);
+        case RowProgress::GrowthFirstAskedAfterARow:
+            return ForEachRowByGrowth(task, count, step, progress == RowProgress::GrowthAskingAfterReport,
+                                      progress != RowProgress::GrowthFirstAskedAfterARow);
         case RowProgress::EveryRow:
             return ForEachRowReportingEach(task, count, step);
         case RowProgress::Silent:

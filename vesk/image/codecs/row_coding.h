@@ -24,6 +24,8 @@ enum class RowProgress {
     Growth,
     /// As Growth, but the task is asked after each report, so that a stop asked for on seeing it ends the loop there.
     GrowthAskingAfterReport,
+    /// As Growth, but the task is not asked before the first row: the first row is read whatever it answers.
+    GrowthFirstAskedAfterARow,
     /// After every row.
     EveryRow,
     /// Never; nor does the loop ask whether to stop.
