@@ -161,8 +161,15 @@ TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {
     }
     player_.Resume();
     EXPECT_TRUE(PumpUntil([this] { return loudest_ == 6; }));
+    // The DirectSound ring plays out what it holds of the old place first; the shown position still starts at the
+    // new one.
+    positions_.clear();
     player_.Seek(MillisecondsToSamples(59'900, DefaultSampleRate));
     EXPECT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+    ASSERT_FALSE(positions_.empty());
+    EXPECT_EQ(positions_.front(), 59'900);
+    EXPECT_TRUE(std::ranges::is_sorted(positions_));
+    EXPECT_EQ(positions_.back(), 60'000);
 }
 
 TEST_P(SoundPlayer, ALoopPreviewRepeatsItsWindowWhereverItIsMovedUntilStopped) {
