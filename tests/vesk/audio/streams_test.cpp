@@ -612,6 +612,12 @@ TEST(Metronome, FollowsTempoMetreAndSubdivisions) {
                                         {154'350, 1}}));
     metronome->Seek(22'058);
     EXPECT_EQ(ReadFrames(metronome, 2), (Samples{2, 2, 0, 0}));
+
+    // From 120 to 60 bpm at beat 8: that beat at 176,400, the next a second later.
+    const SoundStreamRef slower =
+        CreateMetronomeStream({264'600, 4, {{0, 120}, {8, 60}}}, Constant(3, 9), Constant(2, 9), {});
+    const std::vector<int> onsets = FindOnsets(ReadFirstChannel(slower));
+    EXPECT_EQ(std::vector(onsets.end() - 3, onsets.end()), (std::vector<int>{154'350, 176'400, 220'500}));
 }
 
 TEST(Metronome, ClampsTheTempoAndCutsEveryClickToTheShorterOfAccentAndBeat) {
