@@ -23,11 +23,11 @@ int8_t MetronomeMasterVolume() {
 }
 
 SoundStreamRef BuildInputMetronomeStream() {
-    constexpr int MostSubdivisions = 8;
     const double tempo = std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
     MetronomeSettings settings(EndlessLength, 1, {{.beatsPerMinute = tempo}});
     settings.SetMetreChoice(setting::MetronomeMetreChoice.Read());
-    settings.subdivisions = std::clamp(setting::MetronomeSubdivisions.Read(), 1, MostSubdivisions) - 1;
+    // The setting counts the clicks of a beat.
+    settings.subdivisions = std::max(setting::MetronomeSubdivisions.Read() - 1, 0);
     return BuildStream(settings);
 }
 

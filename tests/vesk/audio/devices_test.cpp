@@ -161,8 +161,15 @@ TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {
     }
     player_.Resume();
     EXPECT_TRUE(PumpUntil([this] { return loudest_ == 6; }));
+    // The DirectSound ring plays out what it holds of the old place first; the shown position still starts at the
+    // new one.
+    positions_.clear();
     player_.Seek(MillisecondsToSamples(59'900, DefaultSampleRate));
     EXPECT_TRUE(PumpUntil([this] { return player_.IsStopped(); }));
+    ASSERT_FALSE(positions_.empty());
+    EXPECT_EQ(positions_.front(), 59'900);
+    EXPECT_TRUE(std::ranges::is_sorted(positions_));
+    EXPECT_EQ(positions_.back(), 60'000);
 }
 
 TEST_P(SoundPlayer, ALoopPreviewRepeatsItsWindowWhereverItIsMovedUntilStopped) {
@@ -298,7 +305,10 @@ protected:
     void OnMidiStopped(bool reachedEnd) override { log_ += reachedEnd ? "ended " : "stopped "; }
     void OnMidiPaused() override { log_ += "paused "; }
     void OnMidiFinished() override { log_ += "finished"; }
-    void OnMidiPosition(int32_t, intptr_t context) override { EXPECT_EQ(context, Context); }
+    void OnMidiPosition(int32_t position, intptr_t context) override {
+        EXPECT_EQ(context, Context);
+        positions_.push_back(position);
+    }
 
     bool PlayToTheEnd() {
         return output_.Play() && PumpUntil([this] { return log_.ends_with("finished"); });
@@ -306,12 +316,19 @@ protected:
 
     MidiSequence sequence_{1};
     ByteString log_;
+    std::vector<int32_t> positions_;
     MidiOutput output_;
 };
 
 TEST_F(MidiPlayback, ReportsEachNoteWhenItIsHeardAndCloses) {
     ASSERT_TRUE(PlayToTheEnd());
     EXPECT_EQ(log_, "1 2 3 ended finished");
+    // Positions tell how far the sequence has been sent, in windows of 100 ms, and at the stop its end.
+    ASSERT_FALSE(positions_.empty());
+    EXPECT_EQ(positions_.front(), 0);
+    EXPECT_TRUE(std::ranges::is_sorted(positions_));
+    for (size_t at = 0; at + 1 < positions_.size(); ++at) EXPECT_TRUE(positions_[at] % 100 == 0) << positions_[at];
+    EXPECT_GE(positions_.back(), 500);
     EXPECT_FALSE(output_.IsOpen());
     EXPECT_FALSE(output_.SendNow(MidiEvent::NoteOn(0, 0, 60, 90)));
     {

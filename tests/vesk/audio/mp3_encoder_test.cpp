@@ -145,8 +145,8 @@ TEST_F(Mp3Encoder, PutsTheFileInPlaceOnlyWhenTheEncoderSucceeded) {
     const WideString target = folder_.Write(L"Menuet \u00e9\u00e9n.mp3", "the old file");
     const Samples tone(2000, 0.5F);
     {
-        // Slower than the encoder was once given to finish, and writing to an ASCII name in its place.
-        const ScopedEnvironment slow(L"VARNELO_STANDIN_MODE", L"slow");
+        // Two seconds to finish, within the five it is given, writing to an ASCII name in its place.
+        const ScopedEnvironment late(L"VARNELO_STANDIN_MODE", L"late");
         const SoundWriterRef writer = NewMp3EncoderWriter(target, ConstantRate(128), 44100, 1, &task_);
         writer->Write(tone.data(), int(tone.size()));
         EXPECT_TRUE(writer->Finish());
@@ -154,7 +154,8 @@ TEST_F(Mp3Encoder, PutsTheFileInPlaceOnlyWhenTheEncoderSucceeded) {
         const ByteString line = folder_.Read(L"log.txt");
         EXPECT_EQ(line.find("\xC3\xA9"), ByteString::npos) << line;
     }
-    for (std::wstring_view mode : {L"fail", L"crash", L"silent"}) {
+    // An encoder that has not ended five seconds after its input has failed: its file is not moved in.
+    for (std::wstring_view mode : {L"fail", L"crash", L"silent", L"slow"}) {
         folder_.Write(L"Menuet \u00e9\u00e9n.mp3", "the old file");
         const ScopedEnvironment failing(L"VARNELO_STANDIN_MODE", mode);
         const SoundWriterRef writer = NewMp3EncoderWriter(target, ConstantRate(128), 44100, 1, &task_);

@@ -608,6 +608,7 @@ TEST(PlaybackMixer, AnEmptyMixIsSilentAndASeekKeepsTheVoicesApart) {
     EXPECT_EQ(mix->GetLength(), 10);
 }
 
+// The change at beat 2.5 holds from the whole beat 2.
 TEST(Metronome, FollowsTempoMetreAndSubdivisions) {
     MetronomeSettings settings(160'000, 3, {{0, 120}, {2.5, 60}});
     settings.subdivisions = 1;
@@ -620,13 +621,19 @@ TEST(Metronome, FollowsTempoMetreAndSubdivisions) {
                                         {22'050, 2},
                                         {33'075, 1},
                                         {44'100, 2},
-                                        {55'125, 1},
-                                        {77'175, 3},
-                                        {99'225, 1},
-                                        {121'275, 2},
-                                        {143'325, 1}}));
+                                        {66'150, 1},
+                                        {88'200, 3},
+                                        {110'250, 1},
+                                        {132'300, 2},
+                                        {154'350, 1}}));
     metronome->Seek(22'058);
     EXPECT_EQ(ReadFrames(metronome, 2), (Samples{2, 2, 0, 0}));
+
+    // From 120 to 60 bpm at beat 8: that beat at 176,400, the next a second later.
+    const SoundStreamRef slower =
+        CreateMetronomeStream({264'600, 4, {{0, 120}, {8, 60}}}, Constant(3, 9), Constant(2, 9), {});
+    const std::vector<int> onsets = FindOnsets(ReadFirstChannel(slower));
+    EXPECT_EQ(std::vector(onsets.end() - 3, onsets.end()), (std::vector<int>{154'350, 176'400, 220'500}));
 }
 
 TEST(Metronome, ClampsTheTempoAndCutsEveryClickToTheShorterOfAccentAndBeat) {
@@ -640,13 +647,15 @@ TEST(Metronome, ClampsTheTempoAndCutsEveryClickToTheShorterOfAccentAndBeat) {
         EXPECT_EQ(std::ssize(samples), 2 * beat) << tempo;
     }
 
-    // Before a map's first entry the clicks play at 120 bpm, cut by the next click; that tempo does not shorten the
-    // clicks of the slower entries.
+    // A map whose first entry lies at beat 8 puts that entry at 8 beats of 120 bpm; before it the clicks keep the
+    // entry's own tempo, counted back from there, and that tempo sets the longest click.
     const SoundStreamRef later =
         CreateMetronomeStream({220'500, 4, {{8, 60}}}, Constant(3, 30'000), Constant(2, 30'000), {});
     const Samples samples = ReadFirstChannel(later);
-    EXPECT_EQ(samples[22'049], 3);
-    EXPECT_EQ(samples[22'050], 2);
+    EXPECT_EQ(FindOnsets(samples), (std::vector<int>{0, 44'100, 88'200, 132'300, 176'400}));
+    EXPECT_EQ(samples[29'999], 3);
+    EXPECT_EQ(samples[30'000], 0);
+    EXPECT_EQ(samples[44'100], 2);
     EXPECT_EQ(samples[176'400 + 29'999], 3);
     EXPECT_EQ(samples[176'400 + 30'000], 0);
 }
@@ -694,10 +703,11 @@ TEST(Metronome, OffersElevenMetres) {
     }
 }
 
-TEST(Metronome, DoesNotDriftAndSurvivesAMissingClick) {
+// At 97 bpm a beat is 27,278 whole frames.
+TEST(Metronome, KeepsWholeFramesPerBeatAndSurvivesAMissingClick) {
     const SoundStreamRef metronome =
         CreateMetronomeStream({EndlessLength, 4, {{0, 97}}}, {}, OpenMetronomeClick(MetronomeClick::Beat, -3), {});
-    metronome->Seek(10 * 60 * DefaultSampleRate - 100);
+    metronome->Seek(1'001 * 27'278 - 100);
     EXPECT_EQ(PeakAbs(ReadFrames(metronome, 100)), 0);
     EXPECT_GT(PeakAbs(ReadFrames(metronome, 20)), 0.3F);
 }

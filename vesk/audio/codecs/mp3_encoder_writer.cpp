@@ -28,8 +28,9 @@ constexpr std::array StandardRates = {8000, 11025, 16000, 22050, 24000, 32000, 4
 constexpr std::array FullRateBitRates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 constexpr std::array LowRateBitRates = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
 
-// Without a task to cancel the wait, an encoder gets this long to finish the file once its input has ended.
-constexpr DWORD FinishBudget = 60000;
+// Once its input has ended an encoder gets this long to finish the file; one that takes longer has failed, and is
+// ended so that its partial file can go.
+constexpr DWORD FinishBudget = 5000;
 
 // kbit/s: the constant rate, or the top of the variable range.
 int HighestBitRate(const Mp3EncoderSettings& settings) {
@@ -117,7 +118,7 @@ public:
         if (encoder_) {
             encoder_->input.Close();
             if (!encoder_->WaitForExit(0)) encoder_->Terminate();
-            encoder_->WaitForExit(5000);
+            encoder_->WaitForExit(FinishBudget);
         }
         // A destructor cannot report, and a partial file left behind is never taken for a finished one.
         std::ignore = DeleteFileRetrying(partialPath_, 0);
@@ -134,7 +135,8 @@ private:
     bool Complete() override {
         if (!encoder_) return false;
         encoder_->input.Close();
-        const bool ended = task_ ? task_->WaitForHandle(encoder_->process.get()) == WaitResult::Done
+        // Through the task the progress window stays responsive, and a cancel ends the wait sooner.
+        const bool ended = task_ ? task_->WaitForHandle(encoder_->process.get(), FinishBudget) == WaitResult::Done
                                  : encoder_->WaitForExit(FinishBudget);
         if (!ended) return false;
         const bool encoded = encoder_->ExitCode() == 0u && FileSizeByName(partialPath_) > 0;

@@ -84,9 +84,8 @@ bool MidiOutput::Play() {
 bool MidiOutput::StopStream() {
     if (state_ != State::Playing && state_ != State::Paused) return false;
     sender_.Stop();
-    const int32_t time = HeardPosition();
     state_ = State::Stopping;
-    listener_->OnMidiPosition(time, context_);
+    listener_->OnMidiPosition(source_.GetPosition(), context_);
     const bool stopped = port_->Stop();
     const bool reachedEnd = source_.IsAtEnd();
     source_.Seek(0);
@@ -97,10 +96,6 @@ bool MidiOutput::StopStream() {
 
 int32_t MidiOutput::GetTimeMs() const {
     return IsPlaying() ? port_->GetTimeMs() : 0;
-}
-
-int32_t MidiOutput::HeardPosition() const {
-    return std::clamp(GetTimeMs(), 0, source_.GetLength());
 }
 
 void MidiOutput::SendSequence(TaskContext& task) {
@@ -133,8 +128,10 @@ void MidiOutput::WaitUntilHeard(TaskContext& task) {
     }
 }
 
+/// Where the sequence has been sent to, taken when posted.
 void MidiOutput::PostPosition() {
-    PostWhilePlaying([this] { listener_->OnMidiPosition(HeardPosition(), context_); });
+    const int32_t position = source_.GetPosition();
+    PostWhilePlaying([this, position] { listener_->OnMidiPosition(position, context_); });
 }
 
 void MidiOutput::PostWhilePlaying(std::function<void()> notice) {

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "direct_sound_library.h"
+#include "vesk/core/dynamic_library.h"
 #include "vesk/core/settings.h"
 
 namespace vesk {
@@ -50,28 +50,50 @@ DeviceList WaveOutDevices() {
     return devices;
 }
 
-BOOL CALLBACK CollectDirectSoundDevice(GUID* guid, const wchar_t* description, const wchar_t*, void* list) {
-    // The primary driver has no identifier, and a description in the system's language.
-    OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, guid ? description : DefaultName);
-    // A device by this name follows the system's default, so it is opened as the primary driver is.
-    constexpr std::wstring_view DefaultPlayback = L"Default Playback Device";
-    if (guid && device.deviceName != DefaultPlayback) device.guid = *guid;
-    auto& devices = *static_cast<DeviceList*>(list);
-    device.deviceIndex = FirstDirectSoundIndex() + static_cast<int32_t>(devices.size());
-    devices.push_back(std::move(device));
+constexpr std::wstring_view PrimaryDriver = L"Primary Sound Driver";
+
+struct DirectSoundList {
+    size_t slots = 0;  // As many as the count found; a later list may bring fewer.
+    DeviceList devices;
+};
+
+BOOL CALLBACK CountDirectSoundDevice(GUID*, const char*, const char*, void* count) {
+    ++*static_cast<size_t*>(count);
     return TRUE;
 }
 
+BOOL CALLBACK CollectDirectSoundDevice(GUID* guid, const wchar_t* description, const wchar_t*, void* list) {
+    auto& found = *static_cast<DirectSoundList*>(list);
+    if (found.devices.size() >= found.slots) return TRUE;
+    // The primary driver has no identifier, and may carry a description in the system's language.
+    const bool primary = !guid || description == PrimaryDriver;
+    OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, primary ? DefaultName : description);
+    // A device by this name follows the system's default, so it is opened as the primary driver is.
+    constexpr std::wstring_view DefaultPlayback = L"Default Playback Device";
+    if (!primary && device.deviceName != DefaultPlayback) device.guid = *guid;
+    device.deviceIndex = FirstDirectSoundIndex() + static_cast<int32_t>(found.devices.size());
+    found.devices.push_back(std::move(device));
+    return TRUE;
+}
+
+/// Loads the library for this one look and lets it go again; an open output holds its own reference.
+DirectSoundList ListDirectSoundDevices() {
+    DirectSoundList found;
+    const DynamicLibrary library = DynamicLibrary::System(L"dsound.dll");
+    const auto count = library.Find<decltype(DirectSoundEnumerateA)>("DirectSoundEnumerateA");
+    const auto list = library.Find<decltype(DirectSoundEnumerateW)>("DirectSoundEnumerateW");
+    if (!count || !list) return {};
+    count(CountDirectSoundDevice, &found.slots);
+    list(CollectDirectSoundDevice, &found);
+    return found;
+}
+
 DeviceList DirectSoundDevices() {
-    DeviceList devices;
-    if (const auto enumerate = DirectSoundLibrary().Find<decltype(DirectSoundEnumerateW)>("DirectSoundEnumerateW")) {
-        enumerate(CollectDirectSoundDevice, &devices);
-    }
-    return devices;
+    return ListDirectSoundDevices().devices;
 }
 
 int32_t UnplayableIndex() {
-    return FirstDirectSoundIndex() + static_cast<int32_t>(DirectSoundDevices().size());
+    return FirstDirectSoundIndex() + static_cast<int32_t>(ListDirectSoundDevices().slots);
 }
 
 DeviceList DevicesOf(OutputDeviceKind kind) {

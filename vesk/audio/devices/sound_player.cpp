@@ -113,24 +113,31 @@ void LSoundPlayer::Release() {
     tap_.reset();
     queued_.clear();
     leadInFrames_ = 0;
+    seekFloor_ = 0;
     report_ = {};
 }
 
 void LSoundPlayer::Seek(int32_t frame) {
     if (IsStopped() || paused_) return;
-    Pause();
-    output_->Discard();
-    queued_.clear();
+    feeder_.Stop();
+    // waveOut gives back all it holds; the DirectSound ring keeps its queued audio, so up to that much of the old
+    // place is heard first.
+    if (device_.kind != OutputDeviceKind::DirectSound) {
+        output_->Discard();
+        queued_.clear();
+    }
     stream_->Seek(frame);
+    seekFloor_ = stream_->GetPosition();
     hasNews_ = false;
     listener_->OnPosition(SamplesToMilliseconds(stream_->GetPosition(), stream_->SampleRate()));
-    Resume();
+    if (!StartFeeding()) Publish(Progress::Failed);
 }
 
 void LSoundPlayer::Pause() {
     if (IsStopped() || paused_) return;
     feeder_.Stop();
     paused_ = true;
+    seekFloor_ = 0;
     positionAtHold_ = stream_->GetPosition();
     // waveOut gives every queued buffer back at once; a rewind goes to what it had played by then.
     if (device_.kind != OutputDeviceKind::DirectSound) {
@@ -269,7 +276,7 @@ void LSoundPlayer::Publish(Progress progress) {
     for (const QueuedBlock& block : queued_) inQueue += block.frames;
     while (!queued_.empty() && (inQueue -= queued_.front().frames) >= unheard) queued_.pop_front();
 
-    Report report{progress, std::max(PositionBefore(unheard), 0), stream_->GetLength(),
+    Report report{progress, std::max(PositionBefore(unheard), seekFloor_), stream_->GetLength(),
                   queued_.empty() ? LevelSnapshot(stream_->SampleCount(1), SilentDb) : queued_.front().levels};
     const std::scoped_lock lock(reportMutex_);
     report_ = std::move(report);

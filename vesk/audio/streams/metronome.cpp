@@ -20,128 +20,191 @@ struct Metre {
 constexpr std::array<Metre, MetronomeSettings::MetreChoiceCount> Metres = {
     {{2, 0}, {3, 0}, {4, 0}, {5, 0}, {5, 2}, {5, 3}, {6, 0}, {7, 0}, {7, 3}, {7, 4}, {8, 0}}};
 
-/// Converts between beats and frames, in real numbers so that a long piece does not drift. Beat 0 is frame 0.
-class BeatClock {
-public:
-    BeatClock(const std::vector<TempoMapEntry>& map, int sampleRate) {
-        const auto framesPerBeat = [sampleRate](const TempoMapEntry& entry) {
-            return 60.0 * sampleRate / std::clamp(entry.beatsPerMinute, SlowestTempo, FastestTempo);
-        };
-        spans_.push_back({0, 0, framesPerBeat({})});
-        for (const TempoMapEntry& entry : map) {
-            const double beat = std::max(entry.beat, spans_.back().beat);
-            const Span span{beat, FrameOf(beat), framesPerBeat(entry)};
-            if (beat == spans_.back().beat) spans_.pop_back();
-            spans_.push_back(span);
-        }
-        // The tempo before a map's first entry is no entry's, and does not shorten the clicks.
-        if (!map.empty() && map.front().beat > 0) firstTimed_ = 1;
-    }
+int64_t FramesPerBeat(double beatsPerMinute, int sampleRate) {
+    // At least one frame, so that the clicks move on even at a rate of a few hertz.
+    return std::max<int64_t>(
+        static_cast<int64_t>(60 / std::clamp(beatsPerMinute, SlowestTempo, FastestTempo) * sampleRate), 1);
+}
 
-    double FrameOf(double beat) const {
-        const Span& span = SpanAt(beat, &Span::beat);
-        return span.frame + (beat - span.beat) * span.framesPerBeat;
-    }
-
-    double BeatAt(double frame) const {
-        const Span& span = SpanAt(frame, &Span::frame);
-        return span.beat + (frame - span.frame) / span.framesPerBeat;
-    }
-
-    /// At the fastest tempo of the entries in effect from beat 0 on.
-    int32_t ShortestBeat() const {
-        const auto timed = std::ranges::subrange(spans_.begin() + firstTimed_, spans_.end());
-        return static_cast<int32_t>(std::ranges::min(timed, {}, &Span::framesPerBeat).framesPerBeat);
-    }
-
-private:
-    struct Span {
-        double beat;
-        double frame;
-        double framesPerBeat;
-    };
-
-    const Span& SpanAt(double value, double Span::*key) const {
-        return *std::prev(std::ranges::upper_bound(spans_.begin() + 1, spans_.end(), value, {}, key));
-    }
-
-    std::vector<Span> spans_;
-    std::ptrdiff_t firstTimed_ = 0;
-};
-
-class MetronomeStream : public SoundSource {
+/// Places the clicks on whole frames: every tempo entry starts on a whole beat and keeps a whole number of frames
+/// per beat, and beat 0 is frame 0.
+class MetronomeStream : public SoundStream {
 public:
     MetronomeStream(const MetronomeSettings& settings, const SoundStreamRef& accent, const SoundStreamRef& beat,
                     const SoundStreamRef& subdivision)
-        : SoundSource(settings.sampleRate, settings.channels, UnknownScale, settings.length),
-          clock_(settings.tempoMap, SampleRate()),
-          accents_(settings.accents),
-          clicksPerBeat_(std::clamp(settings.subdivisions, 0, MostSubdivisions) + 1) {
+        : SoundStream(settings.sampleRate, settings.channels),
+          beatsPerBar_(static_cast<int>(settings.accents.size())),
+          subdivisions_(std::clamp(settings.subdivisions, 0, MostSubdivisions)),
+          length_(settings.length),
+          accents_(settings.accents) {
+        LayOutEntries(settings.tempoMap.empty() ? std::vector<TempoMapEntry>{{-32'768, 120}} : settings.tempoMap);
         SoundStreamRef clicks[] = {accent, beat, subdivision};
         for (SoundStreamRef& click : clicks) ConvertSoundFormat(click, SampleRate(), Channels());
-        const int32_t length = ClickLength(clicks[0], clicks[1]);
-        accent_ = LoadClick(clicks[0], length);
-        beat_ = LoadClick(clicks[1], length);
-        subdivision_ = LoadClick(clicks[2], length);
+        clickLength_ = ClickLength(settings.tempoMap, clicks[0], clicks[1]);
+        accentClick_ = LoadClick(clicks[0]);
+        beatClick_ = LoadClick(clicks[1]);
+        subdivisionClick_ = LoadClick(clicks[2]);
+        current_ = &accentClick_;
     }
 
-    void Seek(int32_t frame) override { SoundSource::Seek(std::min(frame, GetLength())); }
+    void Read(float* buffer, int frames) override;
+    int32_t GetPosition() override { return static_cast<int32_t>(position_); }
+    int32_t GetLength() override { return length_; }
+    void Seek(int32_t frame) override;
 
 private:
+    // More would leave next to no frames between two clicks, and take as many steps for every beat.
     static constexpr int MostSubdivisions = 63;
 
-    /// Every click is cut to the shorter of the accent and beat recordings, and never outlasts the shortest beat.
-    int32_t ClickLength(const SoundStreamRef& accent, const SoundStreamRef& beat) const {
-        int32_t length = clock_.ShortestBeat();
-        for (const SoundStreamRef& click : {accent, beat}) {
-            if (click->IsGood()) length = std::min(length, std::max(click->GetLength(), 0));
+    struct Entry {
+        int64_t startFrame = 0;
+        int64_t startBeat = 0;
+        int64_t framesPerBeat = 0;
+    };
+
+    void LayOutEntries(const std::vector<TempoMapEntry>& map) {
+        for (const TempoMapEntry& entry : map) {
+            entries_.push_back(
+                {0, static_cast<int64_t>(entry.beat), FramesPerBeat(entry.beatsPerMinute, SampleRate())});
         }
-        return length;
+        // Forward from the first entry on or after beat 0, at 120 bpm before it when it is the first; backward from
+        // there, each entry at its own tempo.
+        const auto first = std::ranges::find_if(entries_, [](const Entry& entry) { return entry.startBeat >= 0; });
+        int64_t beat = 0;
+        int64_t framesPerBeat = first == entries_.begin() ? SampleRate() / 2 : std::prev(first)->framesPerBeat;
+        int64_t frame = 0;
+        for (auto entry = first; entry != entries_.end(); ++entry) {
+            entry->startFrame = (entry->startBeat - beat) * framesPerBeat + frame;
+            beat = entry->startBeat;
+            framesPerBeat = entry->framesPerBeat;
+            frame = entry->startFrame;
+        }
+        beat = 0;
+        frame = 0;
+        for (auto entry = first; entry != entries_.begin();) {
+            --entry;
+            entry->startFrame = (entry->startBeat - beat) * entry->framesPerBeat + frame;
+            beat = entry->startBeat;
+            frame = entry->startFrame;
+        }
     }
 
-    std::vector<float> LoadClick(const SoundStreamRef& click, int32_t length) const {
-        if (!click->IsGood()) return {};
-        std::vector<float> samples(SampleCount(std::min(std::max(click->GetLength(), 0), length)));
+    /// No click outlasts one beat at the fastest tempo from the start on, nor the accent or beat recording.
+    int32_t ClickLength(const std::vector<TempoMapEntry>& map, const SoundStreamRef& accent,
+                        const SoundStreamRef& beat) const {
+        double fastest = 120;
+        if (!map.empty()) {
+            const auto later = std::ranges::upper_bound(map, 0.0, {}, &TempoMapEntry::beat);
+            const auto atStart = later == map.begin() ? later : std::prev(later);
+            fastest = std::ranges::max(std::ranges::subrange(atStart, map.end()), {}, &TempoMapEntry::beatsPerMinute)
+                          .beatsPerMinute;
+        }
+        int64_t length = FramesPerBeat(fastest, SampleRate());
+        // A click that is not good stands for no recording: it adds silence and cuts nothing.
+        for (const SoundStreamRef& click : {accent, beat}) {
+            if (click->IsGood()) length = std::min<int64_t>(length, std::max(click->GetLength(), 0));
+        }
+        return static_cast<int32_t>(std::min<int64_t>(length, MaxClickFrames));
+    }
+
+    std::vector<float> LoadClick(const SoundStreamRef& click) const {
+        std::vector<float> samples(SampleCount(clickLength_));
+        if (!click->IsGood()) return samples;
+        const int frames = std::min(std::max(click->GetLength(), 0), clickLength_);
         click->Seek(0);
-        click->ReadAll(samples);
+        click->ReadAll(std::span(samples).first(SampleCount(frames)));
         return samples;
     }
 
-    int64_t StartOf(int64_t click) const {
-        return std::llround(clock_.FrameOf(static_cast<double>(click) / clicksPerBeat_));
+    /// The last entry starting on or before `frame`, or the first.
+    size_t EntryAt(int64_t frame) const {
+        const auto later = std::ranges::upper_bound(entries_, frame, {}, &Entry::startFrame);
+        return later == entries_.begin() ? 0 : static_cast<size_t>(later - entries_.begin() - 1);
     }
 
-    const std::vector<float>& SoundOf(int64_t click) const {
-        if (click % clicksPerBeat_ != 0) return subdivision_;
-        // Without beats in a bar a beat keeps the click before it: the subdivision's, or the accent that opens the
-        // stream.
-        if (accents_.empty()) return clicksPerBeat_ > 1 && click != 0 ? subdivision_ : accent_;
-        const auto beat = static_cast<size_t>(click / clicksPerBeat_);
-        return accents_[beat % accents_.size()] ? accent_ : beat_;
+    int64_t SubdivisionFrames() const { return entries_[entry_].framesPerBeat / (subdivisions_ + 1); }
+
+    int64_t NextClickStart() const {
+        const Entry& entry = entries_[entry_];
+        if (subdivisions_ == 0 || subdivision_ + 1 > subdivisions_) {
+            return (beat_ - entry.startBeat + 1) * entry.framesPerBeat + entry.startFrame;
+        }
+        return (beat_ - entry.startBeat) * entry.framesPerBeat + SubdivisionFrames() * (subdivision_ + 1) +
+               entry.startFrame;
     }
 
-    void Render(float* buffer, int32_t position, int frames) override {
-        const int64_t end = std::min(position + frames, GetLength());
-        for (auto click = static_cast<int64_t>(clock_.BeatAt(position) * clicksPerBeat_); StartOf(click) < end;
-             ++click) {
-            const std::vector<float>& sound = SoundOf(click);
-            const int64_t start = StartOf(click);
-            const int64_t first = std::max<int64_t>(start, position);
-            const int64_t last = std::min({start + std::ssize(sound) / Channels(), StartOf(click + 1), end});
-            if (first >= last) continue;
-            std::copy_n(&sound[SampleCount(static_cast<int>(first - start))],
-                        SampleCount(static_cast<int>(last - first)),
-                        buffer + SampleCount(static_cast<int>(first - position)));
+    void ChooseClick() {
+        if (subdivisions_ != 0 && subdivision_ != 0) {
+            current_ = &subdivisionClick_;
+        } else if (beatsPerBar_ != 0) {
+            const int64_t place = ((beat_ % beatsPerBar_) + beatsPerBar_) % beatsPerBar_;
+            current_ = accents_[static_cast<size_t>(place)] ? &accentClick_ : &beatClick_;
         }
     }
 
-    BeatClock clock_;
+    static constexpr int64_t MaxClickFrames = 1 << 24;
+
+    int64_t position_ = 0;
+    int64_t beat_ = 0;
+    int64_t subdivision_ = 0;
+    int beatsPerBar_;
+    int subdivisions_;
+    int32_t length_;
+    std::vector<Entry> entries_;
+    size_t entry_ = 0;
+    std::vector<float> accentClick_;
+    std::vector<float> beatClick_;
+    std::vector<float> subdivisionClick_;
+    int32_t clickLength_ = 0;
     std::vector<bool> accents_;
-    int clicksPerBeat_;
-    std::vector<float> accent_;
-    std::vector<float> beat_;
-    std::vector<float> subdivision_;
+    const std::vector<float>* current_ = nullptr;
 };
+
+void MetronomeStream::Read(float* buffer, int frames) {
+    FillSilence(buffer, frames);
+    int64_t remaining = std::clamp<int64_t>(int64_t{length_} - position_, 0, std::max(frames, 0));
+    int64_t next = NextClickStart();
+    while (remaining > 0) {
+        if (position_ >= next) {
+            entry_ = EntryAt(position_);
+            if (++subdivision_ > subdivisions_) {
+                subdivision_ = 0;
+                ++beat_;
+            }
+            next = NextClickStart();
+            ChooseClick();
+            continue;
+        }
+        const int64_t offset = position_ - (next - SubdivisionFrames());
+        int64_t count = std::min(remaining, next - position_);
+        if (offset < 0) {
+            count = std::min(count, -offset);
+        } else if (offset < clickLength_) {
+            count = std::min<int64_t>(count, clickLength_ - offset);
+            std::copy_n(current_->data() + SampleCount(static_cast<int>(offset)), SampleCount(static_cast<int>(count)),
+                        buffer);
+        }
+        buffer += SampleCount(static_cast<int>(count));
+        position_ += count;
+        remaining -= count;
+    }
+}
+
+void MetronomeStream::Seek(int32_t frame) {
+    position_ = std::min(frame, length_);
+    entry_ = EntryAt(position_);
+    const Entry& entry = entries_[entry_];
+    if (entry.framesPerBeat == 0) return;
+    beat_ = entry.startBeat + (position_ - entry.startFrame) / entry.framesPerBeat;
+    subdivision_ = 0;
+    const int64_t w = SubdivisionFrames();
+    if (subdivisions_ != 0 && w != 0) {
+        const auto later = std::ranges::upper_bound(entries_, beat_, {}, &Entry::startBeat);
+        const Entry& owner = later == entries_.begin() ? entries_.front() : *std::prev(later);
+        subdivision_ = (position_ - ((beat_ - owner.startBeat) * owner.framesPerBeat + owner.startFrame)) / w;
+    }
+    ChooseClick();
+}
 
 std::vector<bool> AccentsOf(Metre metre) {
     std::vector<bool> accents;

@@ -54,6 +54,9 @@ TaskResult RunAudioProcessingJob(TaskContext& task, const AudioProcessingJob& jo
 
     // Asking whether to stop pumps the progress window's messages, so it is asked only every so many steps.
     int steps = 0;
+    // Each round adds the share of a full round; the last one, often shorter, would carry the bar past the end.
+    const double progressStep = static_cast<double>(blocksPerRound) * MaxBlockFrames / static_cast<double>(total);
+    double progress = 0;
     const auto isCancelledAtStep = [&] { return steps++ % StepsPerCancelCheck == 0 && task.IsCancelled(); };
     for (int64_t moved = 0; moved < total;) {
         if (isCancelledAtStep()) return TaskResult::Cancelled;
@@ -71,7 +74,8 @@ TaskResult RunAudioProcessingJob(TaskContext& task, const AudioProcessingJob& jo
             if (isCancelledAtStep()) return TaskResult::Cancelled;
             moved += round[block];
         }
-        task.SetProgress(static_cast<double>(moved) / static_cast<double>(total));
+        progress += progressStep;
+        task.SetProgress(std::min(progress, 1.0));
     }
     return writer.Finish() ? TaskResult::Done : TaskResult::Failed;
 }

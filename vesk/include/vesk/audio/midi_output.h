@@ -84,7 +84,6 @@ public:
 
 private:
     MidiPort::Callbacks PortCallbacks();
-    int32_t HeardPosition() const;
     void SendSequence(TaskContext& task);
     bool DeliverBlock(TaskContext& task, std::span<const MidiStreamRecord> block);
     void WaitUntilHeard(TaskContext& task);

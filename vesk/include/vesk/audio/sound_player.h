@@ -114,6 +114,8 @@ private:
     int32_t positionAtHold_ = 0;
     /// Where the stream stood before the frames that a waveOut hold gave back.
     int32_t rewindTarget_ = 0;
+    /// The frame of the last seek: the shown position does not go back before it while older audio still sounds.
+    int32_t seekFloor_ = 0;
 
     // The feeder's while it runs.
     std::unique_ptr<PlaybackTap> tap_;
