@@ -232,12 +232,11 @@ SoundStreamRef OpenChannels(BufferedFile& file, const std::vector<DctChannelBloc
     const SoundStreamRef& first = channels[0];
     const auto milliseconds = static_cast<int32_t>(int64_t{first->GetLength()} * 1000 / first->SampleRate() + 1);
     while (channels.size() < blocks.size()) channels.push_back(MakeSilenceStream(milliseconds, first->SampleRate()));
-    // The stream plays at the highest of the channels' rates, each channel read sample for sample; a channel with
-    // channels of its own is mixed down to one.
+    // Channels may differ in rate and in channels of their own: each becomes one channel at the highest rate.
     int rate = 0;
     for (const SoundStreamRef& channel : channels) rate = std::max(rate, channel->SampleRate());
     if (rate <= 0) return MakeStatusStream(StreamStatus::BadFormat);
-    for (SoundStreamRef& channel : channels) ConvertSoundFormat(channel, channel->SampleRate(), 1);
+    for (SoundStreamRef& channel : channels) ConvertSoundFormat(channel, rate, 1);
     return std::make_shared<ChannelJoin>(std::move(channels), rate);
 }
 
