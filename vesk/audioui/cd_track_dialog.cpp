@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "vesk/audio/cd_audio.h"
-#include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
 #include "vesk/core/format.h"
 #include "vesk/core/help_pages.h"
@@ -223,12 +222,8 @@ private:
             // The clip list takes its audio when the writer goes.
             const bool stored = request.writer->Finish();
             request.writer.reset();
-            if (result != TaskResult::Done) return false;
-            if (!stored) {
-                ShowErrorMessage(Handle(), L"De audio van de cd kon niet worden opgeslagen. Is de schijf vol?",
-                                 L"Fout");
-                return false;
-            }
+            // A rip whose audio could not be kept leaves the dialog open without a result.
+            if (result != TaskResult::Done || !stored) return false;
             titles_[k] = tracks.GetItemText(rows[k], NameColumn);
         }
         confirmed_ = true;

@@ -151,5 +151,23 @@ TEST(PeakAnalysis, AFrameNotYetAnalysedHoldsSilentLevelsOfEveryBin) {
     }
 }
 
+TEST(PeakAnalysis, TakesTheFirstSamplesOfAStereoWindowAsTheStreamInterleavesThem) {
+    // A 1,000 Hz tone on the left and silence on the right: read interleaved at 16,000 samples a second, every
+    // other sample is zero, so the tone shows at bin 64 (500 Hz) rather than at its own bin 128.
+    Samples samples(2 * 16'000);
+    for (size_t i = 0; i < 16'000; ++i) {
+        samples[2 * i] =
+            static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 16'000));
+    }
+    PeakAnalysis analysis;
+    ASSERT_TRUE(analysis.SetStream(MakeSampleStream(samples, 2, 16'000)));
+    PlainTaskContext task;
+    analysis.Run(task);
+    const FrameNotes& frame = analysis.Frame(10);
+    ASSERT_EQ(frame.levels.size(), 1024U);
+    EXPECT_EQ(std::max_element(frame.levels.begin(), frame.levels.begin() + 512) - frame.levels.begin(), 64);
+    EXPECT_LT(frame.levels[128], frame.levels[64] / 100);
+}
+
 }  // namespace
 }  // namespace vesk

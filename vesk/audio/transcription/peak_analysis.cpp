@@ -105,15 +105,17 @@ void PeakAnalysis::Run(TaskContext& task) {
     startOffset_ = std::max(startOffset_, step);
     try {
         PeakTransforms transforms(order_, size);
-        // Each frame needs the window one step earlier as well: both come from one forward read.
-        ForwardWindowReader reader(*stream_, size_t{size} + step);
+        // Each frame needs the window one step earlier as well: both come from one forward read. The transforms
+        // take the first samples of each window as the stream interleaves them.
+        const size_t channels = static_cast<size_t>(std::max(1, stream_->Channels()));
+        ForwardWindowReader reader(*stream_, size_t{size} + step, true);
         for (uint32_t b = 0; b < frameCount; ++b) {
             progress_ = static_cast<int>((b + 1.0) / frameCount * 100.0);
             currentFrame_ = b;
             if (task.IsCancelled()) return;
             const uint64_t start = uint64_t{b} * step + uint64_t{b} * remainder / frameCount;
             const std::span<const float> samples = reader.At(static_cast<int64_t>(start + startOffset_ - step));
-            AnalyseFrame(frames_[b], transforms, samples.first(size), samples.subspan(step, size), step);
+            AnalyseFrame(frames_[b], transforms, samples.first(size), samples.subspan(step * channels, size), step);
         }
     } catch (const std::bad_alloc&) {
         ReportAllocationFailure();
