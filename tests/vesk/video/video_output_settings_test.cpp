@@ -448,5 +448,31 @@ TEST_F(EncoderComponents, AreInstalledAsTheOutputsCodecsNeedThem) {
     EXPECT_EQ(EnsureEncoderComponents(task_, VideoOutputSettings(Wmv), All), ComponentsReady::Cancelled);
 }
 
+TEST(VideoOutputSettings, SharedIntegerHelpers) {
+    const std::tuple<int32_t, int32_t, int32_t> divisors[] = {
+        {12, 18, 6}, {18, 12, 6}, {7, 0, 7}, {0, 5, 5}, {0, 0, 0}, {17, 5, 1}, {-12, 18, 6}, {INT32_MIN, -1, -1},
+    };
+    for (const auto& [a, b, expected] : divisors) EXPECT_EQ(GreatestCommonDivisor(a, b), expected) << a << " " << b;
+
+    const std::tuple<int32_t, int32_t, int32_t, int32_t> ratios[] = {
+        {1920, 1080, 16, 9}, {30000, 1001, 30000, 1001}, {50, 0, 1, 0}, {0, 0, 0, 0}, {0, 25, 0, 1}, {-4, 6, -2, 3},
+    };
+    for (const auto& [a, b, x, y] : ratios) {
+        int32_t first = a;
+        int32_t second = b;
+        ReduceRatio(first, second);
+        EXPECT_EQ(std::pair(first, second), std::pair(x, y)) << a << "/" << b;
+    }
+
+    EXPECT_EQ(MulDivClamped(9, 100, 0, 3), 9);
+    EXPECT_EQ(MulDivClamped(9, 100, 3, 0), 9);
+    EXPECT_EQ(MulDivClamped(9, 100, 3, 7), 42);
+    EXPECT_EQ(MulDivClamped(9, -100, 3, 7), 0);
+    EXPECT_EQ(MulDivClamped(9, 0, 3, 7), 0);
+    EXPECT_EQ(MulDivClamped(9, INT32_MAX, 4, 1), 0);            // 0x1FFFFFFFC taken as 32 bits is negative
+    EXPECT_EQ(MulDivClamped(9, INT32_MAX, 2, 1), 0);            // 0xFFFFFFFE likewise
+    EXPECT_EQ(MulDivClamped(9, 0x40000000, 5, 1), 0x40000000);  // 0x140000000 keeps its low 32 bits
+}
+
 }  // namespace
 }  // namespace vesk

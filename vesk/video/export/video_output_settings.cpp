@@ -461,4 +461,30 @@ void ApplyResolutionToOutputSettings(VideoOutputSettings& settings, int32_t choi
     if (choice == 0) quality->topQuality = 1;
 }
 
+int32_t GreatestCommonDivisor(int32_t a, int32_t b) {
+    // In 64 bits, so that the lowest value divided by -1 cannot overflow.
+    int64_t x = a;
+    int64_t y = b;
+    while (static_cast<uint32_t>(y) != 0) {
+        const int64_t rest = x % y;
+        x = y;
+        y = rest;
+    }
+    return static_cast<int32_t>(x);
+}
+
+void ReduceRatio(int32_t& first, int32_t& second) {
+    const int32_t divisor =
+        second != 0 ? GreatestCommonDivisor(second, static_cast<int32_t>(int64_t{first} % second)) : first;
+    if (divisor == 0) return;
+    first = static_cast<int32_t>(int64_t{first} / divisor);
+    second = static_cast<int32_t>(int64_t{second} / divisor);
+}
+
+int32_t MulDivClamped(int32_t fallback, int32_t b, int32_t c, int32_t d) {
+    if (c == 0 || d == 0) return fallback;
+    const auto value = static_cast<int32_t>(static_cast<uint32_t>(int64_t{b} * c / d));
+    return value > 0 ? value : 0;
+}
+
 }  // namespace vesk

@@ -223,4 +223,13 @@ enum class ComponentsReady : int32_t { Ready = 0, Cancelled = 1, Failed = 2 };
 /// encoded, not their size; another value changes nothing, except for Windows Media, which then gets the high one.
 void ApplyResolutionToOutputSettings(VideoOutputSettings& settings, int32_t choice);
 
+/// Integer helpers shared by the film writers.
+/// Euclid's algorithm: the remainder of a by b until b is 0, giving the last a (so a when b is 0).
+int32_t GreatestCommonDivisor(int32_t a, int32_t b);
+/// Divides both terms by their greatest common divisor; a pair whose divisor is 0 stays as it is.
+void ReduceRatio(int32_t& first, int32_t& second);
+/// b x c / d in 64 bits, truncated and taken as a 32-bit value, 0 when that is not above 0; the fallback when c or d
+/// is 0.
+int32_t MulDivClamped(int32_t fallback, int32_t b, int32_t c, int32_t d);
+
 }  // namespace vesk
