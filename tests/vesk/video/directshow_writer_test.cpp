@@ -63,9 +63,12 @@ TEST(DirectShowGraphWriter, TakesOnlyTheFrameSizesOfDv) {
     };
     EXPECT_EQ(DvSystemFor(image(720, 576, 16, 15)), DvSystem::Pal);
     EXPECT_EQ(DvSystemFor(image(720, 480, 8, 9)), DvSystem::Ntsc);
-    // Square pixels show 640 x 480 at 4:3; other shapes do not.
-    EXPECT_EQ(DvSystemFor(image(640, 480)), DvSystem::Ntsc);
-    EXPECT_EQ(DvSystemFor(image(640, 480, 4, 3)), std::nullopt);
+    // 640 x 480 goes as NTSC with the aspect 4:3 only, however it was written.
+    EXPECT_EQ(DvSystemFor(image(640, 480, 4, 3)), DvSystem::Ntsc);
+    EXPECT_EQ(DvSystemFor(image(640, 480, 8, 6)), DvSystem::Ntsc);
+    EXPECT_EQ(DvSystemFor(image(640, 480)), std::nullopt);
+    EXPECT_EQ(DvSystemFor(image(640, 480, 16, 9)), std::nullopt);
+    EXPECT_EQ(DvSystemFor(image(800, 600, 4, 3)), std::nullopt);
     EXPECT_EQ(DvSystemFor(image(1280, 720)), std::nullopt);
 
     // The system here has no DV encoder: the film fails as a whole and leaves nothing.

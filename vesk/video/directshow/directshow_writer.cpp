@@ -529,10 +529,8 @@ std::unique_ptr<DirectShowGraphWriter> DirectShowGraphWriter::ForDv(const WideSt
 std::optional<DvSystem> DvSystemFor(const ImageInfo& image) {
     if (image.width == 720 && image.height == 576) return DvSystem::Pal;
     if (image.width == 720 && image.height == 480) return DvSystem::Ntsc;
-    // 640 x 480 only when it is shown at 4:3, as NTSC.
-    const int64_t shownX = int64_t{image.width} * std::max(image.aspectX, 1);
-    const int64_t shownY = int64_t{image.height} * std::max(image.aspectY, 1);
-    if (image.width == 640 && image.height == 480 && shownX * 3 == shownY * 4) return DvSystem::Ntsc;
+    // 640 x 480 only with an aspect of 4:3 (kept reduced), as NTSC.
+    if (image.width == 640 && image.height == 480 && image.aspectX == 4 && image.aspectY == 3) return DvSystem::Ntsc;
     return std::nullopt;
 }
 
