@@ -13,8 +13,8 @@ namespace vesk {
 
 /// The television systems of DV, each with its one frame size.
 enum class DvSystem : int32_t { Ntsc = 2000, Pal = 2001 };
-/// The DV system for pictures of that size and shape: 720 x 480 (or 640 x 480 shown at 4:3) is NTSC, 720 x 576 PAL;
-/// nothing for any other.
+/// The DV system for pictures of that size and shape: 720 x 480 (or 640 x 480 with the aspect 4:3) is NTSC, 720 x 576
+/// PAL; nothing for any other.
 std::optional<DvSystem> DvSystemFor(const ImageInfo& image);
 
 /// How the graph's video source sends its frames.
