@@ -26,11 +26,8 @@ struct OffsetRange {
     float lowest = 0;
     float highest = 0;
 
+    /// Where there is no room (the lowest above the highest) this is the lowest.
     float Clamp(float offset) const { return std::max(std::min(offset, highest), lowest); }
-    /// Where there is no room, a mark that stands before its event stays there, and any other goes onto the event.
-    OffsetRange For(float offset) const {
-        return lowest > highest ? OffsetRange{std::min(offset, 0.0f), highest} : *this;
-    }
 };
 
 float RoomAfter(const Event& event) {
@@ -66,8 +63,8 @@ private:
     Drag ForNote(Note& note) const;
     Drag ForAccidental(Note& note) const;
     Drag ForOrnament(Event& event) const;
-    /// Without `keepsPlace` a mark that has no room goes to the lowest offset of the range.
-    Drag ForMark(EventMark& mark, OffsetRange range, bool horizontalOnly, bool keepsPlace = true) const;
+    /// A mark that has no room goes to the lowest offset of the range.
+    Drag ForMark(EventMark& mark, OffsetRange range, bool horizontalOnly) const;
     Drag ForBreathMark(BreathMark& mark) const;
     Drag ForSlide(Slide& slide) const;
     Drag ForBarline(const BarlineObject& barline) const;
@@ -91,7 +88,7 @@ std::optional<Drag> DragPlanner::Plan() const {
             return ForOrnament(Record<OrnamentObject>());
         case ObjectKind::Articulation:
             // In a bar too narrow for both margins it stands at the left one, wherever it stood before.
-            return ForMark(Record<ArticulationObject>(), InsideBar(*object_.GetEvent()), true, false);
+            return ForMark(Record<ArticulationObject>(), InsideBar(*object_.GetEvent()), true);
         case ObjectKind::BreathMark:
             return ForBreathMark(Record<BreathMarkObject>());
         case ObjectKind::Arpeggio:
@@ -159,8 +156,7 @@ Drag DragPlanner::ForOrnament(Event& event) const {
     }};
 }
 
-Drag DragPlanner::ForMark(EventMark& mark, OffsetRange room, bool horizontalOnly, bool keepsPlace) const {
-    const OffsetRange range = keepsPlace ? room.For(mark.offsetX) : room;
+Drag DragPlanner::ForMark(EventMark& mark, OffsetRange range, bool horizontalOnly) const {
     const auto move = [&score = score_, &mark, range, horizontalOnly,
                        start = PointF{mark.offsetX, mark.offsetY}](PointF travel) {
         return NewMoveNoteMarkingAction(score, mark, range.Clamp(start.x + travel.x),

@@ -99,8 +99,9 @@ TEST_F(Handles, EveryObjectFollowsTheMouseInOneUndoStep) {
     }
 }
 
-/// At the end of a full bar a slide that has been drawn into its note is left there by a drag, not put back on it.
-TEST_F(Handles, AMarkWithoutRoomStaysWhereItStands) {
+/// At the end of a full bar there is no room for a slide after its note: a drag puts it at the lowest offset, on the
+/// note.
+TEST_F(Handles, AMarkWithoutRoomGoesToTheLowestOffset) {
     chords = Write("C4:4 D4 E4 F4");
     Chord& last = *chords[3];
     last.SetSlide(SlideKind::OutUpwards, SlideStyle::Straight);
@@ -109,7 +110,7 @@ TEST_F(Handles, AMarkWithoutRoomStaysWhereItStands) {
     last.slideOut->SetOffset(-0.3f, 0);
     Refresh();
     DragBy(PixelOf(last.slideOut->layout), 0.5f, 0);
-    EXPECT_FLOAT_EQ(last.slideOut->offsetX, -0.3f);
+    EXPECT_FLOAT_EQ(last.slideOut->offsetX, 0);
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 

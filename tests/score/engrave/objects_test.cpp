@@ -65,7 +65,9 @@ TEST_F(Objects, EveryKindDrawsInsideItsRectangleAndCanBePicked) {
         EXPECT_FALSE(items.empty());
         for (const DrawnItem& item : items) {
             // A slanted letter may lean out of its cell.
-            const RectF rect = object->SceneRect().Inflated(item.kind == DrawnItem::Kind::Text ? 0.3f : 0.05f);
+            RectF rect = object->SceneRect().Inflated(item.kind == DrawnItem::Kind::Text ? 0.3f : 0.05f);
+            // A palm-mute line's box is its text and its end points: its line and hook stand up to half a space above.
+            if (dynamic_cast<const PalmMuteLineElement*>(object)) rect.top -= 0.5f * score.staffSize;
             EXPECT_EQ(rect.Union(item.bounds), rect);
         }
         if (const ElementObject* element = object->AsElement()) {
@@ -377,6 +379,22 @@ TEST_F(Objects, AHandbellMarkOfNoKnownKindIsEmptyAtItsPlace) {
     }
 }
 
+// The symbol scale enlarges what is drawn; the box stays the glyph at the plain staff size.
+TEST_F(Objects, AHandbellMarkIsBoundedAtTheStaffSizeWhateverTheSymbolScale) {
+    auto& mark = Nth<HandbellSymbolElement>(0);
+    const float factor = score.spacingFactor;
+    score.spacingFactor = 1.5f;
+    Refresh(mark);
+    const RectF glyph = GetGlyphBounds(Glyph::HandbellGyro);
+    EXPECT_NEAR(mark.GetRect().Width(), glyph.Width() * score.staffSize, 1e-3f);
+    EXPECT_NEAR(mark.GetRect().Height(), glyph.Height() * score.staffSize, 1e-3f);
+    float drawnWidth = 0;
+    for (const DrawnItem& item : DrawnBy(mark)) drawnWidth = std::max(drawnWidth, item.bounds.Width());
+    EXPECT_GT(drawnWidth, mark.GetRect().Width() * 1.3f);
+    score.spacingFactor = factor;
+    Refresh(mark);
+}
+
 TEST_F(Objects, AVibratoLineDrawsOneWavePerPeriodAndAlwaysOne) {
     auto& line = Nth<VibratoLineElement>(0);
     RangeMarking& marking = *RangeMarkingOf(line);
@@ -416,6 +434,11 @@ TEST_F(Objects, APalmMuteLineIsPickedOnItsTextItsLineAndWhereItsHookStandsOrWoul
         }
         EXPECT_FALSE(hits({to.x, to.y + 0.3f}));
         EXPECT_FALSE(hits({to.x, to.y - 0.56f}));
+        // Bounds: the text and the two anchor points, 0.03 wider on every side; the hook reaches above them.
+        const RectF rect = line.GetRect();
+        EXPECT_NEAR(rect.bottom, (std::max(from.y + 0.125f, to.y) + 0.03f) * unit, 1e-3f);
+        EXPECT_NEAR(rect.right, (to.x + 0.03f) * unit, 1e-3f);
+        EXPECT_GT(rect.top, (to.y - 0.5f) * unit);
     }
     // A segment ending within its text is only its text.
     auto& line = Nth<PalmMuteLineElement>(1);

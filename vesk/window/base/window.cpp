@@ -143,7 +143,11 @@ LRESULT Window::Route(UINT message, WPARAM wParam, LPARAM lParam) {
             if (HelpComesFromMenu(lParam)) EndMenu();
             OnHelp();
             return Handled;
+        case WM_WINDOWPOSCHANGING:
+        case WM_SIZING:
+        case WM_MOVING:
         case WM_WINDOWPOSCHANGED:
+            // The changing messages come before the move; the changed one puts the balloon where it ends.
             if (balloon_) balloon_->Position();
             break;
         case WM_INITMENUPOPUP:

@@ -1,5 +1,6 @@
 #include "score/engrave/objects/texts/text_objects.h"
 
+#include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/glyph_lookup.h"
 #include "score/engrave/symbols/score_text.h"
 
@@ -81,7 +82,11 @@ void DynamicObject::Layout() {
 }
 
 void HandbellSymbolElement::Layout() {
-    SetGlyph(HandbellGlyph(Element().kind), SymbolSizeAt(Element().owner));
+    // Drawn at the symbol size; its box and hit area are the glyph at the plain staff size.
+    const float symbolSize = SymbolSizeAt(Element().owner);
+    const Glyph glyph = HandbellGlyph(Element().kind);
+    SetGlyph(glyph, symbolSize);
+    SetRect(Scaled(GetGlyphBounds(glyph), StaffSizeOf(Element().owner) / symbolSize), symbolSize);
 }
 
 }  // namespace varnelo
