@@ -65,9 +65,7 @@ TEST_F(Objects, EveryKindDrawsInsideItsRectangleAndCanBePicked) {
         EXPECT_FALSE(items.empty());
         for (const DrawnItem& item : items) {
             // A slanted letter may lean out of its cell.
-            RectF rect = object->SceneRect().Inflated(item.kind == DrawnItem::Kind::Text ? 0.3f : 0.05f);
-            // A palm-mute line's box is its text and its end points: its line and hook stand up to half a space above.
-            if (dynamic_cast<const PalmMuteLineElement*>(object)) rect.top -= 0.5f * score.staffSize;
+            const RectF rect = object->SceneRect().Inflated(item.kind == DrawnItem::Kind::Text ? 0.3f : 0.05f);
             EXPECT_EQ(rect.Union(item.bounds), rect);
         }
         if (const ElementObject* element = object->AsElement()) {
