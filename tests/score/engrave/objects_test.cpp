@@ -377,22 +377,6 @@ TEST_F(Objects, AHandbellMarkOfNoKnownKindIsEmptyAtItsPlace) {
     }
 }
 
-// The symbol scale enlarges what is drawn; the box stays the glyph at the plain staff size.
-TEST_F(Objects, AHandbellMarkIsBoundedAtTheStaffSizeWhateverTheSymbolScale) {
-    auto& mark = Nth<HandbellSymbolElement>(0);
-    const float factor = score.spacingFactor;
-    score.spacingFactor = 1.5f;
-    Refresh(mark);
-    const RectF glyph = GetGlyphBounds(Glyph::HandbellGyro);
-    EXPECT_NEAR(mark.GetRect().Width(), glyph.Width() * score.staffSize, 1e-3f);
-    EXPECT_NEAR(mark.GetRect().Height(), glyph.Height() * score.staffSize, 1e-3f);
-    float drawnWidth = 0;
-    for (const DrawnItem& item : DrawnBy(mark)) drawnWidth = std::max(drawnWidth, item.bounds.Width());
-    EXPECT_GT(drawnWidth, mark.GetRect().Width() * 1.3f);
-    score.spacingFactor = factor;
-    Refresh(mark);
-}
-
 TEST_F(Objects, AVibratoLineDrawsOneWavePerPeriodAndAlwaysOne) {
     auto& line = Nth<VibratoLineElement>(0);
     RangeMarking& marking = *RangeMarkingOf(line);

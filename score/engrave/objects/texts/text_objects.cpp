@@ -1,6 +1,5 @@
 #include "score/engrave/objects/texts/text_objects.h"
 
-#include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/glyph_lookup.h"
 #include "score/engrave/symbols/score_text.h"
 
@@ -82,11 +81,7 @@ void DynamicObject::Layout() {
 }
 
 void HandbellSymbolElement::Layout() {
-    // Drawn at the symbol size; its box and hit area are the glyph at the plain staff size.
-    const float symbolSize = SymbolSizeAt(Element().owner);
-    const Glyph glyph = HandbellGlyph(Element().kind);
-    SetGlyph(glyph, symbolSize);
-    SetRect(Scaled(GetGlyphBounds(glyph), StaffSizeOf(Element().owner) / symbolSize), symbolSize);
+    SetGlyph(HandbellGlyph(Element().kind), SymbolSizeAt(Element().owner));
 }
 
 }  // namespace varnelo
