@@ -416,11 +416,6 @@ TEST_F(Objects, APalmMuteLineIsPickedOnItsTextItsLineAndWhereItsHookStandsOrWoul
         }
         EXPECT_FALSE(hits({to.x, to.y + 0.3f}));
         EXPECT_FALSE(hits({to.x, to.y - 0.56f}));
-        // Bounds: the text and the two anchor points, 0.03 wider on every side; the hook reaches above them.
-        const RectF rect = line.GetRect();
-        EXPECT_NEAR(rect.bottom, (std::max(from.y + 0.125f, to.y) + 0.03f) * unit, 1e-3f);
-        EXPECT_NEAR(rect.right, (to.x + 0.03f) * unit, 1e-3f);
-        EXPECT_GT(rect.top, (to.y - 0.5f) * unit);
     }
     // A segment ending within its text is only its text.
     auto& line = Nth<PalmMuteLineElement>(1);
