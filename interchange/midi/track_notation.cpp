@@ -282,8 +282,7 @@ void NotatePedals(const MidiTrack& track, const Staff& staff, MeasureGrid& grid)
         if (!event.IsControl(MidiController::Sustain)) continue;
         if (event.data2 >= HalfWay) {
             if (!pressed) pressed = &event;
-        } else if (const MidiEvent* down = std::exchange(pressed, nullptr); down && down->time < event.time) {
-            // One let up at the moment that it was pressed leaves no line.
+        } else if (const MidiEvent* down = std::exchange(pressed, nullptr)) {
             staff.GetScore()
                 ->NewRangeMarking(RangeKind::PedalLine, PedalStyle::SignAndRelease)
                 .SetAnchors(PedalAnchor(down->time, staff, grid), PedalAnchor(event.time, staff, grid));

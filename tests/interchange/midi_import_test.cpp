@@ -322,13 +322,17 @@ TEST_F(MidiImport, TurnsTheSustainPedalIntoLinesUpToItsLastLetUp) {
               pedal(3400, 0), pedal(3440, 127), pedal(3440, 0)});
     options_.pedals = true;
     ASSERT_EQ(Import(), TaskResult::Done);
-    ASSERT_EQ(score_->rangeMarkings[RangeKind::PedalLine].Count(), 3);
+    // A let-up at the very tick of its press still closes a line, of no length.
+    ASSERT_EQ(score_->rangeMarkings[RangeKind::PedalLine].Count(), 4);
     const RangeMarking& line = score_->rangeMarkings[RangeKind::PedalLine].front();
     EXPECT_FLOAT_EQ(line.Start().x, score_->measures[0].width / 2);
     EXPECT_EQ(line.End().staffMeasure->MeasureIndex(), 1);
+    const RangeMarking& third = *std::next(score_->rangeMarkings[RangeKind::PedalLine].begin(), 2);
+    EXPECT_EQ(third.Start().staffMeasure, third.End().staffMeasure);
+    EXPECT_LT(third.Start().x, third.End().x);
     const RangeMarking& last = score_->rangeMarkings[RangeKind::PedalLine].back();
     EXPECT_EQ(last.Start().staffMeasure, last.End().staffMeasure);
-    EXPECT_LT(last.Start().x, last.End().x);
+    EXPECT_FLOAT_EQ(last.Start().x, last.End().x);
 }
 
 TEST_F(MidiImport, PlayedAndDamagedFilesGiveASoundScoreOrAFailure) {
