@@ -146,9 +146,9 @@ void PalmMuteLineElement::LayOutBetween(const SpanAnchor& start, const SpanAncho
     shape_.hookStart = EndsHere() ? to + halfHook : to;
     shape_.hookEnd = EndsHere() ? to - halfHook : to;
     hookBand_ = {to + halfHook * 2, to - halfHook};
-    // The text and the two anchor points; the line and the hook are not taken in.
-    SetRect(BoundingBox(std::array{from, to + halfHook}).Union(shape_.labelBox).Inflated(MarkingLineWidth),
-            StaffSizeOf(start.staffMeasure));
+    RectF rect = shape_.Bounds();
+    rect.UnionInPlace(BoundingBox(std::array{from, to + halfHook}).Inflated(MarkingLineWidth));
+    SetRect(rect, StaffSizeOf(start.staffMeasure));
 }
 
 bool PalmMuteLineElement::IsHit(const HitProbe& probe) const {
