@@ -76,6 +76,10 @@ void SoundJob::AddMetronomeCommands() {
     });
     commands.Add(Command::MetronomeVolume, [this] { ShowMetronomeVolumePopup(false); });
     commands.Add(Command::MetronomeVolumeFromMenu, [this] { ShowMetronomeVolumePopup(true); });
+    window_.OnMessage(MetronomeVolumeChangedMessage, [this](WPARAM, LPARAM) {
+        volumeTimer_.StartOnce(200ms, [this] { ApplyMetronomeMasterVolume(); });
+        return Handled;
+    });
 }
 
 // Playback
@@ -210,8 +214,7 @@ void SoundJob::ShowMetronomeVolumePopup(bool underToolbar) {
         popup =
             popup.Moved(std::min(control.x, furthest), control.y - popup.height - window_.DluToPixelsX(dlu::Gap) / 2);
     }
-    RunMetronomeVolumePopup(window_, popup,
-                            [this] { volumeTimer_.StartOnce(200ms, [this] { ApplyMetronomeMasterVolume(); }); });
+    RunMetronomeVolumePopup(window_, popup);
 }
 
 void SoundJob::ApplyMetronomeMasterVolume() {

@@ -10,8 +10,7 @@ namespace {
 
 class MetronomeVolumePopup final : public Dialog {
 public:
-    MetronomeVolumePopup(const ItemRect& screenRect, std::function<void()> onChange)
-        : screenRect_(screenRect), onChange_(std::move(onChange)) {}
+    MetronomeVolumePopup(const ItemRect& screenRect, HWND owner) : screenRect_(screenRect), owner_(owner) {}
 
 private:
     static constexpr int SliderId = 10000;
@@ -23,7 +22,7 @@ private:
         slider_.SetValue(setting::MetronomeMasterVolume.Read());
         OnControl(SliderId, EN_CHANGE, [this] {
             setting::MetronomeMasterVolume.Write(slider_.Value() == MinMetronomeDb ? SilentDb : slider_.Value());
-            onChange_();
+            SendMessageW(owner_, MetronomeVolumeChangedMessage, 0, 0);
         });
         CloseOnDeactivate();
     }
@@ -31,14 +30,14 @@ private:
     void OnHelp() override { PostCommandToParent(IDHELP); }
 
     ItemRect screenRect_;
-    std::function<void()> onChange_;
+    HWND owner_;
     VolumeSlider slider_{{MinMetronomeDb, MaxMetronomeDb}};
 };
 
 }  // namespace
 
-bool RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect, const std::function<void()>& onChange) {
-    MetronomeVolumePopup popup(screenRect, onChange);
+bool RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect) {
+    MetronomeVolumePopup popup(screenRect, owner);
     if (!popup.CreateModelessPopup(owner)) return false;
     ShowWindow(popup, SW_SHOW);
     RunDialogLoop(popup);

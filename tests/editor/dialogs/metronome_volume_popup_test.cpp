@@ -45,12 +45,18 @@ protected:
         });
         const ItemRect place{100, 100, owner.DluToPixelsX(MetronomeVolumePopupDlu.cx),
                              owner.DluToPixelsY(MetronomeVolumePopupDlu.cy)};
-        closedWithOk = RunMetronomeVolumePopup(owner.Handle(), place, [this] { ++changes; });
+        closedWithOk = RunMetronomeVolumePopup(owner.Handle(), place);
         return ran;
     }
 
     gui::TestWindow owner{400, 200};
     int changes = 0;
+    const HandlerToken counted = owner.OnMessage(WM_APP + 209, [this](WPARAM wParam, LPARAM lParam) {
+        EXPECT_EQ(wParam, 0u);
+        EXPECT_EQ(lParam, 0);
+        ++changes;
+        return Handled;
+    });
     bool closedWithOk = false;
 };
 
