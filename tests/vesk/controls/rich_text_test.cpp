@@ -199,7 +199,7 @@ TEST(Rtf, WhateverIsReadCanBePastedAndLaidOut) {
         RichTextLayout layout(measurer);
         layout.Document().PasteDocument(0, 0, pasted);
         layout.Layout(3, 10);
-        ASSERT_EQ(layout.Runs().back().end, pasted.Length()) << rtf;
+        ASSERT_EQ(layout.Runs().empty() ? 0 : layout.Runs().back().end, pasted.Length()) << rtf;
         for (const RichTextRun& run : layout.Runs()) ASSERT_GT(layout.FontOf(run.format).size, 0) << rtf;
     }
 }
@@ -280,6 +280,10 @@ protected:
     WideString Lines() const {
         StringList lines;
         for (const RichTextLine& line : layout.Lines()) {
+            if (line.lastRun < line.firstRun) {
+                lines.push_back(L"");
+                continue;
+            }
             const int first = layout.Runs()[line.firstRun].first;
             lines.push_back(editor.Text().substr(first, layout.Runs()[line.lastRun].end - first));
         }
@@ -312,6 +316,14 @@ TEST_F(RichTextEditing, CaretAndClicksFollowTheAlignment) {
     // Without a text the caret stands at the top, where the alignment puts an empty line.
     editor.SetText(L"", {});
     EXPECT_EQ(layout.GetCaretPoint(0), (PointF{5, 0}));
+    // Its one line holds no run; a click anywhere, Home, End and the arrows all stay at 0.
+    ASSERT_EQ(layout.Lines().size(), 1u);
+    EXPECT_TRUE(layout.Runs().empty());
+    EXPECT_EQ(layout.HitTest({50, 50}), 0);
+    for (const KeyCode key : {VK_HOME, VK_END, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT}) {
+        editor.OnKey(key);
+        EXPECT_EQ(editor.Caret(), 0) << key;
+    }
 }
 
 TEST_F(RichTextEditing, KeysMoveTheCaret) {

@@ -158,16 +158,16 @@ int RichTextEditor::NextWord() const {
 }
 
 std::optional<int> RichTextEditor::HorizontalTarget(KeyCode key) const {
-    const RichTextLine& line = layout_.Lines()[layout_.GetRunAt(caret_).line];
+    const RichTextLine& line = layout_.Lines()[layout_.LineAt(caret_)];
     switch (key) {
         case VK_LEFT:
             return PreviousCharacter();
         case VK_RIGHT:
             return NextCharacter();
         case VK_HOME:
-            return layout_.Runs()[line.firstRun].first;
+            return line.lastRun < line.firstRun ? 0 : layout_.Runs()[line.firstRun].first;
         case VK_END:
-            return layout_.Runs()[line.lastRun].end;
+            return line.lastRun < line.firstRun ? 0 : layout_.Runs()[line.lastRun].end;
         case CtrlKey | VK_LEFT:
             return PreviousWord();
         case CtrlKey | VK_RIGHT:
@@ -189,12 +189,11 @@ bool RichTextEditor::OnMovementKey(KeyCode key) {
         RestartBlink();  // An arrow shows the caret at once, wherever the blink was.
     }
     if (key == VK_UP || key == VK_DOWN) {
-        const int line = layout_.GetRunAt(caret_).line + (key == VK_UP ? -1 : 1);
+        const int line = layout_.LineAt(caret_) + (key == VK_UP ? -1 : 1);
         const bool exists = line >= 0 && line < std::ssize(layout_.Lines());
         int position = exists ? layout_.PositionOnLine(line, desiredX_) : caret_;
         // The end of a wrapped line is also the start of the next, where the caret would seem not to have moved.
-        if (exists && layout_.GetRunAt(position).line > line)
-            position -= IS_LOW_SURROGATE(Text()[position - 1]) ? 2 : 1;
+        if (exists && layout_.LineAt(position) > line) position -= IS_LOW_SURROGATE(Text()[position - 1]) ? 2 : 1;
         MoveCaret(position, extend);
         return true;
     }
@@ -294,8 +293,8 @@ void RichTextEditor::Draw(GraphicsContext& context) {
         const RectF rect{left, line.top, right, line.bottom};
         context.FillRectWithBrush(rect.OffsetCopy(box_.left, box_.top + layout_.VerticalOffset()), colour);
     };
-    const int firstLine = layout_.GetRunAt(SelectionStart()).line;
-    const int lastLine = layout_.GetRunAt(SelectionEnd()).line;
+    const int firstLine = layout_.LineAt(SelectionStart());
+    const int lastLine = layout_.LineAt(SelectionEnd());
     for (int index = firstLine; HasSelection() && index <= lastLine; ++index) {
         const RichTextLine& line = layout_.Lines()[index];
         fill(SelectionColour, line, index == firstLine ? layout_.GetCaretPoint(SelectionStart()).x : line.x,
@@ -304,7 +303,7 @@ void RichTextEditor::Draw(GraphicsContext& context) {
     if (!active_ || !caretVisible_) return;
     const float halfWidth = CaretPixels / 2 / context.GetTransform().ScaleFactors().x;
     const float x = layout_.GetCaretPoint(caret_).x;
-    fill(colors::Black, layout_.Lines()[layout_.GetRunAt(caret_).line], x - halfWidth, x + halfWidth);
+    fill(colors::Black, layout_.Lines()[layout_.LineAt(caret_)], x - halfWidth, x + halfWidth);
 }
 
 }  // namespace vesk

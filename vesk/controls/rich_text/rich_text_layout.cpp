@@ -151,7 +151,10 @@ void RichTextLayout::AddLine(const Cell* first, const Cell* end, float boxWidth)
                       .ascent = first->ascent,
                       .firstRun = static_cast<int>(runs_.size())};
     float height = first->size.height;
-    runs_.push_back({first->format, first->position, first->position, 0, first->ascent, index});
+    // An empty text's one line has no run; every other line has at least one, the caret's line after a closing line
+    // feed included.
+    if (document_.Length() > 0)
+        runs_.push_back({first->format, first->position, first->position, 0, first->ascent, index});
     for (const Cell* cell = first; cell != end; ++cell) {
         if (cell->startsRun && cell != first) {
             runs_.push_back({cell->format, cell->position, cell->position, line.width, cell->ascent, index});
@@ -180,6 +183,10 @@ RectF RichTextLayout::GetTextBounds(const RectF& box) {
     return {box.left, box.top, box.right, std::max(box.bottom, box.top + lines_.back().bottom)};
 }
 
+int RichTextLayout::LineAt(int position) const {
+    return runs_.empty() ? 0 : GetRunAt(position).line;
+}
+
 const RichTextRun& RichTextLayout::GetRunAt(int position) const {
     return *std::prev(std::ranges::upper_bound(runs_, std::max(position, 0), {}, &RichTextRun::first));
 }
@@ -194,12 +201,14 @@ PointF RichTextLayout::GetCaretPoint(int position) const {
 }
 
 int RichTextLayout::HitTest(PointF point) const {
+    if (runs_.empty()) return 0;
     const auto line = std::ranges::upper_bound(lines_, point.y - verticalOffset_, {}, &RichTextLine::bottom);
     return PositionOnLine(static_cast<int>(std::min(line, lines_.end() - 1) - lines_.begin()), point.x);
 }
 
 int RichTextLayout::PositionOnLine(int lineIndex, float x) const {
     const RichTextLine& line = lines_[lineIndex];
+    if (line.lastRun < line.firstRun) return 0;
     const int end = runs_[line.lastRun].end;
     float remaining = x - line.x;
     int position = runs_[line.firstRun].first;

@@ -88,7 +88,10 @@ public:
     const std::vector<RichTextRun>& Runs() const { return runs_; }
     /// From the box's top to the text's top.
     float VerticalOffset() const { return verticalOffset_; }
+    /// The run holding a position; the text must not be empty, for an empty text has no run.
     const RichTextRun& GetRunAt(int position) const;
+    /// The line the caret stands on at a position.
+    int LineAt(int position) const;
     /// The foot of the caret, relative to the box.
     PointF GetCaretPoint(int position) const;
     /// The position nearest to a point relative to the box.
