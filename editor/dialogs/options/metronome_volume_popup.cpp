@@ -3,6 +3,7 @@
 #include "editor/dialogs/options/program_settings.h"
 #include "vesk/audioui/volume_slider.h"
 #include "vesk/window/dialog.h"
+#include "vesk/window/dialog_template.h"
 #include "vesk/window/message_loop.h"
 
 namespace varnelo {
@@ -38,7 +39,9 @@ private:
 
 bool RunMetronomeVolumePopup(HWND owner, const ItemRect& screenRect) {
     MetronomeVolumePopup popup(screenRect, owner);
-    if (!popup.CreateModelessPopup(owner)) return false;
+    if (!popup.CreateModelessFromTemplate(owner, DialogTemplate({.style = WS_POPUP | WS_BORDER | WS_CLIPCHILDREN}))) {
+        return false;
+    }
     ShowWindow(popup, SW_SHOW);
     RunDialogLoop(popup);
     return popup.Result() == IDOK;

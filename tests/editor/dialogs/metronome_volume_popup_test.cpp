@@ -34,9 +34,12 @@ protected:
         Timer timer;
         Timer stillOpen;
         timer.StartRepeating(50ms, [&] {
-            const NativeWindow popup = FindWindowW(L"LDropShadowDialog", nullptr);
+            const NativeWindow popup = OwnedPopup();
             if (ran || !popup.IsVisible()) return;
             ran = true;
+            const LONG_PTR style = GetWindowLongPtrW(popup, GWL_STYLE);
+            EXPECT_EQ(style & (WS_POPUP | WS_BORDER | WS_CLIPCHILDREN | WS_CAPTION),
+                      WS_POPUP | WS_BORDER | WS_CLIPCHILDREN);
             script(gui::FindChildByClass(popup, TRACKBAR_CLASSW));
             stillOpen.StartOnce(2s, [popup] {
                 ADD_FAILURE() << "the popup is still open";
@@ -47,6 +50,20 @@ protected:
                              owner.DluToPixelsY(MetronomeVolumePopupDlu.cy)};
         closedWithOk = RunMetronomeVolumePopup(owner.Handle(), place);
         return ran;
+    }
+
+    /// The window that the owner owns, or null.
+    HWND OwnedPopup() const {
+        std::pair<HWND, HWND> search{owner.Handle(), nullptr};
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND window, LPARAM data) {
+                auto& [ownerWindow, found] = *reinterpret_cast<std::pair<HWND, HWND>*>(data);
+                if (GetWindow(window, GW_OWNER) == ownerWindow) found = window;
+                return found ? FALSE : TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.second;
     }
 
     gui::TestWindow owner{400, 200};
