@@ -80,14 +80,14 @@ protected:
     RecordingTask task_;
 };
 
-TEST_F(CdAudio, EveryTrackIsRippedUpToItsLastSector) {
+TEST_F(CdAudio, EveryTrackIsRippedWhole) {
     // Shorter than the first block, exactly one, a later block's size, and lengths that end between blocks.
     uint32_t first = 0;
     for (uint8_t track = 0; track < drives_.Disc().audioTracks.size(); ++track) {
         const uint32_t sectors = drives_.Disc().audioTracks[track];
         const auto writer = std::make_shared<MemoryWriter>(44'100, 2);
         EXPECT_EQ(Rip(track, writer), TaskResult::Done) << int{track};
-        EXPECT_EQ(writer->samples.size(), size_t{sectors - 1} * FramesPerAudioSector * 2) << int{track};
+        EXPECT_EQ(writer->samples.size(), size_t{sectors} * FramesPerAudioSector * 2) << int{track};
         EXPECT_EQ(Mismatches(writer->samples, first), 0u) << int{track};
         first += sectors;
     }
@@ -232,9 +232,8 @@ TEST_F(CdAudio, ACdTrackFileLoadsItsTrackIntoAWavFile) {
     {
         const SoundStreamRef wav = OpenWavFile(output);
         ASSERT_TRUE(wav->IsGood());
-        // The five-sector track up to its last sector.
-        EXPECT_EQ(Mismatches(ReadFrames(wav, 4 * FramesPerAudioSector), 900, 32'767), 0u);
-        EXPECT_EQ(wav->GetLength(), 4 * FramesPerAudioSector);
+        EXPECT_EQ(Mismatches(ReadFrames(wav, 5 * FramesPerAudioSector), 900, 32'767), 0u);
+        EXPECT_EQ(wav->GetLength(), 5 * FramesPerAudioSector);
     }
     // A track that cannot be read leaves no file.
     EXPECT_EQ(LoadCdTrack(task_, L"C:\\Track01.cda", output), TaskResult::Failed);

@@ -233,8 +233,8 @@ TaskResult RipTrack(TaskContext& task, const CdTrackRequest& request) {
         }
         const TocEntry& entry = entries[request.trackIndex];
         job.firstSector = static_cast<uint32_t>(static_cast<int64_t>(entry.startSector) + request.startOffset);
-        // Reading stops before the track's last sector, the one that borders on the next track.
-        job.endSector = job.firstSector + entry.sectorCount - 1;
+        // The whole track, its last sector too: the next track starts right after it.
+        job.endSector = job.firstSector + entry.sectorCount;
     }
     job.driveIndex = request.driveIndex;
     job.name = Format(L"Track %d", request.trackIndex + 1);
