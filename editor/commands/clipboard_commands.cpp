@@ -231,15 +231,14 @@ Refusal RefuseEmptyClipboard(const CommandQuery&) {
 bool CanPaste(const CommandQuery& query) {
     // Read at one moment, with the clipboard held. While another program holds it, nothing counts as there.
     const Clipboard clipboard(query.frame, 1);
-    // Bars and staff data go only into a selected bar range; loose objects also into the bar of one selected object.
-    const std::optional<BarRange> bars = query.selection.Bars();
-    const bool single = query.selection.ObjectCount() == 1;
+    // The paste itself turns a lone selected object into the bar that holds it, so that bar counts as selected.
+    const std::optional<BarRange> bars = query.selection.BarsOrBarOfObject();
     const bool barsPaste = bars && clipboard.HasFormat(BarsClipboardFormat);
     const bool staffPaste =
         bars && TargetStaffIndex(query.score, *bars) >= 0 && clipboard.HasFormat(StaffClipboardFormat);
     // Strict formatting places the notes itself, so it takes no loose objects.
     if (IsAutoFormatActive(query.score)) return staffPaste || barsPaste;
-    return barsPaste || staffPaste || ((bars || single) && clipboard.HasFormat(SelectionClipboardFormat));
+    return barsPaste || staffPaste || (bars && clipboard.HasFormat(SelectionClipboardFormat));
 }
 
 constexpr CommandRow Rows[] = {

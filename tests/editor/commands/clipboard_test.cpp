@@ -177,8 +177,8 @@ TEST_F(Clipboard, ObjectsThatDoNotFitAreNotPastedAndTheUserIsToldWhy) {
     EXPECT_FALSE(host.playing);
 }
 
-// Paste is offered for what the clipboard holds and where it can go: bars and staff data into a bar range, loose
-// objects also beside one selected object; and under strict formatting no loose objects at all.
+// Paste is offered for what the clipboard holds and where it can go: into a bar range, or the bar of the one selected
+// object, which the paste makes the range; and under strict formatting no loose objects at all.
 TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
     const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
     enum class Picked { Nothing, Bar, OneNote, TwoNotes };
@@ -202,9 +202,9 @@ TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
         {SelectionClipboardFormat, Picked::Bar, true, false},
         {BarsClipboardFormat, Picked::Bar, false, true},
         {BarsClipboardFormat, Picked::Bar, true, true},
-        {BarsClipboardFormat, Picked::OneNote, false, false},
+        {BarsClipboardFormat, Picked::OneNote, false, true},
         {BarsClipboardFormat, Picked::Nothing, false, false},
-        {StaffClipboardFormat, Picked::OneNote, false, false},
+        {StaffClipboardFormat, Picked::OneNote, false, true},
         {BarsClipboardFormat, Picked::TwoNotes, false, false},
         {StaffClipboardFormat, Picked::Bar, true, true},
         {StaffClipboardFormat, Picked::Nothing, false, false},
