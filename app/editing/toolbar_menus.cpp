@@ -5,6 +5,7 @@
 #include "app/frame/notices.h"
 #include "app/tables/shortcut_table.h"
 #include "app/tables/submenu_tables.h"
+#include "app/tables/toolbar_table.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
 
@@ -191,10 +192,11 @@ void AddToolbarMenus(MainScoreWindow& window, Notices& notices, const ToolSelect
     commands.Add(Command::StrictModeMenu, [&] { ShowAutoFormatMenu(window, notices); });
     commands.Add(Command::CloudMenu, [&] { window.ShowMenu(MenuOf(submenu::Cloud)); });
     // The buttons of a tab are brought up to date when it comes to the front, as they are after any command.
-    commands.Add(
-        {Command::ScoreToolbarTab, Command::EditToolbarTab, Command::NotationToolbarTab, Command::DrumsToolbarTab,
-         Command::GuitarToolbarTab, Command::HelpToolbarTab, Command::SuiteToolbarTab},
-        [] {});
+    commands.Add({Command::ScoreToolbarTab, Command::EditToolbarTab, Command::NotationToolbarTab,
+                  Command::HelpToolbarTab, Command::SuiteToolbarTab},
+                 [] {});
+    commands.Add(Command::DrumsToolbarTab, [&] { ApplyDrumTabVariant(window.Toolbar()); });
+    commands.Add(Command::GuitarToolbarTab, [&] { ApplyGuitarTabVariant(window.Toolbar()); });
 }
 
 }  // namespace varnelo

@@ -121,20 +121,28 @@ bool ForwardToRunningInstance(const StringList& arguments) {
     return NativeWindow(running).Send(WM_COPYDATA, 0, &data) != 0;
 }
 
-void CloseRunningInstances() {
+bool CloseRunningInstances() {
     constexpr int Rounds = 18;
     constexpr DWORD RoundTime = 300;
     constexpr DWORD TimeToExit = 500;
-    int round = 0;
-    for (; round < Rounds; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         HWND running = FindWindowW(InstanceClass, ProductName);
         if (!running) running = FindWindowW(InstanceChainClass, ProductName);
-        if (!running) break;
+        if (!running) {
+            if (round == 0) return true;
+            break;
+        }
+        // The instance window names its main window in its user data; the close goes to both.
+        if (const auto mainWindow = reinterpret_cast<HWND>(GetWindowLongPtrW(running, GWLP_USERDATA))) {
+            PostMessageW(mainWindow, CloseFrameMessage, 0, 0);
+            PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        }
         PostMessageW(running, CloseFrameMessage, 0, 0);
         PostMessageW(running, WM_CLOSE, 0, 0);
         Sleep(RoundTime);
     }
-    if (round > 0) Sleep(TimeToExit);
+    Sleep(TimeToExit);
+    return true;
 }
 
 InstanceWindow::InstanceWindow(HWND mainWindow, Receiver receiver)
@@ -148,11 +156,10 @@ InstanceWindow::InstanceWindow(HWND mainWindow, Receiver receiver)
     if (const auto changeFilter = user.Find<BOOL WINAPI(UINT, DWORD)>("ChangeWindowMessageFilter")) {
         changeFilter(WM_COPYDATA, Admit);
     }
+    SetWindowLongPtrW(window_.Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainWindow_));
 }
 
-std::optional<LRESULT> InstanceWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == CloseFrameMessage) return PostMessageW(mainWindow_, message, wParam, lParam);
-    if (message == WM_CLOSE) return 0;
+std::optional<LRESULT> InstanceWindow::OnMessage(UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_COPYDATA) return std::nullopt;
     // Once the main window has gone nothing would open them: refused, the later start runs by itself.
     if (mainWindow_ && !IsWindow(mainWindow_)) return 0;

@@ -36,8 +36,9 @@ bool DispatchBrowserReturn(const StringList& arguments);
 /// False when no other copy is running.
 bool ForwardToRunningInstance(const StringList& arguments);
 
-/// Asks every running copy to close, as before an installation, and waits some seconds for that.
-void CloseRunningInstances();
+/// Asks every running copy and its main window to close, as before an installation, and waits some seconds for
+/// that. Always true.
+bool CloseRunningInstances();
 
 /// The hidden window by which later starts find this copy.
 class InstanceWindow {

@@ -200,7 +200,6 @@ constexpr ButtonChoice ButtonChoices[] = {
     {Feature::SaveButton, SaveButton, Save},
     {Feature::SaveButton, SaveButton, Export},
     {Feature::OpenButtonWithRecent, OpenButton, Open},
-    {Feature::FretboardStringsButton, FretboardButton, FretboardTool},
 };
 
 /// Always hidden: the split button 1350 stands for the separate auto-format buttons, 2057 for the drum kit's plain
@@ -236,9 +235,25 @@ void CreateMainToolbar(Window& owner, TabbedToolbar& toolbar) {
     for (const ButtonChoice& choice : ButtonChoices) {
         toolbar.SetButtonHidden(IsFeatureOn(choice.feature) ? choice.whenOff : choice.whenOn, true);
     }
+    // The alternatives start hidden; choosing their tab swaps them in where this user has them.
+    toolbar.SetButtonHidden(NewDrumScoreMenu, true);
+    toolbar.SetButtonHidden(FretboardButton, true);
+}
+
+void ApplyDrumTabVariant(TabbedToolbar& toolbar) {
     // The drop-down offers the snare-drum score beside the drum kit's, and only where that score exists.
-    const bool offersSnare = IsFeatureOn(Feature::Tmpltsnare) && IsFeatureOn(Feature::Menusnare);
-    toolbar.SetButtonHidden(offersSnare ? NewDrumScore : NewDrumScoreMenu, true);
+    if (!IsFeatureOn(Feature::Tmpltsnare) || !IsFeatureOn(Feature::Menusnare)) return;
+    toolbar.SetButtonHidden(NewDrumScore, true);
+    toolbar.SetButtonHidden(NewDrumScoreMenu, false);
+}
+
+void ApplyGuitarTabVariant(TabbedToolbar& toolbar) {
+    if (IsFeatureOn(Feature::FretboardStringsButton)) {
+        toolbar.SetButtonHidden(FretboardTool, true);
+        toolbar.SetButtonHidden(FretboardButton, false);
+    } else {
+        toolbar.SetButtonHidden(FretboardButton, true);
+    }
 }
 
 std::span<const CaptionButton> CaptionButtons() {

@@ -74,11 +74,18 @@ TEST_P(MainToolbar, HasItsButtonsInTheirKindsAndSwapsThoseOfTheVariants) {
         EXPECT_EQ(Button(Tab(menu.tab), menu.button).style, menu.style) << static_cast<int>(menu.button);
     }
 
-    // The drum tab offers the snare-drum score through a menu where there is one, the guitar tab the string count.
+    // The drum tab offers the snare-drum score through a menu where there is one, the guitar tab the string count:
+    // the plain buttons show until the tab is chosen.
     const ToolbarTab& drums = Tab(DrumsToolbarTab);
+    const ToolbarTab& guitar = Tab(GuitarToolbarTab);
+    EXPECT_FALSE(Button(drums, NewDrumScore).hidden);
+    EXPECT_TRUE(Button(drums, NewDrumScoreMenu).hidden);
+    EXPECT_FALSE(Button(guitar, FretboardTool).hidden);
+    EXPECT_TRUE(Button(guitar, FretboardButton).hidden);
+    window->Run(DrumsToolbarTab);
+    window->Run(GuitarToolbarTab);
     EXPECT_EQ(Button(drums, NewDrumScore).hidden, on);
     EXPECT_EQ(Button(drums, NewDrumScoreMenu).hidden, !on);
-    const ToolbarTab& guitar = Tab(GuitarToolbarTab);
     EXPECT_EQ(Button(guitar, FretboardTool).hidden, on);
     EXPECT_EQ(Button(guitar, FretboardButton).hidden, !on);
 }

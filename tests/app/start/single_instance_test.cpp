@@ -2,6 +2,12 @@
 
 #include "app/start/single_instance.h"
 
+#include <atomic>
+#include <thread>
+
+#include "app/frame/app_frame_window.h"
+#include "vesk/core/notify_window.h"
+
 namespace varnelo {
 namespace {
 
@@ -60,6 +66,39 @@ TEST(InstanceWindow, RefusesArgumentsOnceTheMainWindowHasGone) {
     EXPECT_FALSE(ForwardToRunningInstance({Program, L"C:\\a.vnl"}));
     PumpMessages();
     EXPECT_FALSE(received);
+}
+
+TEST(InstanceWindow, ClosingEveryCopyAsksItsMainWindowAndEndsWhenTheInstanceWindowHasGone) {
+    EXPECT_TRUE(CloseRunningInstances());  // No copy runs: at once.
+
+    std::vector<UINT> mainMessages;
+    vesk::HiddenWindow mainWindow(L"VarneloTestMain", L"", vesk::HiddenWindow::Kind::TopLevel,
+                                  [&](UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+                                      if (message == CloseFrameMessage) {
+                                          EXPECT_EQ(lParam, 0);
+                                      }
+                                      if (message == CloseFrameMessage || message == WM_CLOSE) {
+                                          mainMessages.push_back(message);
+                                          return 0;
+                                      }
+                                      return std::nullopt;
+                                  });
+    const InstanceWindow instance(mainWindow.Handle(), [](const StringList&) {});
+    std::atomic<bool> done = false;
+    bool closed = false;
+    std::thread closer([&] {
+        closed = CloseRunningInstances();
+        done = true;
+    });
+    while (!done) {
+        PumpMessages();
+        Sleep(10);
+    }
+    closer.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(mainMessages, (std::vector<UINT>{CloseFrameMessage, WM_CLOSE}));
+    // The close left to the system took the instance window away, so later starts run by themselves.
+    EXPECT_FALSE(ForwardToRunningInstance({Program}));
 }
 
 }  // namespace
