@@ -97,7 +97,7 @@ TEST(AviWriter, KeepsWhatFollowsTheHeaderOfAFormatAndFinishesOnce) {
     EXPECT_EQ(std::string(bytes.begin() + strf + 53, bytes.begin() + strf + 57), "JUNK");
 }
 
-TEST(AviWriter, CutsMp3IntoWholeBlocksAndLeavesOutTheLastPartOfOne) {
+TEST(AviWriter, CutsMp3IntoBlocksAndWritesTheLastPartOfOne) {
     TempFolder folder;
     OutputFileStream file;
     ASSERT_TRUE(file.Create(folder.Path(L"mp3.avi")));
@@ -116,7 +116,7 @@ TEST(AviWriter, CutsMp3IntoWholeBlocksAndLeavesOutTheLastPartOfOne) {
             audio.push_back(size);
         }
     }
-    EXPECT_EQ(audio, (std::vector<uint32_t>{417, 417}));  // The 66 bytes left over are not a block.
+    EXPECT_EQ(audio, (std::vector<uint32_t>{417, 417, 66}));
 }
 
 TEST(AviWriter, DescribesMp3ByItsRateAndBlockSize) {

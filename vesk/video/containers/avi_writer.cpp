@@ -291,9 +291,11 @@ bool AviWriter::Finish() {
         (void)file_.Close();
         return false;
     }
-    // A last, shorter block of audio is not written: every sound chunk holds exactly the block size that the stream
-    // header gives as its sample size.
-    pendingAudio_.clear();
+    // The last, shorter block of audio.
+    if (!pendingAudio_.empty()) {
+        (void)WriteChunk(true, pendingAudio_, true);
+        pendingAudio_.clear();
+    }
     (void)FlushStandardIndexes();
     if (legacyIndex_) {
         (void)WriteLegacyIndex();
