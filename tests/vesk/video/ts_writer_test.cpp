@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/video/container_reading.h"
 #include "vesk/core/file.h"
@@ -96,13 +98,24 @@ TEST(TsPacket, AProgramMapOfManyStreamsListsWhatFitsWithItsCrc) {
     EXPECT_EQ((bytes[18] & 0x1F) << 8 | bytes[19], 0x1011 + 39);
 }
 
-TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
+// A transport stream begun in a folder of its own, where its clip information is written beside it.
+struct BegunTsFile {
     TempFolder folder;
-    const WideString path = folder.Path(L"film.m2ts");
+    WideString path = folder.Path(L"film.m2ts");
     OutputFileStream file;
-    ASSERT_TRUE(file.Create(path));
-    TsWriter writer(file, path, 25, true);
-    ASSERT_TRUE(writer.Begin());
+    std::optional<TsWriter> writer;
+
+    explicit BegunTsFile(double frameRate = 25, bool wideScreen = true, int64_t startMs = 0) {
+        if (file.Create(path)) writer.emplace(file, path, frameRate, wideScreen, startMs);
+        if (writer && !writer->Begin()) writer.reset();
+    }
+};
+
+TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
+    BegunTsFile film;
+    ASSERT_TRUE(film.writer);
+    TsWriter& writer = *film.writer;
+    const WideString& path = film.path;
     ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
     // Audio ahead of the video waits, and is written at the end rather than lost.
     ASSERT_TRUE(writer.WritePacket({0, 0, {1, 48000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
@@ -118,18 +131,16 @@ TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
         audioPackets += ((bytes[at + 5] & 0x1F) << 8 | bytes[at + 6]) == 0x1100 ? 1 : 0;
     }
     EXPECT_EQ(audioPackets, 2 * 16u);  // Each PES of 2884 + 14 bytes takes 16 packets.
-    const ByteBuffer clip = ReadWholeFile(folder.Path(L"film.clpi")).value();
+    const ByteBuffer clip = ReadWholeFile(film.folder.Path(L"film.clpi")).value();
     EXPECT_EQ(std::string(clip.begin(), clip.begin() + 8), "HDMV0100");
     EXPECT_EQ(clip.size(), 308u + 24 + 8 + 4 + 4);  // One key frame: one coarse and one fine entry.
 }
 
 TEST(TsWriter, AVideoPacketReleasesEveryWaitingAudioPacketDueBeforeIt) {
-    TempFolder folder;
-    const WideString path = folder.Path(L"film.m2ts");
-    OutputFileStream file;
-    ASSERT_TRUE(file.Create(path));
-    TsWriter writer(file, path, 25, true);
-    ASSERT_TRUE(writer.Begin());
+    BegunTsFile film;
+    ASSERT_TRUE(film.writer);
+    TsWriter& writer = *film.writer;
+    const WideString& path = film.path;
     ASSERT_TRUE(writer.WritePacket({0, 0, {1, 1000}, true, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
     // Queued out of time order: the later one first.
     ASSERT_TRUE(writer.WritePacket({20, 20, {1, 1000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
@@ -162,19 +173,17 @@ TEST(TsWriter, DescribesItsKeyFramesRateAndStartInTheClipInformation) {
         {30000.0 / 1001, 2, 2000, 0x44, 1, 1},
     };
     for (const auto& test : cases) {
-        TempFolder folder;
-        const WideString path = folder.Path(L"film.m2ts");
-        OutputFileStream file;
-        ASSERT_TRUE(file.Create(path));
-        TsWriter writer(file, path, test.frameRate, false, test.startMs);
-        ASSERT_TRUE(writer.Begin());
+        BegunTsFile film(test.frameRate, false, test.startMs);
+        ASSERT_TRUE(film.writer);
+        TsWriter& writer = *film.writer;
+        const WideString& path = film.path;
         for (int i = 0; i < 4; ++i) {
             const bool key = i < test.keyFrames;
             ASSERT_TRUE(
                 writer.WritePacket({i * 3600, i * 3600, {1, 90000}, key, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
         }
         ASSERT_TRUE(writer.Finish());
-        const ByteBuffer clip = ReadWholeFile(folder.Path(L"film.clpi")).value();
+        const ByteBuffer clip = ReadWholeFile(film.folder.Path(L"film.clpi")).value();
         const uint32_t marks = 332 + 4 * (test.fine + 2 * test.coarse);
         EXPECT_EQ(ReadBe32(clip, 20), marks) << test.frameRate;
         ASSERT_EQ(clip.size(), marks + 4);
@@ -191,12 +200,10 @@ TEST(TsWriter, DescribesItsKeyFramesRateAndStartInTheClipInformation) {
 }
 
 TEST(TsWriter, PadsToWholeAlignedUnitsWithNullPackets) {
-    TempFolder folder;
-    const WideString path = folder.Path(L"film.m2ts");
-    OutputFileStream file;
-    ASSERT_TRUE(file.Create(path));
-    TsWriter writer(file, path, 25, true);
-    ASSERT_TRUE(writer.Begin());
+    BegunTsFile film;
+    ASSERT_TRUE(film.writer);
+    TsWriter& writer = *film.writer;
+    const WideString& path = film.path;
     // Three tables, a clock reference and a PES of 96 packets (14 bytes of header): 100 source packets.
     ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(96 * 184 - 14, 1)}, TsWriter::VideoStream));
     EXPECT_EQ(writer.SourcePackets(), 100);
