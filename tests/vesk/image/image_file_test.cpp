@@ -309,7 +309,7 @@ TEST_F(ImageFile, AnAnimationHasFramesButOnePicture) {
     EXPECT_EQ(std::tuple(gif.resolutionX, gif.resolutionY, gif.aspectX, gif.aspectY), std::tuple(0, 0, 1, 1));
 }
 
-TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
+TEST_F(ImageFile, CompressedSvgIsUnpackedAndAFrameMustFit) {
     RegisterImageDecoder(ImageType::Svg, [](TaskContext& decoding, DecodeRequest& request) {
         decoding.SetProgress(0.5);
         const bool made = request.target.Create({Bgra32, static_cast<int>(request.source.Size()), request.dotsPerInch});
@@ -341,13 +341,38 @@ TEST_F(ImageFile, CompressedSvgIsUnpackedWithinALimit) {
     EXPECT_NEAR(framing.progress[0], 0.018, 1e-9);
     EXPECT_NEAR(framing.progress[1], 0.018 + 0.5 * (0.18 - 0.018), 1e-9);
 
-    EXPECT_FALSE(LoadImageFileQuiet(folder.Write(L"cut.svgz", ByteSpan(hundredLetters).first(20))).IsValid());
-    // The hundred letters fit only where twenty times their size is below what is free, unpacked or plain.
+    // Members one after another unpack to one document, and bytes after the last member are passed over; a member
+    // cut short, or a damaged one after the first, fails the load without a message of its own.
+    const ByteBuffer twoMembers = {0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xFF, 0x4B, 0x4C,
+                                   0x24, 0x1F, 0x00, 0x00, 0x29, 0xBD, 0x98, 0x1F, 0x3C, 0x00, 0x00, 0x00,
+                                   0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xFF, 0x4B, 0x4A,
+                                   0x22, 0x0E, 0x00, 0x00, 0x5A, 0x40, 0x1B, 0x73, 0x28, 0x00, 0x00, 0x00};
+    ByteBuffer trailing = hundredLetters;
+    trailing.insert(trailing.end(), {0x00, 0x00, 'x', 'y'});
+    ByteBuffer damagedSecond = hundredLetters;
+    damagedSecond.insert(damagedSecond.end(), {0x1F, 0x8B, 0x08, 0x00, 0x17});
+    for (const auto& [bytes, width] : {std::pair{twoMembers, 100},
+                                       {trailing, 100},
+                                       {damagedSecond, 0},
+                                       {ByteBuffer(hundredLetters.begin(), hundredLetters.begin() + 20), 0}}) {
+        RecordingTask loading;
+        ImageFileRequest request{folder.Write(L"m.svgz", bytes)};
+        EXPECT_EQ(OpenImageFile(loading, request), width ? TaskResult::Done : TaskResult::Failed) << width;
+        EXPECT_EQ(request.image.Info().width, width);
+        EXPECT_EQ(loading.errors, StringList{});
+    }
+    // Only a frame is held to what fits: twenty times its size below what is free, unpacked or plain, and a document
+    // that does not fit fails silently. A whole load reads it whatever its size.
     const WideString plainPath = folder.Write(L"plain.svg", ByteBuffer(100, 'a'));
     for (const auto& [available, fits] : {std::pair{size_t{1900}, false}, {2000, false}, {2001, true}}) {
         const ScopedAvailableMemory memory({available});
-        EXPECT_EQ(LoadImageFileQuiet(path).IsValid(), fits) << available;
-        EXPECT_EQ(LoadImageFileQuiet(plainPath).IsValid(), fits) << available;
+        for (const WideString& file : {path, plainPath}) {
+            RecordingTask framing;
+            PictureFrameRequest frame{file};
+            EXPECT_EQ(LoadImageFrame(framing, frame), fits ? TaskResult::Done : TaskResult::Failed) << available;
+            EXPECT_EQ(framing.errors, StringList{});
+            EXPECT_TRUE(LoadImageFileQuiet(file).IsValid()) << available;
+        }
     }
 }
 

@@ -35,12 +35,12 @@ uint64_t MaxSvgSize() {
     return room == 0 ? 0 : (room - 1) / 20;
 }
 
-/// As DecodeImage, once the file is open: a compressed SVG file is first unpacked on the first tenth of the task, and
-/// a document that would not fit in memory is refused. Opening the file counts as a tenth of its own, and decoding
-/// takes what remains of the task.
-TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request) {
+/// As DecodeImage, once the file is open: a compressed SVG file is first unpacked on the first tenth of the task.
+/// Opening the file counts as a tenth of its own, and decoding takes what remains of the task. When `sizeChecked`, a
+/// document whose twentyfold would not fit in memory is refused before it is parsed. An unpacking or size failure
+/// ends the load without a message of its own; the caller says what could not be loaded.
+TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request, bool sizeChecked) {
     constexpr double stepShare = 0.1;
-    constexpr std::wstring_view unreadable = L"De afbeelding kon niet worden geladen.";
     const auto decode = [&](double done, DecodeRequest& decoding) {
         const double opened = done + stepShare;
         task.SetProgress(opened);
@@ -49,12 +49,13 @@ TaskResult DecodeFile(TaskContext& task, ImageType type, DecodeRequest& request)
     };
     if (type != ImageType::Svg) return decode(0, request);
     if (!IsGzip(request.source)) {
-        return request.source.Size() <= MaxSvgSize() ? decode(0, request) : Refuse(task, unreadable);
+        return !sizeChecked || request.source.Size() <= MaxSvgSize() ? decode(0, request) : TaskResult::Failed;
     }
+    // The document is unpacked in memory: at most what is free, which it could not outgrow anyway.
     MemorySink unpacked;
     ForwardingTaskContext unpacking(task, 0, stepShare, 1);
-    TaskResult result = Gunzip(unpacking, request.source, unpacked, MaxSvgSize());
-    if (result != TaskResult::Done) return result == TaskResult::Failed ? Refuse(task, unreadable) : result;
+    TaskResult result = Gunzip(unpacking, request.source, unpacked, sizeChecked ? MaxSvgSize() : AvailableMemory());
+    if (result != TaskResult::Done) return result;
     MemoryReader document(unpacked.Bytes());
     DecodeRequest documentRequest{document, request.target, request.path, request.dotsPerInch};
     result = decode(stepShare, documentRequest);
@@ -90,7 +91,7 @@ TaskResult ReadImageFrame(TaskContext& task, PictureFrameRequest& request) {
         return Deliver(DecodeTiffPage(opening, reading, decoding, request.frameNumber, request.frameCount), decoding,
                        request);
     }
-    TaskResult result = DecodeFile(opening, *type, decoding);
+    TaskResult result = DecodeFile(opening, *type, decoding, true);
     if (result == TaskResult::Done) {
         request.frameCount = 1;
         if (request.frameNumber != 1) result = TaskResult::Failed;
@@ -151,7 +152,7 @@ TaskResult OpenImageFile(TaskContext& task, ImageFileRequest& request) {
     if (task.IsCancelled()) return TaskResult::Cancelled;
 
     DecodeRequest decoding{file, request.image, request.path};
-    return Deliver(DecodeFile(task, *type, decoding), decoding, request);
+    return Deliver(DecodeFile(task, *type, decoding, false), decoding, request);
 }
 
 TaskResult LoadImageFrame(TaskContext& task, PictureFrameRequest& request) {
