@@ -139,6 +139,16 @@ std::vector<Sample> Samples() {
         {"large map", Tga, Hex("000101 0000 0002 18 00000000 0100 0100 08 00") + ByteString(1537, '\xFF'), {W}},
         {"index before the map", Tga, Hex("000101 0500 0100 18 00000000 0100 0100 08 00 0000FF 04")},
         {"four alpha bits", Tga, Hex("000002 0000000000 00000000 0100 0100 20 04 00000000")},
+        {"bottom left",
+         Tga,
+         Hex("000002 0000000000 00000000 0200 0200 18 00 0000FF 00FF00 FF0000 FFFFFF"),
+         {B, W, R, G}},
+        // Bit 15 of a 16-bit value is not alpha.
+        {"16-bit", Tga, Hex("000002 0000000000 00000000 0200 0100 10 20 FF7F 0080"), {W, K}},
+        {"no alpha bits", Tga, Hex("000002 0000000000 00000000 0100 0100 20 20 0000FF 00"), {R}},
+        {"mapped 16-bit indices", Tga, Hex("000101 0000 0100 18 00000000 0100 0100 10 00 0000FF 0000")},
+        {"mapped without a map", Tga, Hex("000001 0000000000 00000000 0100 0100 08 00 00")},
+        {"index past the map", Tga, Hex("000101 0000 0100 18 00000000 0200 0100 08 00 0000FF 0001")},
 
         {"long plane line", Pcx, PcxFile(1, 3, 60, "C0FF FCA0"), {W, K, W}},
         {"run past the end", Pcx, PcxFile(1, 3, 2, "C3A0")},
@@ -362,6 +372,8 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
         EXPECT_EQ(EncodeImage(task, Tga, {image, sink}), TaskResult::Done);
         return sink.Take();
     };
+    // The passes take thirds of 0.333 each.
+    constexpr double third = 0.333;
     // Greyscale runs of three: the packets take two bytes for every three pixels.
     RasterImage stripes(Bgr24, 300, 100);
     for (int y = 0; y < stripes.Height(); ++y) {
@@ -370,10 +382,10 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     RecordingTask packed;
     const size_t packets = encode(stripes, packed).size() - 18;
     std::vector<double> written;
-    std::ranges::copy_if(packed.progress, std::back_inserter(written), [](double p) { return p > 1.0 / 3 + 1e-9; });
+    std::ranges::copy_if(packed.progress, std::back_inserter(written), [](double p) { return p > third + 1e-9; });
     ASSERT_EQ(written.size(), (packets + 8191) / 8192);
-    EXPECT_NEAR(written.front(), 2.0 / 3 + 8192.0 / static_cast<double>(packets) / 3, 1e-9);
-    EXPECT_NEAR(written.back(), 1.0, 1e-9);
+    EXPECT_NEAR(written.front(), 2 * third + 8192.0 / static_cast<double>(packets) * third, 1e-9);
+    EXPECT_NEAR(written.back(), 3 * third, 1e-9);
 
     // Packets that would not be smaller give way to plain pixels, gathered in the second third and written in
     // pieces in the last.
@@ -381,15 +393,16 @@ TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     const ByteBuffer file = encode(PatternImage(Bgr24, 100, 30), plain);
     EXPECT_EQ(file[2], 2);
     EXPECT_TRUE(std::ranges::is_sorted(plain.progress));
-    EXPECT_NEAR(plain.progress.back(), 1.0, 1e-9);
-    const auto firstPlain = std::ranges::find_if(plain.progress, [](double p) { return p > 1.0 / 3 + 1e-9; });
+    EXPECT_NEAR(plain.progress.back(), 3 * third, 1e-9);
+    const auto firstPlain = std::ranges::find_if(plain.progress, [](double p) { return p > third + 1e-9; });
     ASSERT_NE(firstPlain, plain.progress.end());
-    EXPECT_NEAR(*firstPlain, 1.0 / 3 + 1.0 / 3 / 30, 1e-9);
+    EXPECT_NEAR(*firstPlain, third + third / 30, 1e-9);
     std::vector<double> plainPieces;
-    std::ranges::copy_if(plain.progress, std::back_inserter(plainPieces), [](double p) { return p > 2.0 / 3 + 1e-9; });
+    std::ranges::copy_if(plain.progress, std::back_inserter(plainPieces),
+                         [](double p) { return p > 2 * third + 1e-9; });
     // 9,000 bytes of values: a piece of 8,192 and the rest.
     ASSERT_EQ(plainPieces.size(), 2u);
-    EXPECT_NEAR(plainPieces.front(), 2.0 / 3 + 8192.0 / 9000 / 3, 1e-9);
+    EXPECT_NEAR(plainPieces.front(), 2 * third + 8192.0 / 9000 * third, 1e-9);
 
     // A bitmap's rows take the last four fifths, after the change of depth, each reported once written.
     RecordingTask bitmap;
@@ -508,9 +521,12 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
     // packets grow too large the plain values take the second third, reported after each row; writing takes the last.
     RasterImage flat(Bgr24, 4, 3);
     flat.FillColour({200, 10, 10});
+    constexpr double third = 0.333;
     for (const auto& [image, expected, type] :
-         {std::tuple{flat, std::vector{0.0, 1.0 / 9, 2.0 / 9, 1.0}, 9},
-          {PatternImage(Bgr24, 2, 3), {0.0, 1.0 / 9, 4.0 / 9, 5.0 / 9, 6.0 / 9, 1.0}, 2}}) {
+         {std::tuple{flat, std::vector{0.0, third / 3, 2 * third / 3, 3 * third}, 9},
+          {PatternImage(Bgr24, 2, 3),
+           {0.0, third / 3, third + third / 3, third + 2 * third / 3, 2 * third, 3 * third},
+           2}}) {
         RecordingTask targa;
         MemorySink targaSink;
         ASSERT_EQ(EncodeImage(targa, Tga, {image, targaSink}), TaskResult::Done);

@@ -82,6 +82,8 @@ bool ExpandRow(ByteSpan bytes, const TgaHeader& header, std::span<const Color> p
         if (header.Kind() == TgaKind::Greyscale) {
             pixels[x] = header.depth == 8 ? Grey(bytes[x]) : Grey(bytes[2 * x], bytes[2 * x + 1]);
         } else if (const size_t entry = size_t{bytes[x]} - header.mapFirst; entry < palette.size()) {
+            // The map's first index is the number of its first stored entry, so a pixel value selects the entry that
+            // many places further on; values below the first index, or past the last stored entry, name no colour.
             pixels[x] = palette[entry];
         } else {
             return false;
@@ -210,9 +212,10 @@ TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request) {
     if (std::max(image.Width(), image.Height()) > UINT16_MAX) return TaskResult::Failed;
     // The analysis neither reports nor stops; the run-length pass takes the first third, plain values that replace
     // its packets the second, and writing the chosen data the last.
-    ForwardingTaskContext packing(task, 0, 1.0 / 3);
-    ForwardingTaskContext packingPlain(task, 1.0 / 3, 1.0 / 3);
-    ForwardingTaskContext writing(task, 2.0 / 3, 1.0 / 3);
+    constexpr double third = 0.333;
+    ForwardingTaskContext packing(task, 0, third);
+    ForwardingTaskContext packingPlain(task, third, third);
+    ForwardingTaskContext writing(task, 2 * third, third);
 
     TgaPixelCoder coder;
     std::ignore = VisitRows(
