@@ -152,6 +152,7 @@ std::vector<Sample> Samples() {
 
         {"long plane line", Pcx, PcxFile(1, 3, 60, "C0FF FCA0"), {W, K, W}},
         {"run past the end", Pcx, PcxFile(1, 3, 2, "C3A0")},
+        {"data ends before a control byte", Pcx, PcxFile(1, 3, 2, "C1A0")},
         {"no palette marker", Pcx, PcxFile(8, 1, 2, "0000 0B")},
         {"version 5", Pcx, PcxFile(1, 1, 2, "8000"), {W}},
         {"version 1", Pcx, PcxFile(1, 1, 2, "8000").replace(1, 1, 1, '\x01')},

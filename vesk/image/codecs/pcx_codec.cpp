@@ -53,6 +53,7 @@ std::optional<PcxHeader> ReadHeader(ByteSource& source) {
     return sound ? std::optional(header) : std::nullopt;
 }
 
+/// Nothing when the data ends where a byte is due: a file cut short is refused, not filled out with made-up pixels.
 std::optional<ByteRun> ReadRun(ByteSource& source) {
     const std::optional<uint8_t> code = source.ReadByte();
     return code >= RunFlags ? ByteRun::Repeat(*code - RunFlags, source.ReadByte()) : ByteRun::Repeat(1, code);
@@ -78,12 +79,17 @@ void WriteHeader(ByteSink& sink, const ImageInfo& info) {
     const auto writeWords = [&](auto... words) {
         (sink.WriteLittleEndian<uint16_t>(static_cast<uint16_t>(words)), ...);
     };
-    const auto dpi = [](double resolution) { return std::clamp<double>(resolution * MetresPerInch, 0, UINT16_MAX); };
+    // Pixels per metre to whole dots per inch. Pixels that are not square keep their shape: the horizontal figure is
+    // the vertical one divided by the aspect ratio.
+    const auto dpi = [](double dots) { return std::clamp<double>(dots, 0, UINT16_MAX); };
+    const double dotsY = info.resolutionY * MetresPerInch;
+    const double aspect = info.aspectX > 0 && info.aspectY > 0 ? double(info.aspectX) / info.aspectY : 0;
+    const double dotsX = aspect > 0 ? dotsY / aspect : info.resolutionX * MetresPerInch;
     constexpr uint8_t runLengthCoded = 1;
     constexpr uint8_t bitsPerPlane = 8;
     constexpr uint16_t colourPicture = 1;
     sink.Write(std::array{Manufacturer, LatestVersion, runLengthCoded, bitsPerPlane});
-    writeWords(0, 0, info.width - 1, info.height - 1, dpi(info.ShapedResolutionX()), dpi(info.resolutionY));
+    writeWords(0, 0, info.width - 1, info.height - 1, dpi(dotsX), dpi(dotsY));
     sink.Write(ByteBuffer(HeaderPaletteSize));
     sink.WriteByte(std::size(PlaneChannels));
     writeWords(info.width + info.width % 2, colourPicture);
@@ -115,21 +121,23 @@ TaskResult DecodePcx(TaskContext& task, DecodeRequest& request) {
 
     RunLengthReader reader(request.source, header->coded, ReadRun);
     ByteBuffer line(header->bytesPerLine);
+    int rowsLeft = header->height;
     const TaskResult result = DecodeRows(
         task, request.target, RowOrder::TopDown,
         [&](std::span<Color> pixels) {
             for (const auto channel : std::span(PlaneChannels, header->planes)) {
                 if (!reader.ReadRow(line)) return false;
-                if (header->bits == 1) return ExpandIndices(line, 1, BlackThenWhite, pixels);
+                if (header->bits == 1 && !ExpandIndices(line, 1, BlackThenWhite, pixels)) return false;
+                if (header->bits == 1) break;
                 for (size_t x = 0; x < pixels.size(); ++x) pixels[x].*channel = line[x];
             }
-            return true;
+            // A run that would go on past the picture's last byte means the data does not describe this picture.
+            return --rowsLeft > 0 || !reader.IsInsideRun();
         },
         RowProgress::Growth);
     if (result != TaskResult::Done) return result;
     const bool indexed = header->bits == 8 && header->planes == 1;
-    const bool complete = !reader.IsInsideRun() && (!indexed || ApplyPalette(request.source, request.target));
-    return complete ? TaskResult::Done : TaskResult::Failed;
+    return !indexed || ApplyPalette(request.source, request.target) ? TaskResult::Done : TaskResult::Failed;
 }
 
 TaskResult EncodePcx(TaskContext& task, const EncodeRequest& request) {
