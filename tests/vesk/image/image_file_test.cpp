@@ -136,8 +136,11 @@ TEST_F(ImageFile, AnExportIsWrittenToAnUnsharedFileOfItsOwnType) {
     EXPECT_FALSE(
         CreateFileRetrying(folder.Path(names[0]), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0));
     ASSERT_EQ(session.WriteFrame(task, PatternImage(Bgr24, 3, 2)), TaskResult::Done);
+    // A second picture has no place in the file, and the first stays.
+    EXPECT_EQ(session.WriteFrame(task, PatternImage(Bgr24, 5, 5)), TaskResult::Failed);
     ASSERT_TRUE(session.Close());
     EXPECT_EQ(folder.Names(), StringList{L"export.png"});
+    EXPECT_EQ(LoadImageFileQuiet(path).Info().Size(), (PixelSize{3, 2}));
 }
 
 TEST_F(ImageFile, SvgWrapsThePngEncodingInASmallDocument) {

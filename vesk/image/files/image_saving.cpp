@@ -15,9 +15,7 @@ struct ImageExportSession::OpenFile {
         .targetExtension = true, .sharing = 0, .retryMilliseconds = 5000};
 
     TaskResult Write(TaskContext& task, const RasterImage& image) {
-        if (type != ImageType::Tiff) {
-            return frameCount == 0 ? EncodeImage(task, type, {image, sink, options}) : TaskResult::Failed;
-        }
+        if (type != ImageType::Tiff) return EncodeImage(task, type, {image, sink, options});
         if (task.IsCancelled()) return TaskResult::Cancelled;
         return pages.WriteFrame(image) ? TaskResult::Done : TaskResult::Failed;
     }
@@ -53,6 +51,8 @@ bool ImageExportSession::SupportsFrames() const {
 
 TaskResult ImageExportSession::WriteFrame(TaskContext& task, const RasterImage& image) {
     if (!file_) return TaskResult::Failed;
+    // A file of one picture takes no second; the one it holds is kept.
+    if (file_->type != ImageType::Tiff && file_->frameCount > 0) return TaskResult::Failed;
     const TaskResult result = file_->Write(task, image);
     if (result == TaskResult::Done) {
         ++file_->frameCount;
