@@ -198,6 +198,17 @@ TEST(MidiSource, SeekingResendsTempoAndPedalButNeverVolumeOrSilentEvents) {
     EXPECT_TRUE(source.IsAtEnd());
 }
 
+TEST(MidiSource, SeekingChasesAControllerAtTheSeekTickAndSortsItAmongThatTicksEvents) {
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).events = {E::NoteOn(0, 0, 60, 90), E::Control(96, 0, MidiController::Sustain, 127),
+                                   E::Program(96, 0, 5), E::NoteOn(96, 0, 62, 90)};
+    MidiSource source(sequence);
+    source.Seek(1000);  // Tick 96 at the default tempo.
+    std::vector<uint32_t> words;
+    for (const MidiStreamRecord& record : source.ReadEvents(10, 10)) words.push_back(record.eventWord);
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x400005C0, 0x407F40B0, 0x407F40B0, 0x405A3E90, 0x02000000}));
+}
+
 TEST(MidiSource, PlaysTheTempoThenTheTrackAddedLastFirstAtOneTick) {
     MidiSequence sequence(2);
     sequence.GetTrack(0).events = {E::NoteOn(0, 0, 60, 90), E::NoteOn(10, 0, 62, 90)};

@@ -116,8 +116,10 @@ bool HoldsAValue(const MidiEvent& control) {
 }
 
 /// A controller is redundant when it repeats, at the same time, the value it was just given; after the channel's last
-/// note, when it gives the value that it already has. One that changes a value after the last note stays, because it
-/// is heard on the notes that ring on, as a pedal that is let up.
+/// note, when it gives the value that it already has. Only a repeated value goes: a change after the last note is
+/// heard on the notes that ring on, so dropping it would leave the closing pedal-up unplayed and the pedal held, and
+/// of two values at one time the later is the one in force. Channel commands (all notes off and the like) after the
+/// last note are never dropped, or notes still held would hang.
 void RemoveRedundantControllers(std::vector<MidiEvent>& events) {
     std::array<int32_t, MidiChannelCount> lastNoteOn{};
     for (const MidiEvent& event : events) {

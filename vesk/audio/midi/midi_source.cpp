@@ -34,20 +34,32 @@ void AddTempoRecords(const std::vector<MidiTempoEntry>& map, int32_t start, std:
     }
 }
 
-void AddChasedControllers(std::span<const MidiEvent> past, int32_t start, std::vector<MidiStreamRecord>& records) {
+/// Appends, at `start`, a copy of the last of each chased kind of controller among `past`.
+void AddChasedControllers(std::span<const MidiEvent> past, int32_t start, std::vector<MidiEvent>& events) {
     for (const MidiController controller : ChasedControllers) {
         const auto last = std::find_if(past.rbegin(), past.rend(), [controller](const MidiEvent& event) {
             return event.IsControl(controller) ||
                    (controller == MidiController::Modulation && event.IsControl(MidiController::ModulationFine));
         });
-        if (last != past.rend() && IsPlayable(*last)) records.push_back(RecordOf(*last, start));
+        if (last == past.rend()) continue;
+        MidiEvent copy = *last;
+        copy.time = start;
+        events.push_back(copy);
     }
 }
 
+// The controllers in force at the start are chased from every event up to and including it, and their copies are
+// sorted in among the events of that tick; a controller at the start itself is then heard twice, as the copy and as
+// itself.
 void AddTrackRecords(const MidiTrack& track, int32_t start, std::vector<MidiStreamRecord>& records) {
     const auto first = std::ranges::find_if(track.events, [start](const auto& event) { return event.time >= start; });
-    AddChasedControllers({track.events.begin(), first}, start, records);
-    for (const MidiEvent& event : std::span(first, track.events.end())) {
+    const auto after =
+        std::find_if(first, track.events.end(), [start](const auto& event) { return event.time > start; });
+    MidiTrack ahead{{first, track.events.end()}};
+    const size_t own = ahead.events.size();
+    AddChasedControllers({track.events.begin(), after}, start, ahead.events);
+    if (ahead.events.size() != own) (void)ahead.SortEvents();
+    for (const MidiEvent& event : ahead.events) {
         if (IsPlayable(event)) records.push_back(RecordOf(event, std::max(event.time, start)));
     }
 }
@@ -70,6 +82,8 @@ void MidiSource::Seek(int32_t milliseconds) {
     std::ranges::stable_sort(records_, {}, &MidiStreamRecord::time);
 }
 
+// When `maxCount` cuts a window short the position stays where it was: moved on, say to a tempo change not yet sent,
+// the events still waiting before it would be sent late, at that later time.
 std::vector<MidiStreamRecord> MidiSource::ReadEvents(size_t maxCount, int32_t windowMs) {
     const int32_t end = position_ + std::min(windowMs, INT32_MAX - position_);
     const int32_t endTick = sequence_.MillisecondsToTicks(end);
