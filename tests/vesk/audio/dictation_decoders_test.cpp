@@ -173,13 +173,14 @@ TEST_F(Ds2Decoding, RefusesEncryptedFilesAndStopsWhenCancelled) {
     EXPECT_FALSE(FileExists(request_.output));
     EXPECT_EQ(Decode(ByteString("RIFF") + ByteString(600, '\0'), tables), TaskResult::Failed);
 
-    // A cancel keeps what was decoded before it, as the recording's start; before the first block it is a cancel.
+    // A cancel keeps what was decoded before it, as the recording's start; before the first block nothing was
+    // decoded, which fails.
     const ByteString block = AudioBlock(0, 1, ByteString(41, 'a'));
     task_.cancelAtProgress = 0.5;
     EXPECT_EQ(Decode(HeaderBlock() + block + block + block, tables), TaskResult::Done);
     EXPECT_EQ(Decoded().size(), 2u * 288);
     task_.cancelled = true;
-    EXPECT_EQ(Decode(HeaderBlock() + block, tables), TaskResult::Cancelled);
+    EXPECT_EQ(Decode(HeaderBlock() + block, tables), TaskResult::Failed);
     EXPECT_FALSE(FileExists(request_.output));
 }
 

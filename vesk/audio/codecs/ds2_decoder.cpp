@@ -41,6 +41,8 @@ struct ModeLayout {
     int positionBits;
     int pulses;
     int pulseGainBits;
+    /// A larger pulse position code is read as this one.
+    uint64_t highestPositionCode;
 };
 
 // A pulse's amplitude by its code, before the pulse gain.
@@ -50,10 +52,32 @@ constexpr std::array<float, 8> StandardPlayAmplitudes = {-0.95159912109375F,  -0
 constexpr std::array<float, 8> QualityPlayAmplitudes = {-0.9217053339F, -0.6289977848F, -0.3973150756F, -0.1408861994F,
                                                         0.2069586439F,  0.4336779178F,  0.6529266077F,  0.9312494591F};
 
-const ModeLayout StandardPlayLayout{12000, 41, 72, {5, 5, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3}, 36, 186, 48, 0, 5,
-                                    31,    7,  6};
-const ModeLayout QualityPlayLayout{16000, 56, 64, {7, 7, 6, 6, 5, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3}, 45, 300, 256, 8, 6,
-                                   40,    11, 6};
+const ModeLayout StandardPlayLayout{.sampleRate = 12000,
+                                    .frameBytes = 41,
+                                    .subframeSamples = 72,
+                                    .coefficientBits = {5, 5, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3},
+                                    .minLag = 36,
+                                    .maxLag = 186,
+                                    .lagRange = 48,
+                                    .lagBits = 0,
+                                    .pitchGainBits = 5,
+                                    .positionBits = 31,
+                                    .pulses = 7,
+                                    .pulseGainBits = 6,
+                                    .highestPositionCode = 1'473'109'703};  // C(72, 7) - 1
+const ModeLayout QualityPlayLayout{.sampleRate = 16000,
+                                   .frameBytes = 56,
+                                   .subframeSamples = 64,
+                                   .coefficientBits = {7, 7, 6, 6, 5, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3},
+                                   .minLag = 45,
+                                   .maxLag = 300,
+                                   .lagRange = 256,
+                                   .lagBits = 8,
+                                   .pitchGainBits = 6,
+                                   .positionBits = 40,
+                                   .pulses = 11,
+                                   .pulseGainBits = 6,
+                                   .highestPositionCode = 743'595'781'824};  // C(64, 11)
 constexpr int Subframes = 4;
 constexpr int AmplitudeBits = 3;
 
@@ -182,8 +206,9 @@ private:
             excitation[n] = pitchGain * history_[start + n % size_t(lag)];
         }
         const float pulseGain = tables.pulseGain[size_t(sub.pulseGainCode)];
-        const uint64_t limit = Binomial(layout.subframeSamples, layout.pulses) - 1;
-        uint64_t code = std::min(sub.positionCode, limit);
+        // No position passes the sub-frame's last: at the quality mode's highest code the count left over after the
+        // last pulse is not placed.
+        uint64_t code = std::min(sub.positionCode, layout.highestPositionCode);
         int position = layout.subframeSamples;
         for (int pulse = layout.pulses; pulse >= 1; --pulse) {
             // The largest position whose count of combinations still fits in the code.
@@ -224,11 +249,6 @@ void SwapPairs(std::span<uint8_t> bytes) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
 }
 
-struct Ds2Decoded {
-    int audioBlocks = 0;
-    bool cancelled = false;
-};
-
 class Ds2FileDecoder {
 public:
     explicit Ds2FileDecoder(const Ds2Tables& tables) : frames_(tables) {}
@@ -236,21 +256,21 @@ public:
     bool Encrypted() const { return encrypted_; }
     std::optional<Ds2Mode> LastMode() const { return lastMode_; }
 
-    /// Stops at a cancel, keeping what it wrote.
-    Ds2Decoded Decode(TaskContext& task, BufferedFile& in, ByteSink& out) {
-        if (in.Size() == 0 || !ReadHeader(in)) return {};
+    /// The number of audio blocks decoded. Stops at a cancel, keeping what it wrote.
+    int Decode(TaskContext& task, BufferedFile& in, ByteSink& out) {
+        if (in.Size() == 0 || !ReadHeader(in)) return 0;
         const auto size = static_cast<double>(in.Size());
         int decoded = 0;
         std::array<uint8_t, BlockSize> block{};
         while (!encrypted_) {
-            if (task.IsCancelled()) return {decoded, true};
+            if (task.IsCancelled()) break;
             task.SetProgress(static_cast<double>(in.Tell()) / size);
             if (!in.ReadExact(block.data(), block.size())) break;
             SwapPairs(block);
             if (!DecodeBlock(block, out)) break;
             ++decoded;
         }
-        return {decoded, false};
+        return decoded;
     }
 
 private:
@@ -347,21 +367,19 @@ TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request, const Ds2
     if (!CopyFileRetrying(request.source, copy)) return TaskResult::Failed;
     request.output = ReplaceExtension(copy, L".raw");
     Ds2FileDecoder decoder(tables);
-    Ds2Decoded decoded;
+    int decoded = 0;
     {
         BufferedFile in(copy);
         FileSink out(request.output, 0, 0);  // Nobody reads the samples before they are all there.
         if (in.IsOpen() && out.Ok()) decoded = decoder.Decode(task, in, out);
-        if (!out.Close()) decoded.audioBlocks = 0;
+        if (!out.Close()) decoded = 0;
     }
     std::ignore = DeleteFileRetrying(copy);  // A temporary copy; one left behind only takes room.
     if (decoder.Encrypted()) task.ReportError(L"Dit bestand is versleuteld");
     request.sampleRate = LayoutOf(decoder.LastMode().value_or(Ds2Mode::StandardPlay)).sampleRate;
-    // What was decoded before a cancel is kept, as the start of the recording.
-    const TaskResult result = decoded.audioBlocks > 0 ? TaskResult::Done
-                              : decoded.cancelled     ? TaskResult::Cancelled
-                                                      : TaskResult::Failed;
-    // Nothing was decoded, and the result says why.
+    // What was decoded before a cancel is kept, as the start of the recording; a cancel before any block leaves
+    // nothing, and that is a failure like any other decoding that gave no sound.
+    const TaskResult result = decoded > 0 ? TaskResult::Done : TaskResult::Failed;
     if (result != TaskResult::Done) std::ignore = DeleteFileRetrying(request.output, 0);
     return result;
 }
