@@ -573,10 +573,18 @@ TEST(CdDriveScan, ScansTheFirstSixteenDrivesAndKeepsTheDiscInformationRecord) {
     record[33] = 0x77;
     record[34] = 0x88;  // Beyond the record.
     drives.discInformation = record;
+    std::vector<uint16_t> asked;
+    drives.respond = [&](PassThroughBlock& block, std::vector<uint8_t>&) {
+        if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::ReadDiscInformation)) {
+            asked.push_back(ReadBig16(block.header.Cdb + 7));
+        }
+    };
     DriveHandle drive;
     ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
     DiscInformation info;
     ASSERT_TRUE(ReadDiscInformation(drive, task, info).IsDone());
+    // The header first, then as many bytes as the drive reported.
+    EXPECT_EQ(asked, (std::vector<uint16_t>{4, 38}));
     EXPECT_TRUE(std::equal(info.record.begin(), info.record.end(), record.begin()));
     EXPECT_EQ(info.length, 38);
     EXPECT_EQ(info.discStatus, 2);

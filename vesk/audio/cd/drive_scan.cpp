@@ -141,9 +141,9 @@ DriveStatus ReadDiscInformation(DriveHandle& drive, TaskContext& task, DiscInfor
         info.erasable = true;
         return DriveStatus();
     }
-    // The length field does not count itself.
-    AlignedBuffer full(std::min<size_t>(length + 2u, UINT16_MAX));
-    WriteBig16(cdb + 7, static_cast<uint16_t>(full.size()));
+    // Asked again for as many bytes as the drive reported; the record keeps what of its first 34 that brings.
+    AlignedBuffer full(length);
+    WriteBig16(cdb + 7, length);
     result = ExecuteCommand(drive, task, cdb, full.data(), static_cast<ULONG>(full.size()), Group1Ms(drive));
     if (result != TaskResult::Done) return failed(result);
     std::copy_n(full.data(), std::min(full.size(), info.record.size()), info.record.begin());
