@@ -79,8 +79,8 @@ void Hints::ShowHint(Hint hint) {
     }
 }
 
-void Hints::ShowTipBanner(const WideString& text) {
-    notices_.ShowBanner(text);
+void Hints::ShowTipBanner(const WideString& text, const WideString& title) {
+    notices_.ShowBanner(text, {}, title);
 }
 
 void Hints::ShowFretNumberHint() {

@@ -13,7 +13,7 @@ public:
 
     void ShowHint(Hint hint) override;
     /// Without buttons, and gone at the next command.
-    void ShowTipBanner(const WideString& text) override;
+    void ShowTipBanner(const WideString& text, const WideString& title) override;
     /// For a tool that has just been chosen.
     void ShowToolHint(Tool tool);
     void ShowStrictModeBanner();

@@ -46,9 +46,9 @@ Notices::Notices(MainScoreWindow& window) : window_(window) {
     });
 }
 
-void Notices::ShowBanner(const WideString& text, std::vector<TipButton> buttons) {
+void Notices::ShowBanner(const WideString& text, std::vector<TipButton> buttons, const WideString& title) {
     held_.reset();
-    window_.Banner().ShowTipBanner(text, std::move(buttons));
+    window_.Banner().ShowTitledTipBanner(title, text, std::move(buttons));
 }
 
 void Notices::ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons, Command closeCommand) {

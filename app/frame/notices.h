@@ -19,7 +19,7 @@ public:
     explicit Notices(MainScoreWindow& window);
 
     /// Stays until the next command, tool or tab.
-    void ShowBanner(const WideString& text, std::vector<TipButton> buttons = {});
+    void ShowBanner(const WideString& text, std::vector<TipButton> buttons = {}, const WideString& title = {});
     /// Stays until the user closes it or turns to another tab. The close cross sends closeCommand, unless it is None.
     void ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons = {},
                         Command closeCommand = Command::None);

@@ -35,8 +35,8 @@ void OpenSystemSpacingDialog(ScoreEditor& editor) {
 void OpenStaffSpacingDialog(ScoreEditor& editor, const Measure& measure) {
     Score& score = editor.GetScore();
     if (score.StaffCount() == 1) {
-        return editor.Notices().ShowTipBanner(
-            L"Wijzig de afstand tussen regels met het systeemafstand dialoogvenster.");
+        return editor.Notices().ShowTipBanner(L"Wijzig de afstand tussen regels met het systeemafstand dialoogvenster.",
+                                              L"Wijzig Systeemafstand");
     }
     System& system = *measure.system;
     const float scaledPart = score.staffDistance * score.staffSize;

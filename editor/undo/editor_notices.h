@@ -14,7 +14,8 @@ public:
     virtual ~EditorNotices() = default;
 
     virtual void ShowHint(Hint) = 0;
-    virtual void ShowTipBanner(const WideString& text) = 0;
+    /// The title is what the banner says when the mouse rests on it.
+    virtual void ShowTipBanner(const WideString& text, const WideString& title = {}) = 0;
 };
 
 }  // namespace varnelo

@@ -81,9 +81,15 @@ std::wstring_view RangeStepName(RangeKind kind, const StaffMeasure* staffMeasure
     return kind == RangeKind::Hairpin && !linked ? ofHairpin : ofRange;
 }
 
-/// Gives a marking, attached or not, its ends in the order of the music. Hairpins may overlap.
-void PlaceMarking(Journal& journal, RangeMarking& marking, SpanAnchor start, SpanAnchor end, bool trim) {
-    if (end.IsBefore(start)) std::swap(start, end);
+/// A new marking drawn from right to left runs from its end to its start: the end lies in an earlier bar, or in the
+/// same bar where it stands no further right, shift included, than the start.
+bool IsDrawnBackwards(const SpanAnchor& start, const SpanAnchor& end) {
+    if (start.staffMeasure == end.staffMeasure) return !(end.DrawX() > start.DrawX());
+    return end.staffMeasure->MeasureIndex() < start.staffMeasure->MeasureIndex();
+}
+
+/// Gives a marking, attached or not, its ends, `start` being the earlier. Hairpins may overlap.
+void PlaceMarking(Journal& journal, RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end, bool trim) {
     if (trim && marking.kind != RangeKind::Hairpin) ApplyEdits(journal, CollectTrims(marking, start, end));
     ApplyEdits(journal, {{.marking = &marking, .start = start, .end = end}});
 }
@@ -195,9 +201,10 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
     const std::wstring_view name = RangeStepName(kind, start.staffMeasure, L"Maak Hairpin", L"Maak Bereikmarkering");
     return NewAction(name, score, [=, &score](Journal& journal) {
         if (!IsRange(start, end)) return;
-        Staff& own = *start.staffMeasure->staff;
+        const auto [first, last] = IsDrawnBackwards(start, end) ? std::pair(end, start) : std::pair(start, end);
+        Staff& own = *first.staffMeasure->staff;
         // A line that begins below the top of its staff drops both its ends by as much as a taller copy is taller.
-        const bool belowTop = (end.IsBefore(start) ? end : start).y > 0;
+        const bool belowTop = first.y > 0;
         for (const Staff* staff : WithLinked(own)) {
             const float drop = belowTop ? staff->HeightFactor() - own.HeightFactor() : 0;
             const auto onStaff = [&](const SpanAnchor& anchor) {
@@ -209,8 +216,8 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
                 if (staff != &own) copy.dx = 0;
                 return copy;
             };
-            const SpanAnchor from = onStaff(start);
-            PlaceMarking(journal, score.NewRangeMarking(kind, subtype), from, onStaff(end), trim);
+            const SpanAnchor from = onStaff(first);
+            PlaceMarking(journal, score.NewRangeMarking(kind, subtype), from, onStaff(last), trim);
         }
     });
 }
@@ -227,7 +234,8 @@ Action NewMoveRangeMarkingAction(Score& score, RangeMarking& marking, const Span
         marking.kind == RangeKind::Hairpin ? L"Verplaats Hairpin" : L"Verplaats Bereikmarkering";
     return NewAction(name, score, [=, &marking](Journal& journal) {
         if (!marking.IsInScore() || !IsRange(start, end) || (start == marking.Start() && end == marking.End())) return;
-        PlaceMarking(journal, marking, start, end, trim);
+        const bool backwards = end.IsBefore(start);
+        PlaceMarking(journal, marking, backwards ? end : start, backwards ? start : end, trim);
     });
 }
 

@@ -34,6 +34,29 @@ Action SetMarkKind(std::wstring_view name, Score& score, Event& event, std::uniq
     });
 }
 
+/// An articulation or a slide, taken off its event and put back as the same object.
+template <class Mark>
+Action TakeOffEvent(std::wstring_view name, Score& score, Mark& mark) {
+    return NewAction(name, score, [&mark](Journal& journal) {
+        if (mark.event && mark.event->IsInScore()) Remove(journal, mark);
+    });
+}
+
+/// A mark of which an event has one at most. Put back, it takes its slot from whatever stands there by then.
+template <class Mark>
+Action TakeOutOfSlot(std::wstring_view name, Score& score, Mark& mark,
+                     std::unique_ptr<Mark> (Event::*attach)(std::unique_ptr<Mark>)) {
+    return NewAction(name, score, [&mark, attach](Journal& journal) {
+        Event* const event = mark.event;
+        if (!event || !event->IsInScore()) return;
+        journal.Apply(TakeOutAndPutBack([event, attach] {
+            return [event, attach, held = (event->*attach)(nullptr)]() mutable {
+                const std::unique_ptr<Mark> displaced = (event->*attach)(std::move(held));
+            };
+        }));
+    });
+}
+
 std::vector<Event*> EventsOfBeam(Event& event) {
     if (!event.GetBeamGroup()) return {&event};
     std::vector<Event*> events;
@@ -140,23 +163,11 @@ Action NewDeleteNoteMarkingAction(Score& score, EventMark& mark) {
     constexpr std::wstring_view Name = L"Verwijder Nootmarkering";
     if (!mark.event) return nullptr;
     Event& event = *mark.event;
-    if (const auto* articulation = dynamic_cast<Articulation*>(&mark)) {
-        return NewLinkedAction(Name, score, event, [kind = articulation->kind](Journal& journal, Event& each) {
-            RemoveIfAny(journal, each.FindArticulation(kind));
-        });
-    }
-    if (const auto* slide = dynamic_cast<Slide*>(&mark)) {
-        return NewLinkedAction(Name, score, event,
-                               [kind = slide->kind, style = slide->style](Journal& journal, Event& each) {
-                                   RemoveIfAny(journal, each.FindSlide(kind, style));
-                               });
-    }
-    if (&mark == event.breathMark.get()) {
-        return SetMarkKind(Name, score, event, &Event::breathMark, &Event::SetBreathMark, BreathMarkKind::None);
-    }
-    if (&mark == event.arpeggio.get()) {
-        return SetMarkKind(Name, score, event, &Event::arpeggio, &Event::SetArpeggio, ArpeggioKind::None);
-    }
+    // Only this mark goes: its counterparts on linked staves are marks of their own.
+    if (auto* articulation = dynamic_cast<Articulation*>(&mark)) return TakeOffEvent(Name, score, *articulation);
+    if (auto* slide = dynamic_cast<Slide*>(&mark)) return TakeOffEvent(Name, score, *slide);
+    if (&mark == event.breathMark.get()) return TakeOutOfSlot(Name, score, *event.breathMark, &Event::AttachBreathMark);
+    if (&mark == event.arpeggio.get()) return TakeOutOfSlot(Name, score, *event.arpeggio, &Event::AttachArpeggio);
     return SetMarkKind(Name, score, event, &Event::tremolo, &Event::SetTremolo, TremoloKind::None);
 }
 

@@ -39,7 +39,7 @@ void CollectLeaves(const MenuItems& items, const std::wstring& prefix, std::vect
 
 class ContextMenus : public ViewFixture {
 protected:
-    ContextMenus() : ViewFixture(2, 4, Commands()) {}
+    explicit ContextMenus(int staffCount = 2) : ViewFixture(staffCount, 4, Commands()) {}
 
     MenuItems MenuOf(const LayoutObjectList& layout) {
         ElementObject& object = ObjectOf(layout);
@@ -240,6 +240,21 @@ TEST_F(ContextMenus, AChosenItemIsOneStepThatUndoes) {
     for (int step = 0; step < 4; ++step) view.UndoLastAction();
     EXPECT_EQ(DescribeScore(*score), before);
     EXPECT_TRUE(ScreenIsUpToDate());
+}
+
+class OneStaffContextMenus : public ContextMenus {
+protected:
+    OneStaffContextMenus() : ContextMenus(1) {}
+};
+
+// With no second staff there is no staff distance to set; the banner points to the system distance.
+TEST_F(OneStaffContextMenus, TheStaffDistanceOfASingleStaffOnlyPointsToTheSystemDistance) {
+    Write("C4:1");
+    Refresh();
+    Choose(MenuOfBar(1), L"Maat Layout>Notenbalkafstand...");
+    EXPECT_EQ(host.banners, StringList{L"Wijzig de afstand tussen regels met het systeemafstand dialoogvenster."});
+    EXPECT_EQ(host.bannerTitles, StringList{L"Wijzig Systeemafstand"});
+    EXPECT_EQ(view.History().Count(), 0);
 }
 
 TEST_F(ContextMenus, SelectSimilarTakesThatKindOnThatStaffOnly) {

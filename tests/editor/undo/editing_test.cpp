@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/undo/actions.h"
 #include "score/format/clipboard_blobs.h"
 #include "score/model/instruments/tuning_presets.h"
@@ -217,6 +219,54 @@ TEST_F(Editing, ACopyOnALinkedStaffTakesThePlaceWithoutTheShift) {
     EXPECT_FLOAT_EQ(copy->Start().XPosition(), own->Start().XPosition());
     ASSERT_TRUE(Do(NewDeleteRangeMarkingAction(score, *own)));
     EXPECT_TRUE(PlacedExtents(score, RangeKind::PalmMuteLine, 1).empty());
+}
+
+// A deleted note marking leaves its counterpart on a linked staff, and comes back as itself, shift included.
+TEST_F(Editing, DeletingANoteMarkingTakesJustThatMarkOffAndUndoPutsTheSameOneBack) {
+    AddStaff(score);
+    score.staves[0].AddLinkedStaff(score.staves[1]);
+    Chord& own = *Write("c4 d4 e4 f4")[1];
+    Chord& copy = *WriteMusic(score, "c4 d4 e4 f4", 1)[1];
+    editor.RefreshAfterEdit();
+    for (Chord* chord : {&own, &copy}) {
+        chord->SetBreathMark(BreathMarkKind::Comma);
+        chord->SetArpeggio(ArpeggioKind::Up);
+        chord->AddArticulationKind(ArticulationKind::Accent);
+        chord->SetSlide(SlideKind::InFromBelow, SlideStyle::Straight);
+    }
+    const std::pair<const char*, std::function<EventMark*(Chord&)>> marks[] = {
+        {"breath mark", [](Chord& chord) -> EventMark* { return chord.breathMark.get(); }},
+        {"arpeggio", [](Chord& chord) -> EventMark* { return chord.arpeggio.get(); }},
+        {"articulation", [](Chord& chord) -> EventMark* { return chord.articulations.First(); }},
+        {"slide", [](Chord& chord) -> EventMark* { return chord.slideIn.get(); }},
+    };
+    for (const auto& [name, markOf] : marks) {
+        SCOPED_TRACE(name);
+        EventMark* const mark = markOf(own);
+        EventMark* const other = markOf(copy);
+        ASSERT_TRUE(mark && other);
+        mark->SetOffset(0.5f, -1);
+        ASSERT_TRUE(Do(NewDeleteNoteMarkingAction(score, *mark)));
+        EXPECT_EQ(editor.History().Step(editor.History().CurrentIndex()).Name(), L"Verwijder Nootmarkering");
+        EXPECT_EQ(markOf(own), nullptr);
+        EXPECT_EQ(markOf(copy), other);
+        editor.UndoLastAction();
+        ASSERT_EQ(markOf(own), mark);
+        EXPECT_EQ(mark->event, &own);
+        EXPECT_EQ(mark->offsetX, 0.5f);
+        EXPECT_EQ(mark->offsetY, -1);
+        ASSERT_TRUE(editor.RedoNextAction());
+        EXPECT_EQ(markOf(own), nullptr);
+        editor.UndoLastAction();
+    }
+
+    // What was put in the slot meanwhile gives way to the mark that comes back.
+    BreathMark* const comma = own.breathMark.get();
+    ASSERT_TRUE(Do(NewDeleteNoteMarkingAction(score, *comma)));
+    own.SetBreathMark(BreathMarkKind::Caesura);
+    editor.UndoLastAction();
+    ASSERT_EQ(own.breathMark.get(), comma);
+    EXPECT_EQ(comma->kind, BreathMarkKind::Comma);
 }
 
 TEST_F(Editing, ALineThatBeginsBelowTheStaffTopDropsBothEndsOnATallerLinkedStaff) {

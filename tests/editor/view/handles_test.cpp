@@ -594,6 +594,31 @@ TEST_F(Handles, ALineBeingDrawnHasOneGripAtItsMovingEnd) {
     EXPECT_GT(gripPixelsAt(GripOf(line.End(), &HandlePoint::column)), 0);
 }
 
+// Both clicks on one note: the line runs from the left click to the right one, whichever came first.
+TEST_F(Handles, ALineDrawnOnOneNoteRunsLeftToRightByWhereTheClicksWere) {
+    chords = Write("C4:4 D4 E4 F4");
+    Refresh();
+    view.SetCurrentTool(Tool::PalmMute);
+    const POINT head = PixelOf(*chords[1]);
+    const POINT left{head.x - 4, head.y};
+    const POINT right{head.x + 4, head.y};
+    for (const auto& [first, second] : {std::pair(right, left), std::pair(left, right)}) {
+        SCOPED_TRACE(first.x < second.x ? "left first" : "right first");
+        Click(first);
+        Click(second);
+        const auto& lines = score->rangeMarkings[RangeKind::PalmMuteLine];
+        const auto placed = std::ranges::find_if(lines, [](const RangeMarking& each) { return each.IsInScore(); });
+        ASSERT_NE(placed, lines.end());
+        const RangeMarking& line = *placed;
+        EXPECT_EQ(line.Start().target, chords[1]);
+        EXPECT_EQ(line.End().target, chords[1]);
+        EXPECT_LT(line.Start().dx, 0);
+        EXPECT_GT(line.End().dx, 0);
+        view.UndoLastAction();
+        ASSERT_FALSE(line.IsInScore());
+    }
+}
+
 class TwoStaffHandles : public ViewFixture {
 protected:
     TwoStaffHandles() : ViewFixture(2) {}

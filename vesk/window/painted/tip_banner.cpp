@@ -33,7 +33,13 @@ void TipBanner::Create(Window& owner) {
 }
 
 void TipBanner::ShowTipBanner(const WideString& message, std::vector<TipButton> buttons, CommandId closeCommand) {
+    ShowTitledTipBanner({}, message, std::move(buttons), closeCommand);
+}
+
+void TipBanner::ShowTitledTipBanner(const WideString& title, const WideString& message, std::vector<TipButton> buttons,
+                                    CommandId closeCommand) {
     if (!Exists()) return;
+    title_ = title.substr(0, MaxShortTextLength);
     message_ = message.substr(0, MaxShortTextLength);
     closeCommand_ = closeCommand;
     buttons_ = std::move(buttons);
@@ -41,7 +47,7 @@ void TipBanner::ShowTipBanner(const WideString& message, std::vector<TipButton> 
     for (TipButton& button : buttons_) button.text.resize(std::min(button.text.size(), MaxShortTextLength));
     hot_ = pressed_ = std::nullopt;
     SetText(message_);
-    Owner()->AddTooltip(ControlId, message_);
+    Owner()->AddTooltip(ControlId, title_.empty() ? message_ : title_);
     InvalidateAll();
     if (std::exchange(shown_, true)) return;
     Enable(true);

@@ -23,9 +23,13 @@ public:
     void Create(Window& owner);
     /// Replaces what a banner that is already shown says. The close cross sends closeCommand, unless it is 0.
     void ShowTipBanner(const WideString& message, std::vector<TipButton> buttons = {}, CommandId closeCommand = {});
+    /// The same with a title, which the banner's tooltip gives; without one the tooltip repeats the message.
+    void ShowTitledTipBanner(const WideString& title, const WideString& message, std::vector<TipButton> buttons = {},
+                             CommandId closeCommand = {});
     void Hide();
     bool IsShown() const { return shown_; }
     const WideString& Message() const { return message_; }
+    const WideString& Title() const { return title_; }
     /// When shown, takes its height from the top of the area. Returns the rest.
     ItemRect Layout(const ItemRect& area) const;
 
@@ -56,6 +60,7 @@ private:
     /// One step of the close cross, in pixels.
     int CrossUnit() const;
 
+    WideString title_;
     WideString message_;
     std::vector<TipButton> buttons_;
     CommandId closeCommand_ = {};
