@@ -41,7 +41,9 @@ TEST(DirectShowGraphWriter, LeavesNothingWithoutItsCompressor) {
         EXPECT_EQ(sound->SampleRate(), 48'000);
         EXPECT_EQ(sound->Channels(), 2);
         EXPECT_TRUE(writer.CreateSoundWriter(48'000, 2)->HasFailed()) << "one sound source at most";
-        EXPECT_FALSE(writer.Start());
+        // The graph runs, but a sink without pictures never begins its file: no film is reported written.
+        EXPECT_TRUE(writer.Start());
+        EXPECT_FALSE(writer.Start()) << "started once";
         EXPECT_FALSE(writer.Finish());
     }
     {
@@ -80,7 +82,7 @@ TEST(DirectShowGraphWriter, TakesOnlyTheFrameSizesOfDv) {
         format.image = image(720, 576, 16, 15);
         format.frameRate = 25;
         EXPECT_TRUE(writer->CreateFrameSink(format)->IsFailed());
-        EXPECT_FALSE(writer->Start());
+        (void)writer->Start();
         EXPECT_FALSE(writer->Finish());
     }
     EXPECT_TRUE(folder.Names().empty());
@@ -1060,6 +1062,69 @@ TEST(DirectShowGraphWriter, CollectsPinsDownTheChainToItsFreeEnd) {
     (void)DisconnectFilterPins(*graph, *back, PINDIR_INPUT, GUID_NULL);
     EXPECT_FALSE(forth->At(0).peer);
     EXPECT_FALSE(forth->At(1).peer);
+}
+
+/// A graph that answers every join with the result it is given and joins nothing itself.
+class AnsweringGraph final : public IGraphBuilder {
+public:
+    explicit AnsweringGraph(HRESULT answer) : answer_(answer) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on the test's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE AddFilter(IBaseFilter*, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override {
+        ++joins;
+        return answer_;
+    }
+    HRESULT STDMETHODCALLTYPE Reconnect(IPin*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Disconnect(IPin*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDefaultSyncSource() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Connect(IPin*, IPin*) override {
+        ++joins;
+        return answer_;
+    }
+    HRESULT STDMETHODCALLTYPE Render(IPin*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Abort() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShouldOperationContinue() override { return E_NOTIMPL; }
+
+    int joins = 0;
+
+private:
+    HRESULT answer_;
+};
+
+TEST(DirectShowGraphWriter, CountsADirectJoinOnlyWhenTheGraphMadeItWhole) {
+    const ComScope com;
+    auto* source = new StubFilter({PINDIR_OUTPUT});
+    const auto sourceFilter = ComPtr<IBaseFilter>::Adopt(source);
+    auto* sink = new StubFilter({PINDIR_INPUT});
+    const auto sinkFilter = ComPtr<IBaseFilter>::Adopt(sink);
+    const struct {
+        HRESULT answer;
+        bool direct;
+        bool joined;
+    } cases[] = {
+        {S_OK, true, true},     {S_FALSE, true, false}, {VFW_S_PARTIAL_RENDER, true, false},
+        {E_FAIL, true, false},  {S_OK, false, true},    {S_FALSE, false, true},
+        {E_FAIL, false, false},
+    };
+    for (const auto& test : cases) {
+        AnsweringGraph graph(test.answer);
+        EXPECT_EQ(ConnectFilterPins(graph, *source, *sink, GUID_NULL, test.direct), test.joined)
+            << std::hex << test.answer << (test.direct ? " direct" : " through the graph");
+        EXPECT_EQ(graph.joins, 1);
+    }
 }
 
 /// An AVI sink writing into a fresh file, its picture pin connected to a peer of 16 x 8 RGB pictures.

@@ -116,9 +116,10 @@ bool ConnectFilterPins(IGraphBuilder& graph, IBaseFilter& from, IBaseFilter& to,
     for (const ComPtr<IPin>& output : outputs) {
         for (const ComPtr<IPin>& input : inputs) {
             if (!isFree(*output) || !isFree(*input)) continue;
-            const HRESULT result = direct ? graph.ConnectDirect(output.get(), input.get(), nullptr)
-                                          : graph.Connect(output.get(), input.get());
-            if (SUCCEEDED(result)) ++made;
+            // A direct join towards the sink counts only when the graph made it whole.
+            if (direct ? graph.ConnectDirect(output.get(), input.get(), nullptr) == S_OK
+                       : SUCCEEDED(graph.Connect(output.get(), input.get())))
+                ++made;
         }
     }
     return made > 0;
@@ -579,30 +580,27 @@ SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(int32_t sampleRate, int3
 SoundWriterRef DirectShowGraphWriter::CreateSoundWriter(const WaveFormatBlock& block) {
     Graph& g = *graph_;
     if (!IsUsable() || g.running || g.audio || !block.Format()) return NewNullSoundWriter();
-    auto* filter = new AudioSourceFilter(block);
-    const auto audio = ComPtr<IBaseFilter>::Adopt(filter);
-    const ComPtr<IPin> source = FindFreePin(*audio, PINDIR_OUTPUT, MEDIATYPE_Audio);
-    if (!filter->IsUsable() || !source || g.builder->AddFilter(audio.get(), L"Audio Source") != S_OK)
-        return NewNullSoundWriter();
-    if (!ConnectFilterPins(*g.builder, *audio, *g.sinkFilter, MEDIATYPE_Audio, true)) {
-        // A film without its sound stream: the source leaves the graph again.
-        (void)g.builder->RemoveFilter(audio.get());
+    g.audio = new AudioSourceFilter(block);
+    g.audioFilter = ComPtr<IBaseFilter>::Adopt(g.audio);
+    if (g.builder->AddFilter(g.audioFilter.get(), L"Audio Source") != S_OK) {
+        // Never in the graph, so a later attempt may bring a source of its own.
+        g.audioFilter.reset();
+        g.audio = nullptr;
         return NewNullSoundWriter();
     }
-    g.audio = filter;
-    g.audioFilter = audio;
-    const auto [sampleRate, channels] = ConnectedSoundShape(*source);
+    // A sound chain that cannot be built keeps its source until teardown: the film goes on without sound, and no
+    // second source is taken.
+    if (!ConnectFilterPins(*g.builder, *g.audioFilter, *g.sinkFilter, MEDIATYPE_Audio, true))
+        return NewNullSoundWriter();
+    const auto [sampleRate, channels] = ConnectedSoundShape(g.audio->Pin());
     return std::make_shared<DirectShowSoundWriter>(graph_, sampleRate, channels);
 }
 
 bool DirectShowGraphWriter::Start() {
     Graph& g = *graph_;
-    if (!IsUsable() || g.running || !g.control || !g.video || !g.video->Pin().IsConnected()) return false;
-    // The sink refuses to run without its streams, which the graph need not pass on.
-    if (FAILED(g.control->Run()) || !g.sink->IsRunning()) {
-        g.failed = true;
-        return false;
-    }
+    if (!IsUsable() || g.running || !g.control) return false;
+    // A sink that could not begin its file takes no sample afterwards, and Finish then reports the film unwritten.
+    if (FAILED(g.control->Run())) return false;
     g.running = true;
     return true;
 }
