@@ -349,6 +349,30 @@ TEST_F(FfmpegWriterFiles, EncodesAtTheQualityChosen) {
     }
 }
 
+TEST_F(FfmpegWriterFiles, TakesTheBitRateOfAQualityLevelFromThePicturesAsTheyCome) {
+    ASSERT_TRUE(EnsureFfmpegComponent(task_));
+    // The phone's H.263 at its level 3, its pictures forced to the section's small size.
+    const FfmpegCodecChoice phone = FfmpegCodecChoice::FromSettings(VideoOutputSettings(VideoOutputType::ThreeGp));
+    ASSERT_TRUE(phone.bitRateFromQuality);
+    ASSERT_GT(phone.forcedWidth, 0);
+    const struct {
+        int32_t width, height;
+        double frameRate, ruleRate;
+    } cases[] = {
+        {640, 480, 25, 25}, {1280, 720, 50, 50}, {640, 480, 0, 30},  // no rate given counts as 30 frames a second
+    };
+    for (const auto& test : cases) {
+        FfmpegWriter writer(phone, &task_);
+        ASSERT_TRUE(writer.OpenFormat(folder_.Path(L"phone.3gp")));
+        ASSERT_FALSE(writer.AddVideoStream(Format(test.width, test.height, test.frameRate))->IsFailed());
+        EXPECT_EQ(writer.Geometry().width, phone.forcedWidth);
+        const std::optional<StreamBitRate> rule =
+            BitRateFromQuality(CodecId::H263, uint32_t(test.width * test.height), test.ruleRate, phone.quality);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(writer.VideoBitRate(), int64_t{rule->kbps} * 1000) << test.width << " x " << test.height;
+    }
+}
+
 // The sizes of the sound chunks of an AVI-like file, in their order; `padded`: chunks take an even number of bytes.
 std::vector<uint32_t> SoundChunkSizes(const ByteString& file, bool padded) {
     std::vector<uint32_t> sizes;

@@ -446,6 +446,16 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
 
     const FfmpegCodecChoice& choice = s.choice;
     const bool playerProfile = choice.type == VideoOutputType::Divx || choice.type == VideoOutputType::Xvid;
+    // The bit rates for a quality level follow from the pictures as they come, before any size is forced on them.
+    int32_t videoKbps = choice.videoKbps, maxKbps = choice.maxKbps;
+    if (choice.bitRateFromQuality && int32_t(choice.video) >= 5 && int32_t(choice.video) <= 141) {
+        if (const std::optional<StreamBitRate> rate =
+                BitRateFromQuality(choice.video, uint32_t(format.image.width) * uint32_t(format.image.height),
+                                   format.frameRate > 0 ? format.frameRate : 30.0, choice.quality)) {
+            videoKbps = rate->kbps;
+            maxKbps = rate->maxKbps;
+        }
+    }
     VideoFormat source = format;
     if (choice.frameRate > 0) source.frameRate = choice.frameRate;
     if (choice.video == CodecId::Dv) {
@@ -491,14 +501,6 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     if (choice.video == CodecId::Mpeg1Video) c->mb_decision = FF_MB_DECISION_RD;
     if (playerProfile) c->profile = FF_PROFILE_MPEG4_ADVANCED_SIMPLE;
 
-    int32_t videoKbps = choice.videoKbps, maxKbps = choice.maxKbps;
-    if (choice.bitRateFromQuality) {
-        if (const std::optional<StreamBitRate> rate =
-                BitRateFromQuality(choice.video, uint32_t(c->width) * uint32_t(c->height), frameRate, choice.quality)) {
-            videoKbps = rate->kbps;
-            maxKbps = rate->maxKbps;
-        }
-    }
     AVDictionary* options = nullptr;
     s.frameQuality = 0;
     if (choice.qualityMode) {
@@ -726,6 +728,10 @@ int32_t FfmpegWriter::SampleRate() const {
 
 int32_t FfmpegWriter::Channels() const {
     return state_->channels;
+}
+
+int64_t FfmpegWriter::VideoBitRate() const {
+    return state_->video ? state_->video->bit_rate : 0;
 }
 
 int32_t FfmpegWriter::AudioKbps() const {

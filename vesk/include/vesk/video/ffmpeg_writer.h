@@ -116,6 +116,8 @@ public:
     /// The sound as it is encoded.
     int32_t SampleRate() const;
     int32_t Channels() const;
+    /// Bits a second that the picture encoder aims at; 0 where it encodes for a quality.
+    int64_t VideoBitRate() const;
     /// kbit/s of the sound stream.
     int32_t AudioKbps() const;
 
