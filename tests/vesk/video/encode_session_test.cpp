@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/fixtures/vesk/audio/test_components.h"
 #include "tests/fixtures/vesk/video/container_reading.h"
 #include "vesk/core/file.h"
@@ -281,6 +283,43 @@ TEST_F(EncodeSessionFiles, LoadsFfmpegOnceItIsInstalled) {
     const ByteString film = folder_.Read(L"film.mkv");
     EXPECT_EQ(film.substr(0, 4), "\x1A\x45\xDF\xA3");  // The EBML header.
     EXPECT_EQ(folder_.Names(), StringList{L"film.mkv"});
+}
+
+TEST_F(EncodeSessionFiles, StatesTheSoundsBitRateOfTheSettings) {
+    // Flash video names the sound's rate in its header: that of the settings, not of the mono encoder's half.
+    const SessionCodecs flash{
+        .type = VideoOutputType::Flv, .video = CodecId::H264, .audio = CodecId::Mp3, .audioKbps = 128};
+    ASSERT_EQ(EncodeSession::ChooseMuxer(flash), MuxerKind::Ffmpeg);
+    const WideString path = folder_.Path(L"film.flv");
+    {
+        EncodeSession session(flash, path, &task_);
+        VideoFormat format;
+        format.image = ImageInfo(PixelFormat::Bgra32, 96, 64);
+        format.frameRate = 25;
+        ASSERT_GE(session.AddVideo(format), 0);
+        ASSERT_GE(session.AddAudio(44100, 1), 0);
+        EXPECT_EQ(session.AudioKbps(), 64);
+        const std::vector<float> silence(1764, 0.0f);
+        for (int i = 0; i < 25; ++i) {
+            VideoFrame frame;
+            frame.image = RasterImage(PixelFormat::Bgra32, 96, 64);
+            frame.timeMs = i * 40;
+            ASSERT_TRUE(session.WriteVideoFrame(frame) && session.WriteAudio(silence, 1764)) << i;
+        }
+        ASSERT_TRUE(session.Finish());
+    }
+    const ByteString film = folder_.Read(L"film.flv");
+    const size_t at = film.find("audiodatarate");
+    ASSERT_NE(at, ByteString::npos);
+    // A number follows the name: a type byte of 0, then a big-endian double.
+    ASSERT_GE(film.size(), at + 13 + 9);
+    ASSERT_EQ(film[at + 13], '\0');
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = bits << 8 | uint8_t(film[at + 14 + size_t(i)]);
+    double kbps = 0;
+    std::memcpy(&kbps, &bits, sizeof kbps);
+    // The muxer counts its kilobits by 1024.
+    EXPECT_EQ(kbps, 128'000 / 1024.0);
 }
 
 TEST_F(EncodeSessionFiles, WritesTheLibrarysMp4Flavours) {

@@ -271,8 +271,9 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
             }
         } else if (kind_ == MuxerKind::Ffmpeg) {
             const int32_t frameSamples = AudioFrameSamples(codec, rate);
-            audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(codec, rate, count, kbps * 1000,
-                                                                             frameSamples, encoder->CodecConfig());
+            // The stream states the rate of the settings; the encoder's own may be scaled to the channels.
+            audioStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddAudioStream(
+                codec, rate, count, codecs_.audioKbps * 1000, frameSamples, encoder->CodecConfig());
         } else {
             auto& writer = static_cast<Mp4Writer&>(*muxer_);
             audioStream_ = writer.AddAudioTrack(rate);
