@@ -291,6 +291,12 @@ TEST_F(MediaFoundation, EncodesPicturesOfFormat8) {
     std::vector<int64_t> times;
     while (encoder.GetPacket(packet)) times.push_back(packet.pts);
     EXPECT_EQ(times, (std::vector<int64_t>{80, 120}));
+    // A frame that the transform neither takes nor makes room for is refused; the encoder stays usable.
+    transform_.capacity = 0;
+    EXPECT_FALSE(encoder.EncodeFrame(frame));
+    EXPECT_TRUE(encoder.IsWorking());
+    transform_.capacity = 4;
+    EXPECT_TRUE(encoder.EncodeFrame(frame));
 }
 
 TEST_F(MediaFoundation, AVideoTransformThatRefusesItsSettingsFailsTheEncoder) {

@@ -318,8 +318,7 @@ bool MfWmvEncoder::EncodeFrame(const VideoFrame& frame) {
         const int width = id == PlaneId::Main ? image.Width() : image.Width() / 2;
         for (int y = 0; y < height; ++y) rows.emplace_back(plane.Row(y), size_t(width));
     }
-    if (!SubmitPlanes(rows, int64_t{frame.timeMs} * 10000)) failed_ = true;
-    return !failed_;
+    return SubmitPlanes(rows, int64_t{frame.timeMs} * 10000);
 }
 
 WmaAudioEncoder::WmaAudioEncoder(const GUID& subtype, int32_t sampleRate, int32_t channels, int32_t bitsPerSecond,
