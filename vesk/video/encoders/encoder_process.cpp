@@ -84,8 +84,8 @@ void EncoderProcess::End() {
     if (!process_) return;
     process_->input.Close();
     inputOpen_ = false;
-    // A cancelled task waits for nobody: the program may be the reason it was cancelled.
-    if (!process_->WaitForExit(IsCancelled() ? CancelledExitWaitMs : ExitWaitMs)) {
+    // A program still running then neither reads nor writes: our reader of its output would wait for it for ever.
+    if (!process_->WaitForExit(ExitWaitMs)) {
         process_->Terminate();
         process_->WaitForExit(ExitWaitMs);
     }

@@ -19,7 +19,6 @@ public:
     static constexpr DWORD DefaultPipeSize = 32768;
     /// How long closing waits for the program before it is ended by force.
     static constexpr DWORD ExitWaitMs = 5000;
-    static constexpr DWORD CancelledExitWaitMs = 200;
 
     EncoderProcess() = default;
     EncoderProcess(const EncoderProcess&) = delete;
