@@ -437,6 +437,13 @@ bool FfmpegWriter::OpenFormat(const WideString& path) {
     return true;
 }
 
+namespace {
+
+// The codec number of the first RealVideo, which has no encoder of its own here but may be named in settings.
+constexpr int32_t RealVideo1 = 6;
+
+}  // namespace
+
 FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     State& s = *state_;
     const std::optional<int> id = s.library.FfmpegCodecId(s.choice.video);
@@ -496,7 +503,9 @@ FrameSinkRef FfmpegWriter::AddVideoStream(const VideoFormat& format) {
     c->time_base = {s.geometry.timeBase.num, s.geometry.timeBase.den};
     c->framerate = {s.geometry.timeBase.den, s.geometry.timeBase.num};
     // RealVideo makes every picture a key picture.
-    c->gop_size = choice.video == CodecId::Mpeg4 ? 300 : choice.video == CodecId::Rv20 ? 1 : 12;
+    c->gop_size = choice.video == CodecId::Mpeg4                                         ? 300
+                  : int32_t(choice.video) == RealVideo1 || choice.video == CodecId::Rv20 ? 1
+                                                                                         : 12;
     if (choice.video == CodecId::Mpeg2Video) c->max_b_frames = 2;
     if (choice.video == CodecId::Mpeg1Video) c->mb_decision = FF_MB_DECISION_RD;
     if (playerProfile) c->profile = FF_PROFILE_MPEG4_ADVANCED_SIMPLE;
