@@ -24,31 +24,14 @@ struct DynamicPlace {
 DynamicPlace PlaceDynamicAt(const StaffMeasure& staffMeasure, DynamicKind kind, Placement side, float x,
                             float left = -NoteheadWidth);
 
-/// Remembers how far markings reach out of their staves, and moves staves and systems apart where they would collide.
+/// Remembers where texts and lines stand, so that a hairpin can pass them.
 class StaffRoom {
 public:
-    void Claim(const StaffMeasure& staffMeasure, float top, float bottom);
-    /// The same for a text or line that stands between two x of the staff-measure.
     void ClaimBox(const StaffMeasure& staffMeasure, const RectF& box);
     /// The height beyond the texts and lines claimed in an area of the staff-measure, when any meets it.
     std::optional<float> FindObstacle(const StaffMeasure& staffMeasure, Placement side, const RectF& area) const;
-    /// The highest or lowest point of a staff on a system: of its lines, its events and what has been claimed.
-    float Reach(const System& system, int staffIndex, Placement side) const;
-    /// Lays the score out again when anything has to move.
-    void MakeRoom(Score& score) const;
 
 private:
-    struct Extent {
-        float top = 0;
-        float bottom = 0;
-    };
-
-    float Reach(const StaffMeasure& staffMeasure, Placement side) const;
-    bool HasClaim(const System& system, int staffIndex) const;
-    /// The space that is needed above a staff, up to the bottom line of the one before it.
-    float SpaceNeededAbove(const System& system, int staffIndex) const;
-
-    std::unordered_map<const StaffMeasure*, Extent> claims_;
     std::unordered_map<const StaffMeasure*, std::vector<RectF>> boxes_;
 };
 

@@ -72,10 +72,7 @@ void Directions::AnchorAt(Chord& event, const MusicXmlNote& record) {
     if (!waitingDynamics_.empty()) markings_.dynamics.push_back({&event, std::exchange(waitingDynamics_, {})});
 
     if (auto waiting = waitingWords_.extract(record.staff)) {
-        for (PendingWords& words : waiting.mapped()) {
-            words.anchor = &event;
-            markings_.words.push_back(std::move(words));
-        }
+        for (const size_t index : waiting.mapped()) markings_.words[index].anchor = &event;
     }
     for (PendingLine& line : openLines_) {
         if (line.startMeasure->staff != event.GetStaff()) continue;
@@ -130,7 +127,8 @@ void Directions::ReadWords(const XmlNode& words, const Place& place) {
     FontSpec font = wordFont_;
     ApplyFontSize(words, font);
     ApplyFontStyle(words, font);
-    waitingWords_[place.staffInPart].push_back({words.GetText(), std::move(font), place.side});
+    waitingWords_[place.staffInPart].push_back(markings_.words.size());
+    markings_.words.push_back({words.GetText(), std::move(font), place.side, place.staffInPart});
 }
 
 void Directions::ReadOctaveShift(const XmlNode& shift, const Place& place) {

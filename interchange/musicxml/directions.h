@@ -53,8 +53,8 @@ private:
     PendingMarkings& markings_;
     FontSpec wordFont_;
     std::vector<PendingDynamic> waitingDynamics_;
-    /// By the staff's place in its part.
-    std::map<int, std::vector<PendingWords>> waitingWords_;
+    /// The words that no note has taken yet, by the staff's place in its part: indices in the document's words.
+    std::map<int, std::vector<size_t>> waitingWords_;
     std::vector<PendingLine> openLines_;
     Chord* lastEvent_ = nullptr;
 };

@@ -17,70 +17,127 @@
 namespace varnelo::musicxml {
 namespace {
 
-/// Between texts that stack, and between the staff and a text above it at the least.
+/// Between texts that stack above one event.
 constexpr float WordsLineGap = 0.125f;
 
-void PlaceDynamics(const EventDynamics& dynamics, StaffRoom& room) {
-    Chord& event = *dynamics.event;
-    StaffMeasure& staffMeasure = *event.GetStaffMeasure();
-    float left = -NoteheadWidth;
-    bool isFirst = true;
-    // The last one read stands at the note, and the others to the left of it.
-    for (auto mark = dynamics.marks.rbegin(); mark != dynamics.marks.rend(); ++mark) {
-        const RectF ink = GetGlyphBounds(DynamicGlyph(mark->kind));
-        if (!std::exchange(isFirst, false)) left -= ink.Width();
-        const DynamicPlace place = PlaceDynamicAt(staffMeasure, mark->kind, mark->side, event.x, left);
+/// Staff units between the staff and a dynamic, and the room a dynamic leaves before its event.
+constexpr float DynamicStaffGap = 0.1f;
+constexpr float DynamicLead = 0.325f;
 
-        auto dynamic = std::make_unique<Dynamic>(mark->kind);
-        dynamic->SetPosition({.x = event.x, .y = place.y, .dx = place.dx, .target = &event});
-        staffMeasure.Attach(std::move(dynamic));
-        room.Claim(staffMeasure, place.y + ink.top, place.y + ink.bottom);
+/// The marks of one event, in the order they were read: the first at the event, each further one a sign's width
+/// further left.
+void PlaceDynamics(const EventDynamics& dynamics) {
+    Chord& event = *dynamics.event;
+    StaffMeasure* staffMeasure = event.GetStaffMeasure();
+    if (!staffMeasure) return;
+    const float heightFactor = staffMeasure->staff->HeightFactor();
+    for (size_t k = 0; k < dynamics.marks.size(); ++k) {
+        const PendingDynamic& mark = dynamics.marks[k];
+        const RectF ink = GetGlyphBounds(DynamicGlyph(mark.kind));
+        const float dx = -(ink.Width() * static_cast<float>(k) + DynamicLead);
+        const bool above = mark.side == Placement::Above;
+        float y = ClearEvent(event, mark.side, above ? -DynamicStaffGap : heightFactor + DynamicStaffGap);
+        if (above) y += ink.Height();
+
+        auto dynamic = std::make_unique<Dynamic>(mark.kind);
+        dynamic->SetPosition({.x = event.x, .y = y, .dx = dx, .target = &event});
+        staffMeasure->Attach(std::move(dynamic));
     }
 }
 
-/// Where the first text on one side of an event stands: clear of the event, above by its own height.
-float FirstWordsTop(const PendingWords& words, float height, float staffSize) {
-    constexpr float UsualTopAbove = -1.5f;
-    constexpr float GapBelow = 0.2f;
-    const bool above = words.side == Placement::Above;
-    const float nearest = above ? std::min(UsualTopAbove + height, -WordsLineGap)
-                                : words.anchor->GetStaffMeasure()->staff->HeightFactor() + GapBelow;
-    const float cleared = ClearEvent(*words.anchor, words.side, nearest);
-    // Below, it hangs a font height lower.
-    return above ? cleared - height : cleared + words.font.size / staffSize;
-}
-
-/// A text stacks outwards on the one made just before it when both stand on one side of one event: above, one font
-/// height of the text before it and a gap higher.
+/// In document order. A text stacks on the one made just before it when both stand above one event: one font
+/// height of the text before it and a gap higher. Any other text starts at its usual height, clear of its event.
 void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
+    constexpr float UsualAbove = -1.5f;
+    constexpr float UsualBelow = 1.2f;
     struct Previous {
         const Chord* anchor = nullptr;
         Placement side = Placement::Above;
         float y = 0;
-        /// Above, the font height; below, the height that the text takes.
-        float height = 0;
+        float fontHeight = 0;
     };
     std::optional<Previous> previous;
     for (const PendingWords& words : allWords) {
+        if (!words.anchor) continue;
         StaffMeasure& staffMeasure = *words.anchor->GetStaffMeasure();
         const bool above = words.side == Placement::Above;
-        const float height = MeasureText(words.text, words.font).height / staffSize;
+        const float fontHeight = words.font.size / staffSize;
         float y = 0;
-        if (!previous || previous->anchor != words.anchor || previous->side != words.side) {
-            y = FirstWordsTop(words, height, staffSize);
+        if (above && previous && previous->anchor == words.anchor && previous->side == words.side) {
+            y = previous->y - (previous->fontHeight + WordsLineGap);
         } else {
-            y = above ? previous->y - (previous->height + WordsLineGap) : previous->y + previous->height + WordsLineGap;
+            y = ClearEvent(*words.anchor, words.side, above ? UsualAbove : UsualBelow);
+            if (!above) y += fontHeight;
         }
-        previous = Previous{words.anchor, words.side, y, above ? words.font.size / staffSize : height};
+        previous = Previous{words.anchor, words.side, y, fontHeight};
 
         auto text = std::make_unique<StaffText>();
         text->text = words.text;
         text->font = words.font;
         text->SetPosition({.x = words.anchor->x, .y = y, .target = words.anchor});
         staffMeasure.Attach(std::move(text));
-        const float width = MeasureText(words.text, words.font).width / staffSize;
-        room.ClaimBox(staffMeasure, {words.anchor->x, y, words.anchor->x + width, y + height});
+        const SizeF size = MeasureText(words.text, words.font);
+        room.ClaimBox(staffMeasure,
+                      {words.anchor->x, y, words.anchor->x + size.width / staffSize, y + size.height / staffSize});
     }
+}
+
+/// The lowest or highest point of the music of a staff on a system, cleared from its top line.
+float MusicReach(const System& system, int staffIndex, Placement side) {
+    float reach = 0;
+    for (const Measure& measure : system.Measures()) {
+        reach =
+            ClearEventsInRange(measure.staffMeasures[staffIndex], side, 0, measure.width + measure.extraWidth, reach);
+    }
+    return reach;
+}
+
+/// A height of a staff on a system, in millimetres down the page.
+float OnPage(const System& system, int staffIndex, float height) {
+    const Measure* first = system.FirstMeasure();
+    const float top =
+        first && staffIndex < std::ssize(first->staffMeasures) ? first->staffMeasures[staffIndex].originY : 0;
+    return height * system.score->staffSize + top;
+}
+
+/// The lowest or highest point of the music of a staff-measure between two x, cleared from its top line.
+float MusicReachIn(const StaffMeasure& staffMeasure, Placement side, float left, float right) {
+    return ClearEventsInRange(staffMeasure, side, left, right, 0);
+}
+
+/// Where a line at height `y` (staff units, down from its staff's top line) runs from `left` to `right` in one
+/// staff-measure: the staff above or below it, or the neighbouring system on the page, moves off as far as its music
+/// reaches past the line.
+void MakeRoomForLine(Score& score, const StaffMeasure& staffMeasure, Placement side, float left, float right, float y) {
+    const Measure& measure = *staffMeasure.measure;
+    System* system = measure.system;
+    if (!system) return;
+    const int staff = staffMeasure.StaffIndex();
+    const float line = OnPage(*system, staff, y);
+    const bool above = side == Placement::Above;
+    System* other = system;
+    int otherStaff = above ? staff - 1 : staff + 1;
+    float reach = 0;
+    if (otherStaff >= 0 && otherStaff < score.StaffCount()) {
+        reach = OnPage(
+            *system, otherStaff,
+            MusicReachIn(measure.staffMeasures[otherStaff], above ? Placement::Below : Placement::Above, left, right));
+    } else {
+        other = score.GetSystem(system->index + (above ? -1 : 1));
+        if (!other || other->page != system->page) return;
+        otherStaff = above ? score.StaffCount() - 1 : 0;
+        reach = OnPage(*other, otherStaff, MusicReach(*other, otherStaff, above ? Placement::Below : Placement::Above));
+    }
+    // Above, the music of the staff over the line may reach below it; below, that of the staff under it above it.
+    const float overlap = above ? reach - line : line - reach;
+    if (overlap <= 0) return;
+    // The space is taken above the lower of the two.
+    System& lower = above ? *system : *other;
+    const int lowerStaff = above ? staff : otherStaff;
+    // On top of what an earlier line has made there: the overlap is measured with that room in place.
+    lower.staves[lowerStaff].extra += overlap / score.staffSize;
+    score.MarkAllDirty();
+    RelayoutIfDirty(score);
 }
 
 /// Where a line starts or ends.
@@ -171,40 +228,33 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
             }
         });
     }
-    ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
-        // Hairpins that follow each other meet at their ends, and stay in line.
-        if (isHairpin) return room.Claim(under, height.top, height.bottom);
-        room.ClaimBox(under, {leftIn(under), height.top, rightIn(under), height.bottom});
-    });
+    // Hairpins that follow each other meet at their ends, and stay in line.
+    if (!isHairpin) {
+        ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
+            room.ClaimBox(under, {leftIn(under), height.top, rightIn(under), height.bottom});
+        });
+    }
 
     if (line.marking) {
         const auto glued = [&](Chord* event, float x) { return Attachment{event->x, height.y, x - event->x, event}; };
         line.marking->SetStart(glued(line.firstEvent, start.x));
         line.marking->SetEnd(glued(line.lastEvent, end.x));
-        return;
+    } else {
+        RangeMarking& marking = score.NewRangeMarking(line.kind, line.subtype);
+        marking.SetStart({start.x, height.y});
+        marking.SetEnd({end.x, height.y});
+        marking.Attach(*start.staffMeasure, *end.staffMeasure);
     }
-    RangeMarking& marking = score.NewRangeMarking(line.kind, line.subtype);
-    marking.SetStart({start.x, height.y});
-    marking.SetEnd({end.x, height.y});
-    marking.Attach(*start.staffMeasure, *end.staffMeasure);
-}
-
-/// The lowest or highest point of the music of a staff on a system, cleared from its top line.
-float MusicReach(const System& system, int staffIndex, Placement side) {
-    float reach = 0;
-    for (const Measure& measure : system.Measures()) {
-        reach =
-            ClearEventsInRange(measure.staffMeasures[staffIndex], side, 0, measure.width + measure.extraWidth, reach);
+    // A hairpin reaches half its opening further out than its middle.
+    const bool above = line.side == Placement::Above;
+    const float outermost = !isHairpin ? height.y : above ? height.top : height.bottom;
+    RelayoutIfDirty(score);
+    MakeRoomForLine(score, *start.staffMeasure, line.side, leftIn(*start.staffMeasure), rightIn(*start.staffMeasure),
+                    outermost);
+    if (end.staffMeasure != start.staffMeasure) {
+        MakeRoomForLine(score, *end.staffMeasure, line.side, leftIn(*end.staffMeasure), rightIn(*end.staffMeasure),
+                        outermost);
     }
-    return reach;
-}
-
-/// A height of a staff on a system, in millimetres down the page.
-float OnPage(const System& system, int staffIndex, float height) {
-    const Measure* first = system.FirstMeasure();
-    const float top =
-        first && staffIndex < std::ssize(first->staffMeasures) ? first->staffMeasures[staffIndex].originY : 0;
-    return height * system.score->staffSize + top;
 }
 
 /// The syllables of an event, one line per verse from the height `base`. Answers the lowest line.
@@ -240,7 +290,8 @@ void SeparateLyrics(Score& score, System& system, int staffIndex, float lowest) 
     }
     const float highest = OnPage(*below, belowStaff, MusicReach(*below, belowStaff, Placement::Above));
     if (lowest <= highest) return;
-    below->staves[belowStaff].extra = (lowest - highest) / score.staffSize;
+    // On top of what a line has already made there: the overlap is measured with that room in place.
+    below->staves[belowStaff].extra += (lowest - highest) / score.staffSize;
     score.MarkAllDirty();
 }
 
@@ -277,14 +328,13 @@ void PlaceLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const Fon
 
 void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec& lyricFont) {
     StaffRoom room;
-    for (const EventDynamics& dynamics : markings.dynamics) PlaceDynamics(dynamics, room);
+    for (const EventDynamics& dynamics : markings.dynamics) PlaceDynamics(dynamics);
     PlaceWords(markings.words, score.staffSize, room);
     for (const RangeKind kind : {RangeKind::PedalLine, RangeKind::Hairpin, RangeKind::OctaveLine}) {
         for (const PendingLine& line : markings.lines) {
             if (line.kind == kind) PlaceLine(score, line, room);
         }
     }
-    room.MakeRoom(score);
     RelayoutIfDirty(score);
     PlaceLyrics(score, markings.lyrics, lyricFont);
     RelayoutIfDirty(score);

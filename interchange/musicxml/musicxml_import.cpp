@@ -128,6 +128,7 @@ public:
         task_.SetStatusText(L"Bestand laden...", HeadingLine);
         ShowImportedPath(task_, path);
         if (const MusicXmlImportResult read = ReadDocument(path); read.result != TaskResult::Done) return read;
+        task_.SetProgress(progress_);
         if (score_.MeasureCount() == 0) return {TaskResult::Failed, MusicXmlFailure::NoMeasures};
         task_.SetStatusText(L"Bestandsimport voltooien", DetailLine);
         Engrave();

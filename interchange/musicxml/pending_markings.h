@@ -24,6 +24,9 @@ struct PendingWords {
     WideString text;
     FontSpec font;
     Placement side = Placement::Above;
+    /// The staff's place in its part.
+    int staff = 0;
+    /// Null until a note of that staff follows.
     Chord* anchor = nullptr;
 };
 

@@ -505,15 +505,19 @@ TEST_F(MusicXmlImport, DynamicsAndWordsWaitForTheNextNote) {
                                 Part({Pitched("E4") + Direction("<words>lost</words>")}));
     const StaffMeasure& upper = score.measures[0].staffMeasures[0];
     ASSERT_EQ(upper.dynamics.Count(), 2);
-    // The one read last stands at the note, the other to its left.
-    const Dynamic& nearer =
-        upper.dynamics.front().kind == DynamicKind::P ? upper.dynamics.front() : upper.dynamics.back();
-    const Dynamic& further = &nearer == &upper.dynamics.front() ? upper.dynamics.back() : upper.dynamics.front();
-    EXPECT_EQ(further.kind, DynamicKind::F);
+    // The one read first stands at the note, the next one its own width further left; the newest heads the list.
+    const Dynamic& nearer = upper.dynamics.back();
+    const Dynamic& further = upper.dynamics.front();
+    EXPECT_EQ(nearer.kind, DynamicKind::F);
+    EXPECT_EQ(further.kind, DynamicKind::P);
     EXPECT_EQ(nearer.target, &At(0, 0));
     EXPECT_EQ(further.target, &At(0, 0));
-    EXPECT_LE(further.dx + GetGlyphBounds(DynamicGlyph(DynamicKind::F)).right,
-              nearer.dx + GetGlyphBounds(DynamicGlyph(DynamicKind::P)).left + 0.001f);
+    EXPECT_FLOAT_EQ(nearer.dx, -0.325f);
+    EXPECT_FLOAT_EQ(further.dx, -(GetGlyphBounds(DynamicGlyph(DynamicKind::P)).Width() + 0.325f));
+    // Above the staff, clear of the stem and lowered by the sign's height.
+    const RectF f = GetGlyphBounds(DynamicGlyph(DynamicKind::F));
+    EXPECT_FLOAT_EQ(nearer.y,
+                    std::min(-0.1f, At(0, 0).notes.back().LineOffset() - At(0, 0).stemLength - 0.125f) + f.Height());
 
     const StaffMeasure& lower = score.measures[0].staffMeasures[1];
     ASSERT_EQ(lower.dynamics.Count(), 1);
