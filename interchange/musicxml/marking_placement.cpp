@@ -36,8 +36,11 @@ void PlaceDynamics(const EventDynamics& dynamics) {
         const RectF ink = GetGlyphBounds(DynamicGlyph(mark.kind));
         const float dx = -(ink.Width() * static_cast<float>(k) + DynamicLead);
         const bool above = mark.side == Placement::Above;
-        float y = ClearEvent(event, mark.side, above ? -DynamicStaffGap : heightFactor + DynamicStaffGap);
-        if (above) y += ink.Height();
+        const float cleared = ClearEvent(event, mark.side, above ? -DynamicStaffGap : heightFactor + DynamicStaffGap);
+        // The top of the sign: below, at the cleared height; above, one sign's height over it. A sign is drawn from
+        // its baseline, which lies its ink's top below that top.
+        const float top = above ? cleared - ink.Height() : cleared;
+        const float y = top - ink.top;
 
         auto dynamic = std::make_unique<Dynamic>(mark.kind);
         dynamic->SetPosition({.x = event.x, .y = y, .dx = dx, .target = &event});

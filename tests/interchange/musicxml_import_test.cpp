@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -514,10 +515,10 @@ TEST_F(MusicXmlImport, DynamicsAndWordsWaitForTheNextNote) {
     EXPECT_EQ(further.target, &At(0, 0));
     EXPECT_FLOAT_EQ(nearer.dx, -0.325f);
     EXPECT_FLOAT_EQ(further.dx, -(GetGlyphBounds(DynamicGlyph(DynamicKind::P)).Width() + 0.325f));
-    // Above the staff, clear of the stem and lowered by the sign's height.
+    // Above the staff and clear of the stem of its own event, the sign's bottom at the cleared height.
     const RectF f = GetGlyphBounds(DynamicGlyph(DynamicKind::F));
-    EXPECT_FLOAT_EQ(nearer.y,
-                    std::min(-0.1f, At(0, 0).notes.back().LineOffset() - At(0, 0).stemLength - 0.125f) + f.Height());
+    const float cleared = std::min(-0.1f, At(0, 0).notes.back().LineOffset() - At(0, 0).stemLength - 0.125f);
+    EXPECT_FLOAT_EQ(nearer.y + f.bottom, cleared);
 
     const StaffMeasure& lower = score.measures[0].staffMeasures[1];
     ASSERT_EQ(lower.dynamics.Count(), 1);
@@ -535,13 +536,47 @@ TEST_F(MusicXmlImport, DynamicsAndWordsWaitForTheNextNote) {
     EXPECT_LE(b.y + MeasureText(b.text, b.font).height / score.staffSize, a.y + 0.001f);
 }
 
-// Beside a rest, which nothing has to clear, a text stands 1.5 above the staff, or a font height below 1.2.
-TEST_F(MusicXmlImport, WordsStandAtTheirUsualHeightsBesideARest) {
-    for (const std::string_view side : {"above", "below"}) {
-        const Score& score = Import(Part(
-            {Direction("<words font-size='10'>rit.</words>", side) + "<note><rest/><duration>4</duration></note>"}));
+// A first text stands 1.5 above the staff, or a font height below 1.2, unless its own note reaches further.
+TEST_F(MusicXmlImport, WordsStandAtTheirUsualHeightsOrClearOfTheirNote) {
+    const ByteString rest = "<note><rest/><duration>4</duration></note>";
+    const ByteString high = Pitched("E7", "quarter", "<stem>down</stem>");
+    const ByteString low = Pitched("C4", "quarter", "<stem>down</stem>");
+    const ByteString ratio =
+        "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+    const auto triplet = [&](std::string_view type) {
+        return Pitched("C6", "quarter", "<stem>up</stem>" + ratio + Notations(Format("<tuplet type='%s'/>", type)));
+    };
+    const ByteString inTriplet =
+        triplet("start") + Pitched("C6", "quarter", "<stem>up</stem>" + ratio) + triplet("stop");
+    // At the stem's end of a tuplet's note, half the height of the tuplet's number is kept free besides.
+    const auto overTuplet = [](const Chord& note) {
+        return note.notes.back().LineOffset() - note.stemLength - 0.125f - note.GetScore()->tupletFont.size / 2;
+    };
+    // Across the stem of the note the text keeps a quarter space from its head; at the stem's end an eighth more.
+    const auto overHead = [](const Chord& note) { return note.notes.back().LineOffset() - 0.25f; };
+    const auto underStem = [](const Chord& note) { return note.notes.front().LineOffset() + note.stemLength + 0.125f; };
+    const struct {
+        const ByteString& note;
+        std::string_view side;
+        std::function<float(const Chord&)> cleared;
+    } cases[]{{rest, "above", nullptr},
+              {rest, "below", nullptr},
+              {high, "above", overHead},
+              {low, "below", underStem},
+              {inTriplet, "above", overTuplet}};
+    for (const auto& [note, side, cleared] : cases) {
+        const Score& score = Import(Part({Direction("<words font-size='10'>rit.</words>", side) + note}));
         const StaffText& text = At(0, 0).GetStaffMeasure()->texts.front();
-        const float expected = side == "above" ? -1.5f : 1.2f + (25.4f / 72 * 10) / score.staffSize;
+        ASSERT_EQ(text.target, &At(0, 0));
+        EXPECT_EQ(At(0, 0).tuplet != nullptr, &note == &inTriplet);
+        const bool above = side == "above";
+        const float usual = above ? -1.5f : 1.2f;
+        float expected = usual;
+        if (cleared) expected = above ? std::min(usual, cleared(At(0, 0))) : std::max(usual, cleared(At(0, 0)));
+        if (cleared) {
+            EXPECT_NE(expected, usual) << side << ": the note should reach beyond the usual height";
+        }
+        if (!above) expected += (25.4f / 72 * 10) / score.staffSize;
         EXPECT_NEAR(text.y, expected, 0.001) << side;
     }
 }
