@@ -89,6 +89,29 @@ TEST_F(MusicXmlImport, GivesTheReasonOfAFailure) {
     EXPECT_EQ(Open("<score-partwise>" + Part({Pitched("C4")}) + "</score-partwise>").result, TaskResult::Cancelled);
 }
 
+// A plain file: loading to 0.2, the parts to 0.5, the accidentals to 0.7, the passes after them to 1.
+TEST_F(MusicXmlImport, ReportsItsStagesAndProgress) {
+    Import(Part({Pitched("C4")}) + Part({Pitched("E4")}));
+    const std::vector<std::wstring_view> stages{L"Bestand laden...", L"Partituur verwerken...", L"Stemmen toevoegen",
+                                                L"Bestandsimport voltooien"};
+    auto text = task_.statusTexts.begin();
+    for (const std::wstring_view stage : stages) {
+        text = std::find(text, task_.statusTexts.end(), stage);
+        ASSERT_NE(text, task_.statusTexts.end()) << std::distance(stages.data(), &stage);
+    }
+    EXPECT_TRUE(std::ranges::any_of(task_.statusTexts, [](const WideString& line) {
+        return line.starts_with(L"Bestand: ") && line.ends_with(L"a.xml");
+    }));
+    ASSERT_FALSE(task_.progress.empty());
+    EXPECT_EQ(task_.progress.front(), 0);
+    EXPECT_EQ(task_.progress.back(), 1);
+    EXPECT_TRUE(std::ranges::is_sorted(task_.progress));
+    for (const double stage : {0.2, 0.5, 0.7}) {
+        EXPECT_TRUE(std::ranges::any_of(task_.progress, [&](double at) { return std::abs(at - stage) < 1e-9; }))
+            << stage;
+    }
+}
+
 // Until the spacing pass, each event stands after the one before it in its voice, and the measure grows to hold it.
 TEST_F(MusicXmlImport, PlacesEventsAfterEachOtherAndGrowsTheMeasureToHoldThem) {
     const ByteString sharp = "<accidental>sharp</accidental>";
