@@ -1,6 +1,7 @@
 #include "interchange/musicxml/marking_placement.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <optional>
@@ -129,7 +130,21 @@ void MakeRoomForLine(Score& score, const StaffMeasure& staffMeasure, Placement s
         other = score.GetSystem(system->index + (above ? -1 : 1));
         if (!other || other->page != system->page) return;
         otherStaff = above ? score.StaffCount() - 1 : 0;
-        reach = OnPage(*other, otherStaff, MusicReach(*other, otherStaff, above ? Placement::Below : Placement::Above));
+        // Only the measures of that system that stand over or under the ends of the line.
+        const auto isUnderAnEnd = [&](const Measure& neighbour) {
+            return std::ranges::any_of(std::array{left, right}, [&](float x) {
+                const float along = measure.startOffset + x;
+                return along >= neighbour.startOffset && along <= neighbour.startOffset + neighbour.TotalWidth();
+            });
+        };
+        float music = 0;
+        for (const Measure& neighbour : other->Measures()) {
+            if (!isUnderAnEnd(neighbour)) continue;
+            music = MusicReachIn(neighbour.staffMeasures[otherStaff], above ? Placement::Below : Placement::Above, 0,
+                                 neighbour.TotalWidth());
+            reach = above ? std::max(reach, music) : std::min(reach, music);
+        }
+        reach = OnPage(*other, otherStaff, reach);
     }
     // Above, the music of the staff over the line may reach below it; below, that of the staff under it above it.
     const float overlap = above ? reach - line : line - reach;

@@ -1074,6 +1074,20 @@ TEST_F(MusicXmlImport, AHairpinPassesTheTextsOfItsStaff) {
     }
 }
 
+// A hairpin under a staff pushes the staff below it down, as far as the high notes there would reach into it.
+TEST_F(MusicXmlImport, ALineMakesRoomOnTheStaffItWouldMeet) {
+    const auto wedge = [](std::string_view type) { return Direction(Format("<wedge type='%s'/>", type), "below"); };
+    const Score& score =
+        Import(Part({wedge("crescendo") + Pitched("G4", "half") + Pitched("G4") + wedge("stop") + Pitched("G4")}) +
+               Part({Pitched("E7", "whole")}));
+    const RangeMarking& hairpin = score.rangeMarkings[RangeKind::Hairpin].front();
+    const System& system = *score.GetSystem(0);
+    EXPECT_GT(system.staves[1].extra, 0);
+    const float hairpinBottom = system.StaffTop(0) + hairpin.Start().y + HairpinOpening;
+    const float highestAbove = system.StaffTop(1) + At(0, 0, 0, 1).notes.back().LineOffset() - 0.25f;
+    EXPECT_NEAR(hairpinBottom, highestAbove, 0.01);
+}
+
 // The bass of a song goes low between the bars where its pedal starts and stops.
 TEST_F(MusicXmlImport, APedalHeldThroughASongStaysNearItsStaffAndClearOfTheNextSystem) {
     const auto pedal = [](std::string_view type) {
