@@ -49,8 +49,9 @@ void PlaceDynamics(const EventDynamics& dynamics) {
     }
 }
 
-/// In document order. A text stacks on the one made just before it when both stand above one event: one font
-/// height of the text before it and a gap higher. Any other text starts at its usual height, clear of its event.
+/// In document order. A text stacks on the one made just before it when both stand on one side of one event: above,
+/// one font height of the text before it and a gap higher. Any other text starts at its usual height, clear of its
+/// event.
 void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
     constexpr float UsualAbove = -1.5f;
     constexpr float UsualBelow = 1.2f;
@@ -67,8 +68,10 @@ void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, Staf
         const bool above = words.side == Placement::Above;
         const float fontHeight = words.font.size / staffSize;
         float y = 0;
-        if (above && previous && previous->anchor == words.anchor && previous->side == words.side) {
-            y = previous->y - (previous->fontHeight + WordsLineGap);
+        if (previous && previous->anchor == words.anchor && previous->side == words.side) {
+            // Below, one font height of the text before it and a gap lower.
+            y = above ? previous->y - (previous->fontHeight + WordsLineGap)
+                      : previous->y + previous->fontHeight + WordsLineGap;
         } else {
             y = ClearEvent(*words.anchor, words.side, above ? UsualAbove : UsualBelow);
             if (!above) y += fontHeight;

@@ -557,6 +557,14 @@ TEST_F(MusicXmlImport, DynamicsAndWordsWaitForTheNextNote) {
     EXPECT_EQ(b.target, &At(0, 1));
     EXPECT_NEAR(b.y, a.y - (a.font.size / score.staffSize + 0.125f), 0.001);
     EXPECT_LE(b.y + MeasureText(b.text, b.font).height / score.staffSize, a.y + 0.001f);
+
+    // Below, they stack downwards.
+    const Score& below =
+        Import(Part({Direction("<words>c</words>", "below") + Direction("<words>d</words>", "below") + Pitched("C4")}));
+    const OwnedList<StaffText>& texts = below.measures[0].staffMeasures[0].texts;
+    ASSERT_EQ(texts.Count(), 2);
+    EXPECT_EQ(texts.front().text, L"d");
+    EXPECT_NEAR(texts.front().y, texts.back().y + texts.back().font.size / below.staffSize + 0.125f, 0.001);
 }
 
 // A first text stands 1.5 above the staff, or a font height below 1.2, unless its own note reaches further.
