@@ -1,9 +1,7 @@
 #include "interchange/musicxml/clearance.h"
 
 #include <algorithm>
-#include <limits>
 
-#include "score/engrave/layout/layout_pass.h"
 #include "score/engrave/symbols/glyph_cache.h"
 #include "score/engrave/symbols/glyph_lookup.h"
 #include "score/model/traversal.h"
