@@ -157,7 +157,7 @@ void MakeRoomForLine(Score& score, const StaffMeasure& staffMeasure, Placement s
     const int lowerStaff = above ? staff : otherStaff;
     // On top of what an earlier line has made there: the overlap is measured with that room in place.
     lower.staves[lowerStaff].extra += overlap / score.staffSize;
-    score.MarkAllDirty();
+    score.MarkDirty();
     RelayoutIfDirty(score);
 }
 
