@@ -178,6 +178,8 @@ private:
     }
 
     MusicXmlImportResult ReadDocument(const WideString& path) {
+        // The import holds a path of at most 259 characters; a longer one names no file that it can load.
+        if (path.size() >= MAX_PATH) return {TaskResult::Failed, MusicXmlFailure::Unloadable};
         XmlDocument document = HasExtension(path, L".mxl") ? LoadArchive(path) : LoadPlain(path);
         if (document.result != TaskResult::Done) return {document.result, MusicXmlFailure::Unloadable};
         const auto root = std::ranges::find(document.root.children, L"score-partwise", &XmlNode::name);
