@@ -82,8 +82,15 @@ TEST(NumericEdit, ClampsReadsCommasAndStepsWithItsArrows) {
     int enters = 0;
     number.onEnter = [&] { ++enters; };
     SetFocus(edit);
-    gui::PressKey(VK_RETURN);
+    gui::PressKey(VK_RIGHT);
+    edit.Send(WM_KEYUP, VK_RIGHT, 0xC0000001);
+    EXPECT_EQ(enters, 0);
+    // The release alone, as a dialog that stays open after Enter passes it on.
+    edit.Send(WM_KEYUP, VK_RETURN, 0xC0000001);
     EXPECT_EQ(enters, 1);
+    // Going down, the key is the dialog's default button, which ends this window.
+    gui::PressKey(VK_RETURN);
+    EXPECT_EQ(enters, 2);
 }
 
 TEST(NumericEdit, ShowsAndReadsItsOwnSigns) {

@@ -45,8 +45,11 @@ void NumericEdit::Attach(Window& dialog, ItemId spinId) {
     handlers_ += dialog.OnControl(spinId + 1, EN_CHANGE, [this] {
         if (onChange) onChange();
     });
+    // The dialog asks the field about Enter as the key goes down, and the field hears it come up: each tells the
+    // listener.
     enterKey_.Attach(edit_, [this](const SubclassMessage& message) {
-        if (message.id == WM_GETDLGCODE && message.wParam == VK_RETURN && onEnter) onEnter();
+        const bool enter = (message.id == WM_GETDLGCODE || message.id == WM_KEYUP) && message.wParam == VK_RETURN;
+        if (enter && onEnter) onEnter();
         return message.Forward();
     });
 }

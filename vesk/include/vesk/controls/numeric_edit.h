@@ -40,6 +40,7 @@ public:
     NumericEditSettings settings;
     /// The text changed, by typing, by the arrows or by SetValue; the arrows report their step once more.
     std::function<void()> onChange;
+    /// Enter in the field: once as the key goes down and once as it comes up.
     std::function<void()> onEnter;
 
 private:
