@@ -125,6 +125,45 @@ TEST(Window, RoutesHelpCommandsAndRefusedOkAndLetsHandlersTakeMessagesFirst) {
     EXPECT_EQ(window.WindowProc(WM_PRINTCLIENT, 0, PRF_NONCLIENT), NotHandled);
 }
 
+TEST(Window, HandlersHearItsDestructionFirstAndOneThatTakesItKeepsOnDestroyOut) {
+    struct Destroyed : gui::TestWindow {
+        void OnDestroy() override { log += 'd'; }
+        std::string log;
+    };
+    for (const LRESULT answer : {NotHandled, LRESULT{2}}) {
+        Destroyed window;
+        window.OnMessage(WM_DESTROY, [&window, answer](WPARAM, LPARAM) {
+            window.log += 'h';
+            return answer;
+        });
+        const HWND handle = window.Handle();
+        DestroyWindow(handle);
+        EXPECT_EQ(window.log, answer ? "h" : "hd");
+        // Either way the object has let go of the window.
+        EXPECT_FALSE(window.Exists());
+        EXPECT_FALSE(IsWindow(handle));
+    }
+}
+
+TEST(Window, APopupThatClosesOnDeactivationStaysForItsOwnPartsAndAnActivation) {
+    gui::TestWindow window;
+    window.CreateEdit(First);
+    window.CloseOnDeactivate();
+    const HWND inside = window.Item(First).Handle();
+    const std::tuple<UINT, WPARAM, LPARAM, LRESULT, bool> cases[] = {
+        {WM_KILLFOCUS, reinterpret_cast<WPARAM>(inside), 0, NotHandled, true},
+        {WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(inside), NotHandled, true},
+        {WM_ACTIVATE, WA_ACTIVE, 0, NotHandled, true},
+        {WM_ACTIVATEAPP, TRUE, 0, Handled, true},
+        {WM_ACTIVATEAPP, FALSE, 0, NotHandled, false},
+    };
+    for (const auto& [message, wParam, lParam, answer, stays] : cases) {
+        EXPECT_EQ(window.WindowProc(message, wParam, lParam), answer) << message;
+        gui::WaitForIdle();
+        EXPECT_EQ(window.Exists(), stays) << message;
+    }
+}
+
 TEST(Window, MayBeDestroyedByItsOwnHandler) {
     auto window = std::make_unique<gui::TestWindow>();
     const HWND handle = window->Handle();

@@ -50,6 +50,8 @@ Window::~Window() {
     const HWND handle = Handle();
     if (handle) Unbind();
     RunDeferredDeletes();
+    // The object owns its window: a panel whose object goes while its parent stays (one taken out of a pane stack)
+    // would otherwise stay drawn there, answering nothing.
     if (handle) DestroyWindow(handle);
 }
 
@@ -123,13 +125,25 @@ LRESULT Window::Reply(LRESULT value) const {
 }
 
 LRESULT Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) {
-        ReleaseWindow();
-        return NotHandled;
+    const bool destroying = message == WM_DESTROY;
+    if (destroying) {
+        if (releasing_ || !Exists()) return NotHandled;
+        releasing_ = true;
     }
     const auto alive = alive_;
-    if (const LRESULT result = handlers_.Dispatch(message, wParam, lParam)) return result;
-    return *alive ? Route(message, wParam, lParam) : Handled;
+    if (const LRESULT result = handlers_.Dispatch(message, wParam, lParam)) {
+        // A handler that takes WM_DESTROY keeps OnDestroy from running, but the object still lets go of the window:
+        // else it would keep a handle that the system may give to another window.
+        if (destroying && *alive) Unbind();
+        return result;
+    }
+    if (!*alive) return Handled;
+    if (destroying) {
+        OnDestroy();
+        Unbind();
+        return NotHandled;
+    }
+    return Route(message, wParam, lParam);
 }
 
 LRESULT Window::Route(UINT message, WPARAM wParam, LPARAM lParam) {

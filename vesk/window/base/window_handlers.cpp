@@ -108,7 +108,7 @@ void Window::CloseOnDeactivate() {
         Parent().Send(WM_NCACTIVATE, TRUE);
         return NotHandled;
     });
-    OnMessage(WM_ACTIVATEAPP, [=](WPARAM active, LPARAM) { return active ? NotHandled : closeUnlessInside(nullptr); });
+    OnMessage(WM_ACTIVATEAPP, [=](WPARAM active, LPARAM) { return active ? Handled : closeUnlessInside(nullptr); });
 }
 
 }  // namespace vesk
