@@ -118,6 +118,20 @@ TEST(Window, RoutesHelpCommandsAndRefusedOkAndLetsHandlersTakeMessagesFirst) {
     window.SendCommand(Save);
     EXPECT_EQ(window.log, "12");
 
+    // A crash report names the message being handled; a nested one leaves 0 behind.
+    UINT during = 0;
+    UINT afterNested = 1;
+    window.OnMessage(WM_USER + 5, [&](WPARAM, LPARAM) {
+        during = CurrentDialogMessage();
+        window.Send(WM_NULL);
+        afterNested = CurrentDialogMessage();
+        return Handled;
+    });
+    window.Send(WM_USER + 5);
+    EXPECT_EQ(during, WM_USER + 5u);
+    EXPECT_EQ(afterNested, 0u);
+    EXPECT_EQ(CurrentDialogMessage(), 0u);
+
     // A top-level window leaves its colours to the system.
     const ClientDC dc(window.Handle());
     EXPECT_EQ(window.WindowProc(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()), 0), NotHandled);

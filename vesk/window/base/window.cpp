@@ -2,7 +2,6 @@
 
 #include "vesk/core/diagnostics.h"
 #include "vesk/core/help_pages.h"
-#include "vesk/core/scope.h"
 #include "vesk/core/system_info.h"
 #include "vesk/window/mouse_listener.h"
 #include "vesk/window/theme.h"
@@ -36,8 +35,12 @@ INT_PTR CALLBACK CommonDialogProc(HWND handle, UINT message, WPARAM wParam, LPAR
     auto* const window = reinterpret_cast<Window*>(GetWindowLongPtrW(handle, DWLP_USER));
     // An object that was ended or is being torn down no longer hears from its old window.
     if (!window || window->Handle() != handle) return FALSE;
-    const ScopedValue current(currentDialogMessage, message);
-    return SurvivingAllocationFailure([&]() -> INT_PTR { return window->WindowProc(message, wParam, lParam); }, FALSE);
+    // Back to 0 after each message, a nested one too: the value names a message only while it is handed over.
+    currentDialogMessage = message;
+    const INT_PTR result =
+        SurvivingAllocationFailure([&]() -> INT_PTR { return window->WindowProc(message, wParam, lParam); }, FALSE);
+    currentDialogMessage = 0;
+    return result;
 }
 
 UINT CurrentDialogMessage() {
