@@ -14,6 +14,9 @@ constexpr double Softening = -3.0;
 constexpr int PanelId = 2500;
 constexpr wchar_t ButtonText[] = L"Klik om te Beginnen";
 constexpr UINT TakeBackActivationMessage = WM_APP + 1;
+/// What the panel sends its overlay when the button is clicked; the overlay makes it the start command.
+constexpr UINT ButtonClickedMessage = WM_APP + 3200;
+constexpr CommandId StartCommand = 3000;
 
 bool overlayShown = false;
 /// The overlay whose window exists, if any.
@@ -94,7 +97,7 @@ private:
     }
 
     void OnLButtonUp(POINT point) override {
-        if (Button().Contains(point)) Parent().PostCancel();
+        if (Button().Contains(point)) Parent().Send(ButtonClickedMessage);
     }
 
     RasterImage image_;
@@ -145,6 +148,13 @@ void StartOverlay::OnInit() {
     Move(AreaOver(owner_));
     panel_->Create(*this, PanelId, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     panel_->Move(ClientRect());
+    OnMessage(ButtonClickedMessage, [this](WPARAM, LPARAM) {
+        SendCommand(StartCommand);
+        return Handled;
+    });
+    OnClick(StartCommand, [this] {
+        if (Exists()) Cancel();
+    });
     CloseWhenTheUserTurnsAway();
 }
 
@@ -178,7 +188,7 @@ void StartOverlay::CloseWhenTheUserTurnsAway() {
         owner_.Send(WM_NCACTIVATE, TRUE);
         return NotHandled;
     });
-    OnMessage(WM_ACTIVATEAPP, [=](WPARAM active, LPARAM) { return active ? NotHandled : closeUnlessInside(nullptr); });
+    OnMessage(WM_ACTIVATEAPP, [=](WPARAM active, LPARAM) { return active ? Handled : closeUnlessInside(nullptr); });
 }
 
 void StartOverlay::OnAfterInit() {
