@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -33,8 +34,9 @@ const ByteString AiffRate8000 = "\x40\x0B\xFA\0\0\0\0\0\0\0"s;
 
 /// Mono.
 ByteString Aiff(const ByteString& form, int bits, const ByteString& compression, const ByteString& sound,
-                const ByteString& rate = AiffRate8000) {
-    const ByteString common = "\0\1"s + Big32(4) + static_cast<char>(0) + static_cast<char>(bits) + rate + compression;
+                const ByteString& rate = AiffRate8000, uint32_t frames = 4) {
+    const ByteString common =
+        "\0\1"s + Big32(frames) + static_cast<char>(0) + static_cast<char>(bits) + rate + compression;
     return IffChunk("FORM", form + IffChunk("COMM", common) + IffChunk("ANNO", "odd") + IffChunk("SSND", sound));
 }
 
@@ -95,8 +97,8 @@ TEST_F(AudioReaders, AiffRatesAndLittleEndianSamples) {
     EXPECT_EQ(empty->GetLength(), 0);
 }
 
-TEST_F(AudioReaders, AifcCompandedSamplesLastAsLongAsTheirChunk) {
-    // The common chunk says 8 bits, as some writers do; every byte is still a sample.
+// Companded sound lasts the frames that the common chunk counts, within its chunk, whatever sample size it states.
+TEST_F(AudioReaders, AifcCompandedSamplesLastTheirCountedFrames) {
     const ByteString sound = Big32(0) + Big32(0) + "\xFF\x7F\x80\x00"s;
     const SoundStreamRef stream = OpenAiffFile(Write(L"u.aifc", Aiff("AIFC", 8, "ulaw\0\0"s, sound)));
     ASSERT_TRUE(stream->IsGood());
@@ -104,6 +106,11 @@ TEST_F(AudioReaders, AifcCompandedSamplesLastAsLongAsTheirChunk) {
     const Samples samples = ReadFrames(stream, 4);
     EXPECT_EQ(samples[0], 0);
     EXPECT_LT(samples[3], -0.9F);
+    for (const auto& [bits, frames, length] : {std::tuple{16, 3U, 3}, {8, 2U, 2}, {16, 9U, 4}, {16, 0U, 0}}) {
+        const SoundStreamRef counted =
+            OpenAiffFile(Write(L"a.aifc", Aiff("AIFC", bits, "alaw\0\0"s, sound, AiffRate8000, frames)));
+        EXPECT_EQ(counted->GetLength(), length) << frames;
+    }
 }
 
 TEST_F(AudioReaders, SaysWhyAnAiffFileCannotBeRead) {
@@ -119,6 +126,8 @@ TEST_F(AudioReaders, SaysWhyAnAiffFileCannotBeRead) {
         // A compressed file's common chunk may hold up to 282 bytes, its type's name among them.
         {Aiff("AIFC", 16, "sowt"s + ByteString(260, '\0'), sound), StreamStatus::Good},
         {Aiff("AIFC", 16, "sowt"s + ByteString(261, '\0'), sound), StreamStatus::BadFormat},
+        // The rate's exponent is read by its low byte, which may not pass 30: 1 Hz is out of reach.
+        {Aiff("AIFF", 16, "", sound, "\x3F\xFF\x80\0\0\0\0\0\0\0"s), StreamStatus::BadFormat},
     };
     for (const auto& [bytes, status] : cases) {
         EXPECT_EQ(OpenAiffFile(Write(L"x.aiff", bytes))->Status(), status) << testing::PrintToString(bytes);
