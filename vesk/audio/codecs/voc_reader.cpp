@@ -153,7 +153,7 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
         if (startsRun) {
             soundRate = rate;
             soundChannels = block.channels;
-        } else {
+        } else if (soundRate != 0) {
             block.channels = soundChannels;
         }
     };
@@ -163,7 +163,8 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
         const size_t got = file.ReadAt(offset, head);
         auto type = got >= 1 ? static_cast<BlockType>(head[0]) : BlockType::End;
         const uint32_t length = got >= 4 ? head[1] | head[2] << 8 | head[3] << 16 : 0;
-        // The end of a repeat is the one block without contents.
+        // The end of a repeat is the one block without contents: taken for the file's end, it would cut off every
+        // block after the first repeat.
         if (length == 0 && type != BlockType::RepeatEnd) type = BlockType::End;
         const uint64_t body = offset + 4;
         const auto setCodec = [&](uint16_t codec) {
@@ -180,10 +181,13 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
                 enterSound(body + 2, int64_t{length} - 2, extendedRate.value_or(RateFromTimeConstant(head[4])), true);
                 extendedRate.reset();
                 break;
-            case BlockType::Continuation:
-                if (soundRate == 0) return StreamStatus::BadFormat;
-                enterSound(body, length, soundRate, false);
+            case BlockType::Continuation: {
+                // Before any sound it plays at the stream's rate, if a block has named one.
+                const int rate = soundRate != 0 ? soundRate : layout.sampleRate;
+                if (rate == 0) return StreamStatus::BadFormat;
+                enterSound(body, length, rate, false);
                 break;
+            }
             case BlockType::Silence: {
                 const int rate = RateFromTimeConstant(head[6]);
                 if (layout.sampleRate == 0) layout.sampleRate = rate;

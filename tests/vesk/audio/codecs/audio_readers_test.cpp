@@ -271,6 +271,9 @@ TEST_F(AudioReaders, VocRefusesWhatItCannotPlay) {
         {Voc(""), StreamStatus::BadFormat},
         {Voc(noChannels), StreamStatus::BadFormat},
         {Voc(many), StreamStatus::RangeOutsideSource},
+        // A continuation needs a rate from a block before it.
+        {Voc(VocBlock(2, "\x80"s)), StreamStatus::BadFormat},
+        {Voc(VocBlock(3, Little(9, 2) + "\x9C"s) + VocBlock(2, "\x80"s)), StreamStatus::Good},
         {"Creative Voice Fi", StreamStatus::BadFormat},
         {"\0\0\0\0\0\0_VOC_File and more of the other family"s, StreamStatus::NoDecoder},
     };
