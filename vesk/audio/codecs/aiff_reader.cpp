@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -43,13 +44,18 @@ AiffChunks FindChunks(const SoundFile& file) {
     return found;
 }
 
-/// The 80-bit extended real of the common chunk, rounded to whole hertz; nothing for a rate that no file has.
+/// The 80-bit extended real of the common chunk, rounded half up to whole hertz, from the top 32 bits of its mantissa
+/// and the low byte of its exponent (0x0E for rates of 32,768 Hz up to 65,535 Hz). Nothing for a rate of 0 or one
+/// that does not fit a count of frames.
 std::optional<int> ReadSampleRate(const uint8_t* bytes) {
-    const int exponent = (BigEndian16(bytes) & 0x7FFF) - 16'383;
+    constexpr int LargestExponentByte = 30;
+    const int exponentByte = bytes[1];
     const uint32_t mantissa = BigEndian32(bytes + 2);
-    if ((bytes[0] & 0x80) != 0 || exponent < 0 || exponent > 30) return std::nullopt;
-    const int shift = 31 - exponent;
-    return static_cast<int>((mantissa >> shift) + (mantissa >> (shift - 1) & 1));
+    if (exponentByte > LargestExponentByte) return std::nullopt;
+    const int shift = LargestExponentByte - exponentByte;
+    const uint64_t rate = (uint64_t{mantissa} >> shift) + (shift == 0 ? 0 : mantissa >> (shift - 1) & 1);
+    if (rate == 0 || rate > INT32_MAX) return std::nullopt;
+    return static_cast<int>(rate);
 }
 
 struct Coding {
@@ -108,12 +114,15 @@ SoundStreamRef OpenAiffFile(const WideString& path) {
         return MakeStatusStream(StreamStatus::BadFormat);
     }
     const int channels = common[1];
+    const uint32_t frames = BigEndian32(&common[2]);
     const int bits = BigEndian16(&common[6]);
     const std::optional<int> rate = ReadSampleRate(&common[8]);
     if (!rate) return MakeStatusStream(StreamStatus::BadFormat);
 
     // The samples begin after the stated offset into the chunk's data, and end with the chunk; a chunk too small
-    // for its prefix holds none.
+    // for its prefix holds none. Writers that align their sound to blocks put padding before it and say how much in
+    // the offset: read from straight after the prefix, that padding would play as a click, and with an offset that is
+    // not a whole number of frames every sample after it would be noise.
     const uint32_t room = chunks.sound->size - std::min(chunks.sound->size, SoundPrefixSize);
     const uint32_t offset = std::min(BigEndian32(prefix.data()), room);
     const uint64_t dataStart = chunks.sound->start + SoundPrefixSize + offset;
@@ -126,13 +135,20 @@ SoundStreamRef OpenAiffFile(const WideString& path) {
                           : std::string_view();
     }
     const Coding coding = ChooseCoding(compression, bits);
-    SampleRegion region(std::move(file), dataStart, dataSize);
-    if (coding.encoding) return OpenRawSampleStream(std::move(region), *coding.encoding, *rate, channels);
+    if (coding.encoding) {
+        return OpenRawSampleStream(SampleRegion(std::move(file), dataStart, dataSize), *coding.encoding, *rate,
+                                   channels);
+    }
     if (coding.companding == WaveTag::Unknown) return MakeStatusStream(StreamStatus::RefusedCompression);
     if (channels == 0) return MakeStatusStream(StreamStatus::BadFormat);
     WaveFormat format = WaveFormat::Pcm(*rate, channels, 8);
     format.tag = coding.companding;
-    return OpenAcmWavStream(std::move(region), format);
+    // One byte a sample, as many as the common chunk counts frames, and never more than the chunk holds. The common
+    // chunk gives these types a sample size of 16, and then its count in bytes, channels x size x frames / 8 / 2, is
+    // the same; some writers give 8, which would halve the sound if the count were taken from the size.
+    const auto companded =
+        static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frames} * static_cast<uint64_t>(channels), dataSize));
+    return OpenAcmWavStream(SampleRegion(std::move(file), dataStart, companded), format);
 }
 
 }  // namespace vesk

@@ -14,8 +14,6 @@ namespace {
 constexpr size_t HeaderSize = 26;
 /// Files with more blocks are refused.
 constexpr size_t MostBlocks = 50;
-/// A repeat count that means for ever.
-constexpr uint32_t EndlessRepeat = 0xFFFF;
 /// The most source frames that one step of a read decodes of a block faster than the stream.
 constexpr int64_t PieceFrames = 4'096;
 /// What a stream with a block of the newer sound kind promises of its samples: sixteen times the 16-bit range.
@@ -30,7 +28,7 @@ enum class VocCodec : uint16_t {
     ALaw = 6,
     MuLaw = 7,
     WordAdpcm = 0x2000,
-    Unset = 0xFFFF,
+    Unset = 0xFF,
 };
 
 enum class BlockType : uint8_t {
@@ -52,6 +50,7 @@ struct VocBlock {
     int64_t sourceFrames = 0;  // Of one play, as stored.
     uint32_t repeats = 0;      // It plays once more than this.
     int sampleRate = 0;        // Its own; the stream plays it at the stream's rate, in the same time.
+    int channels = 1;          // Its own; the stream plays it in the stream's channels.
     bool silent = false;
     /// Coded blocks that begin with reference values; a continuation goes on from the block before.
     bool startsRun = true;
@@ -61,8 +60,8 @@ struct VocBlock {
 };
 
 struct VocLayout {
-    int sampleRate = 0;  // That of the first sound block.
-    int channels = 1;
+    int sampleRate = 0;  // Set by the first block that names a rate.
+    int channels = 1;    // The last that a block names.
     VocCodec codec = VocCodec::Unset;
     float scale = FullScale;
     std::vector<VocBlock> blocks;
@@ -108,8 +107,8 @@ int UnitBytes(VocCodec codec) {
     return codec == VocCodec::WordAdpcm || codec == VocCodec::Signed16 ? 2 : 1;
 }
 
-int64_t FramesOf(const VocBlock& block, VocCodec codec, int channels) {
-    const int64_t units = block.dataBytes / UnitBytes(codec) / channels;
+int64_t FramesOf(const VocBlock& block, VocCodec codec) {
+    const int64_t units = block.dataBytes / UnitBytes(codec) / block.channels;
     if (!IsAdpcm(codec) && codec != VocCodec::WordAdpcm) return units;
     // The reference byte of a run of the byte codes is one frame; the reference word of the word code is decoded
     // as its four frames too.
@@ -131,6 +130,7 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
     // Of an extended block, for the next sound block, whatever markers, texts or silences lie between them.
     std::optional<int> extendedRate;
     int soundRate = 0;  // Of the last sound block, for its continuations; 0 before the first.
+    int soundChannels = 1;
     const auto enter = [&](uint64_t dataOffset, int64_t dataBytes, bool silent, bool startsRun) -> VocBlock& {
         VocBlock& block = layout.blocks.emplace_back();
         block.dataOffset = dataOffset;
@@ -138,16 +138,24 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
         const int64_t present = static_cast<int64_t>(std::max(fileSize, dataOffset) - dataOffset);
         if (!silent && dataBytes > present) layout.damaged = true;
         block.dataBytes = static_cast<uint32_t>(std::clamp<int64_t>(dataBytes, 0, silent ? 0 : present));
-        // An endless repeat has no end to play to: its blocks play once.
-        block.repeats = repeats == EndlessRepeat ? 0 : repeats;
+        // Even the largest count plays in full; the stream's length stops at the longest that a position holds.
+        block.repeats = repeats;
         block.silent = silent;
         block.startsRun = startsRun;
+        block.channels = layout.channels;
         return block;
     };
     const auto enterSound = [&](uint64_t dataOffset, int64_t dataBytes, int rate, bool startsRun) {
-        soundRate = rate;
         if (layout.sampleRate == 0) layout.sampleRate = rate;
-        enter(dataOffset, dataBytes, false, startsRun).sampleRate = rate;
+        VocBlock& block = enter(dataOffset, dataBytes, false, startsRun);
+        block.sampleRate = rate;
+        // A continuation goes on in the channels of the sound it continues.
+        if (startsRun) {
+            soundRate = rate;
+            soundChannels = block.channels;
+        } else if (soundRate != 0) {
+            block.channels = soundChannels;
+        }
     };
     for (;;) {
         if (layout.blocks.size() >= MostBlocks) return StreamStatus::RangeOutsideSource;
@@ -155,7 +163,8 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
         const size_t got = file.ReadAt(offset, head);
         auto type = got >= 1 ? static_cast<BlockType>(head[0]) : BlockType::End;
         const uint32_t length = got >= 4 ? head[1] | head[2] << 8 | head[3] << 16 : 0;
-        // The end of a repeat is the one block without contents.
+        // The end of a repeat is the one block without contents: taken for the file's end, it would cut off every
+        // block after the first repeat.
         if (length == 0 && type != BlockType::RepeatEnd) type = BlockType::End;
         const uint64_t body = offset + 4;
         const auto setCodec = [&](uint16_t codec) {
@@ -163,25 +172,30 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
         };
         switch (type) {
             case BlockType::End:
-                // A counted repeat without its end was cut short; an endless one needs no end.
-                if (repeatOpen && repeats != 0 && repeats != EndlessRepeat) layout.damaged = true;
+                // A repeat without its end was cut short.
+                if (repeatOpen && repeats != 0) layout.damaged = true;
                 if (layout.blocks.empty()) return StreamStatus::BadFormat;
-                // A file of silence alone plays at the rate of its first.
-                if (layout.sampleRate == 0) layout.sampleRate = layout.blocks.front().sampleRate;
                 return StreamStatus::Good;
             case BlockType::Sound:
                 setCodec(head[5]);
                 enterSound(body + 2, int64_t{length} - 2, extendedRate.value_or(RateFromTimeConstant(head[4])), true);
                 extendedRate.reset();
                 break;
-            case BlockType::Continuation:
-                if (soundRate == 0) return StreamStatus::BadFormat;
-                enterSound(body, length, soundRate, false);
+            case BlockType::Continuation: {
+                // Before any sound it plays at the stream's rate, if a block has named one.
+                const int rate = soundRate != 0 ? soundRate : layout.sampleRate;
+                if (rate == 0) return StreamStatus::BadFormat;
+                enterSound(body, length, rate, false);
                 break;
-            case BlockType::Silence:
-                enter(body, 0, true, true).frames = LittleEndian16(&head[4]) + 1;
-                layout.blocks.back().sampleRate = RateFromTimeConstant(head[6]);
+            }
+            case BlockType::Silence: {
+                const int rate = RateFromTimeConstant(head[6]);
+                if (layout.sampleRate == 0) layout.sampleRate = rate;
+                VocBlock& block = enter(body, 0, true, true);
+                block.frames = LittleEndian16(&head[4]) + 1;
+                block.sampleRate = rate;
                 break;
+            }
             case BlockType::RepeatStart:
                 repeats = LittleEndian16(&head[4]);
                 repeatOpen = true;
@@ -192,9 +206,9 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
                 break;
             case BlockType::Extended: {
                 const int channels = head[7] + 1;
-                // Silence has no channels of its own; the first sound settles them for the stream.
-                if (soundRate == 0) layout.channels = channels;
+                layout.channels = channels;
                 extendedRate = 256'000'000 / ((65'536 - LittleEndian16(&head[4])) * channels);
+                if (layout.sampleRate == 0) layout.sampleRate = *extendedRate;
                 setCodec(head[6]);
                 break;
             }
@@ -202,7 +216,7 @@ StreamStatus ParseBlocks(const SoundFile& file, VocLayout& layout) {
                 // Rate, bits per sample, channels, codec and four reserved bytes.
                 const uint32_t rate = LittleEndian32(&head[4]);
                 if (head[9] == 0 || rate == 0 || rate > INT32_MAX) return StreamStatus::BadFormat;
-                if (soundRate == 0) layout.channels = head[9];
+                layout.channels = head[9];
                 setCodec(LittleEndian16(&head[10]));
                 layout.scale = NewSoundScale;
                 enterSound(body + 12, int64_t{length} - 12, static_cast<int>(rate), true);
@@ -267,11 +281,10 @@ public:
         : SoundSource(layout.sampleRate, layout.channels, layout.scale, 0),
           file_(std::move(file)),
           codec_(layout.codec),
-          blocks_(std::move(layout.blocks)),
-          states_(static_cast<size_t>(Channels())) {
+          blocks_(std::move(layout.blocks)) {
         int64_t start = 0;
         for (VocBlock& block : blocks_) {
-            block.sourceFrames = block.silent ? block.frames : FramesOf(block, codec_, Channels());
+            block.sourceFrames = block.silent ? block.frames : FramesOf(block, codec_);
             block.frames = ToStreamFrames(block, block.sourceFrames);
             block.start = start;
             start = std::min<int64_t>(start + block.Span(), EndlessLength);
@@ -299,8 +312,33 @@ private:
             const int64_t local = (at - block.start) % block.frames;
             const int count = static_cast<int>(std::min(block.frames - local, end - at));
             float* target = buffer + SampleCount(static_cast<int>(at - position));
-            if (!block.silent) DecodeAtStreamRate(index, local, count, target);
+            if (!block.silent && block.channels == Channels()) {
+                DecodeAtStreamRate(index, local, count, target);
+            } else if (!block.silent) {
+                ownChannels_.assign(static_cast<size_t>(count) * static_cast<size_t>(block.channels), 0.0F);
+                DecodeAtStreamRate(index, local, count, ownChannels_.data());
+                MixChannels(ownChannels_.data(), block.channels, count, target);
+            }
             at += count;
+        }
+    }
+
+    /// A block in fewer channels than the stream repeats its own across them; one in more is mixed down, each of the
+    /// stream's channels taking the mean of the block's channels that fall to it in turn. Read in the stream's count
+    /// instead, a mono block of a stereo file would play its samples in turn left and right, at twice the speed.
+    void MixChannels(const float* from, int own, int count, float* target) const {
+        const int channels = Channels();
+        for (int frame = 0; frame < count; ++frame, from += own, target += channels) {
+            for (int channel = 0; channel < channels; ++channel) {
+                if (own < channels) {
+                    target[channel] = from[channel % own];
+                    continue;
+                }
+                float sum = 0;
+                int taken = 0;
+                for (int source = channel; source < own; source += channels, ++taken) sum += from[source];
+                target[channel] = sum / static_cast<float>(taken);
+            }
         }
     }
 
@@ -311,9 +349,11 @@ private:
     }
 
     /// A block of another rate than the stream's is taken sample by sample at the nearest time before. A block faster
-    /// than the stream is decoded in pieces of at most about `PieceFrames`, however far apart its samples lie.
+    /// than the stream is decoded in pieces of at most about `PieceFrames`, however far apart its samples lie. The
+    /// target holds frames of the block's own channels.
     void DecodeAtStreamRate(size_t index, int64_t local, int count, float* target) {
         const VocBlock& block = blocks_[index];
+        const auto own = static_cast<size_t>(block.channels);
         if (block.sampleRate == SampleRate()) return DecodeBlock(index, local, count, target);
         const auto source = [&](int64_t frame) {
             return std::min(frame * block.sampleRate / SampleRate(), block.sourceFrames - 1);
@@ -325,11 +365,11 @@ private:
             const int piece = static_cast<int>(std::min<int64_t>(perPiece, count - done));
             const int64_t first = source(local + done);
             const int sourceCount = static_cast<int>(source(local + done + piece - 1) - first + 1);
-            other_.assign(SampleCount(sourceCount), 0.0F);
+            other_.assign(static_cast<size_t>(sourceCount) * own, 0.0F);
             DecodeBlock(index, first, sourceCount, other_.data());
             for (int frame = done; frame < done + piece; ++frame) {
-                const float* from = other_.data() + SampleCount(static_cast<int>(source(local + frame) - first));
-                std::copy_n(from, Channels(), target + SampleCount(frame));
+                const float* from = other_.data() + static_cast<size_t>(source(local + frame) - first) * own;
+                std::copy_n(from, own, target + static_cast<size_t>(frame) * own);
             }
             done += piece;
         }
@@ -338,7 +378,7 @@ private:
     void DecodeBlock(size_t index, int64_t local, int count, float* target) {
         const VocBlock& block = blocks_[index];
         if (const std::optional<SampleEncoding> encoding = PlainEncoding(codec_)) {
-            const size_t frameBytes = SampleCount(BytesPerSample(*encoding));
+            const size_t frameBytes = static_cast<size_t>(BytesPerSample(*encoding) * block.channels);
             const ByteSpan got = file_.At(block.dataOffset + frameBytes * static_cast<uint64_t>(local),
                                           frameBytes * static_cast<size_t>(count));
             DecodeSamples(*encoding, got.first(got.size() - got.size() % frameBytes), target);
@@ -368,7 +408,10 @@ private:
         unitOffset_ = 0;
         pending_.clear();
         pendingTaken_ = 0;
-        if (fresh) std::fill(states_.begin(), states_.end(), ChannelState{codec_ == VocCodec::WordAdpcm ? 0 : 128, 0});
+        if (fresh) {
+            states_.assign(static_cast<size_t>(blocks_[index].channels),
+                           ChannelState{codec_ == VocCodec::WordAdpcm ? 0 : 128, 0});
+        }
         if (blocks_[index].startsRun) TakeReferences();
     }
 
@@ -439,7 +482,8 @@ private:
     FileWindow file_;
     VocCodec codec_;
     std::vector<VocBlock> blocks_;
-    std::vector<float> other_;  // Frames of a block of another rate.
+    std::vector<float> other_;        // Frames of a block of another rate.
+    std::vector<float> ownChannels_;  // Frames of a block of other channels.
     // Where the decoding of the coded samples stands.
     std::vector<ChannelState> states_;
     size_t cursorBlock_ = SIZE_MAX;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <tuple>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -33,8 +34,9 @@ const ByteString AiffRate8000 = "\x40\x0B\xFA\0\0\0\0\0\0\0"s;
 
 /// Mono.
 ByteString Aiff(const ByteString& form, int bits, const ByteString& compression, const ByteString& sound,
-                const ByteString& rate = AiffRate8000) {
-    const ByteString common = "\0\1"s + Big32(4) + static_cast<char>(0) + static_cast<char>(bits) + rate + compression;
+                const ByteString& rate = AiffRate8000, uint32_t frames = 4) {
+    const ByteString common =
+        "\0\1"s + Big32(frames) + static_cast<char>(0) + static_cast<char>(bits) + rate + compression;
     return IffChunk("FORM", form + IffChunk("COMM", common) + IffChunk("ANNO", "odd") + IffChunk("SSND", sound));
 }
 
@@ -95,8 +97,8 @@ TEST_F(AudioReaders, AiffRatesAndLittleEndianSamples) {
     EXPECT_EQ(empty->GetLength(), 0);
 }
 
-TEST_F(AudioReaders, AifcCompandedSamplesLastAsLongAsTheirChunk) {
-    // The common chunk says 8 bits, as some writers do; every byte is still a sample.
+// Companded sound lasts the frames that the common chunk counts, within its chunk, whatever sample size it states.
+TEST_F(AudioReaders, AifcCompandedSamplesLastTheirCountedFrames) {
     const ByteString sound = Big32(0) + Big32(0) + "\xFF\x7F\x80\x00"s;
     const SoundStreamRef stream = OpenAiffFile(Write(L"u.aifc", Aiff("AIFC", 8, "ulaw\0\0"s, sound)));
     ASSERT_TRUE(stream->IsGood());
@@ -104,6 +106,11 @@ TEST_F(AudioReaders, AifcCompandedSamplesLastAsLongAsTheirChunk) {
     const Samples samples = ReadFrames(stream, 4);
     EXPECT_EQ(samples[0], 0);
     EXPECT_LT(samples[3], -0.9F);
+    for (const auto& [bits, frames, length] : {std::tuple{16, 3U, 3}, {8, 2U, 2}, {16, 9U, 4}, {16, 0U, 0}}) {
+        const SoundStreamRef counted =
+            OpenAiffFile(Write(L"a.aifc", Aiff("AIFC", bits, "alaw\0\0"s, sound, AiffRate8000, frames)));
+        EXPECT_EQ(counted->GetLength(), length) << frames;
+    }
 }
 
 TEST_F(AudioReaders, SaysWhyAnAiffFileCannotBeRead) {
@@ -119,6 +126,8 @@ TEST_F(AudioReaders, SaysWhyAnAiffFileCannotBeRead) {
         // A compressed file's common chunk may hold up to 282 bytes, its type's name among them.
         {Aiff("AIFC", 16, "sowt"s + ByteString(260, '\0'), sound), StreamStatus::Good},
         {Aiff("AIFC", 16, "sowt"s + ByteString(261, '\0'), sound), StreamStatus::BadFormat},
+        // The rate's exponent is read by its low byte, which may not pass 30: 1 Hz is out of reach.
+        {Aiff("AIFF", 16, "", sound, "\x3F\xFF\x80\0\0\0\0\0\0\0"s), StreamStatus::BadFormat},
     };
     for (const auto& [bytes, status] : cases) {
         EXPECT_EQ(OpenAiffFile(Write(L"x.aiff", bytes))->Status(), status) << testing::PrintToString(bytes);
@@ -262,23 +271,30 @@ TEST_F(AudioReaders, VocRefusesWhatItCannotPlay) {
         {Voc(""), StreamStatus::BadFormat},
         {Voc(noChannels), StreamStatus::BadFormat},
         {Voc(many), StreamStatus::RangeOutsideSource},
+        // A continuation needs a rate from a block before it.
+        {Voc(VocBlock(2, "\x80"s)), StreamStatus::BadFormat},
+        {Voc(VocBlock(3, Little(9, 2) + "\x9C"s) + VocBlock(2, "\x80"s)), StreamStatus::Good},
         {"Creative Voice Fi", StreamStatus::BadFormat},
         {"\0\0\0\0\0\0_VOC_File and more of the other family"s, StreamStatus::NoDecoder},
     };
     for (const auto& [bytes, status] : cases) EXPECT_EQ(OpenVocFile(Write(L"x.voc", bytes))->Status(), status);
 }
 
-// An endless repeat plays once; a counted one plays in full, however long, up to what a position can hold.
+// A repeat plays its count and once more, the largest count too, however long, up to what a position can hold.
 TEST_F(AudioReaders, VocRepeatsPlayInFull) {
     const ByteString sound = VocSound(ByteString(40'000, '\x90'));
-    const SoundStreamRef endless = OpenVocFile(Write(L"a.voc", Voc(VocBlock(6, Little(0xFFFF, 2)) + sound)));
-    EXPECT_EQ(endless->GetLength(), 40'000);
-    EXPECT_FALSE(HasMetDamage(*endless));
+    const SoundStreamRef short_ =
+        OpenVocFile(Write(L"a.voc", Voc(VocBlock(6, Little(0xFFFF, 2)) + VocSound("\x90\x90"s) + VocBlock(7, ""))));
+    EXPECT_EQ(short_->GetLength(), 2 * 65'536);
+    EXPECT_FALSE(HasMetDamage(*short_));
+    short_->Seek(2 * 65'536 - 1);
+    EXPECT_EQ(ReadFrames(short_, 2), (Samples{16 / 127.0F, 0}));
 
     // Over five hours at 10,000 Hz.
     const int32_t played = 0x1235 * 40'000;
     for (const auto& [repeat, length] :
-         {std::pair{VocBlock(6, Little(0xFFFE, 2)) + sound + VocBlock(7, ""), EndlessLength},
+         {std::pair{VocBlock(6, Little(0xFFFF, 2)) + sound + VocBlock(7, ""), EndlessLength},
+          {VocBlock(6, Little(0xFFFE, 2)) + sound + VocBlock(7, ""), EndlessLength},
           {VocBlock(6, Little(0x1234, 2)) + sound, played}}) {
         const SoundStreamRef stream = OpenVocFile(Write(L"b.voc", Voc(repeat)));
         EXPECT_EQ(stream->GetLength(), length);
@@ -311,17 +327,22 @@ TEST_F(AudioReaders, AVocBlockFarFasterThanTheStreamTakesItsSamplesAtTheStreamsT
     EXPECT_EQ(heard[31], 0);
 }
 
-// Silence keeps its own time, and sound of another rate than the first is taken at the stream's rate.
+// The first block that names a rate, silence too, sets the stream's; every block keeps its own time in it.
 TEST_F(AudioReaders, EachVocBlockKeepsItsOwnRate) {
     const ByteString silence = VocBlock(3, Little(999, 2) + "\0"s);    // 1,000 samples at 3,906 Hz.
     const ByteString slow = VocBlock(1, "\x38\0"s + "\x10\x20\x30"s);  // 5,000 Hz.
-    const SoundStreamRef stream = OpenVocFile(Write(L"a.voc", Voc(silence + VocSound("\x40\x50"s) + slow)));
-    EXPECT_EQ(stream->SampleRate(), 10'000);
-    const int32_t quiet = 1'000 * 10'000 / 3'906;
-    EXPECT_EQ(stream->GetLength(), quiet + 2 + 6);
-    stream->Seek(quiet);
     const auto at = [](int value) { return static_cast<float>(value - 128) / 127.0F; };
-    EXPECT_EQ(ReadFrames(stream, 9),
+    const SoundStreamRef stream =
+        OpenVocFile(Write(L"a.voc", Voc(silence + slow + VocSound("\x40\x50\x60\x70\x80\x90"s))));
+    EXPECT_EQ(stream->SampleRate(), 3'906);
+    const int32_t fast = 3 * 3'906 / 5'000;
+    EXPECT_EQ(stream->GetLength(), 1'000 + fast + 6 * 3'906 / 10'000);
+    stream->Seek(1'000);
+    EXPECT_EQ(ReadFrames(stream, 5), (Samples{at(0x10), at(0x20), at(0x40), at(0x60), 0}));
+
+    const SoundStreamRef slower = OpenVocFile(Write(L"c.voc", Voc(VocSound("\x40\x50"s) + slow)));
+    EXPECT_EQ(slower->SampleRate(), 10'000);
+    EXPECT_EQ(ReadFrames(slower, 9),
               (Samples{at(0x40), at(0x50), at(0x10), at(0x10), at(0x20), at(0x20), at(0x30), at(0x30), 0}));
 
     // Without sound, the silence sets the rate.
@@ -329,6 +350,30 @@ TEST_F(AudioReaders, EachVocBlockKeepsItsOwnRate) {
     ASSERT_TRUE(quietOnly->IsGood());
     EXPECT_EQ(quietOnly->SampleRate(), 3'906);
     EXPECT_EQ(ReadFrames(quietOnly, 1'001), Samples(1'001, 0.0F));
+}
+
+// The last block that names its channels sets the stream's; a block of other channels is spread or mixed into them.
+TEST_F(AudioReaders, EachVocBlockKeepsItsOwnChannels) {
+    const auto at = [](int value) { return static_cast<float>(value - 128) / 127.0F; };
+    const ByteString stereo =
+        VocBlock(9, Little(10'000, 4) + "\x08\x02"s + Little(0, 2) + "\0\0\0\0"s + "\x10\x30\x50\x70"s);
+    const ByteString extendedStereo = VocBlock(8, Little(65'536 - 12'800, 2) + "\0\1"s);
+    const ByteString mono = "\x40\x60"s;
+    const SoundStreamRef widened = OpenVocFile(Write(L"a.voc", Voc(VocSound(mono) + VocBlock(2, "\x20"s) + stereo)));
+    ASSERT_TRUE(widened->IsGood());
+    EXPECT_EQ(widened->Channels(), 2);
+    EXPECT_EQ(widened->GetLength(), 3 + 2);
+    EXPECT_EQ(ReadFrames(widened, 6), (Samples{at(0x40), at(0x40), at(0x60), at(0x60), at(0x20), at(0x20), at(0x10),
+                                               at(0x30), at(0x50), at(0x70), 0, 0}));
+
+    // A stereo block read into the mono stream that a later block names is its two channels' mean.
+    const ByteString monoNew = VocBlock(9, Little(10'000, 4) + "\x08\x01"s + Little(0, 2) + "\0\0\0\0"s + "\x90"s);
+    const SoundStreamRef narrowed =
+        OpenVocFile(Write(L"b.voc", Voc(extendedStereo + VocBlock(1, "\0\0"s + "\x10\x30"s) + monoNew)));
+    ASSERT_TRUE(narrowed->IsGood());
+    EXPECT_EQ(narrowed->Channels(), 1);
+    EXPECT_EQ(narrowed->GetLength(), 2);
+    EXPECT_EQ(ReadFrames(narrowed, 2), (Samples{(at(0x10) + at(0x30)) / 2, at(0x90)}));
 }
 
 // Sound data that the file does not hold is not played as silence.
