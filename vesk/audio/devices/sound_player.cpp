@@ -67,8 +67,9 @@ void LSoundPlayer::SetOutputDevice(const OutputDeviceSetting& device) {
 }
 
 void LSoundPlayer::SetVolume(int8_t decibels) {
-    if (device_.kind == OutputDeviceKind::Mme) return SetWaveOutVolume(device_.waveDeviceId, decibels);
+    // Kept also for waveOut, whose device keeps its own: a DirectSound output chosen later starts at it.
     volume_ = decibels;
+    if (device_.kind == OutputDeviceKind::Mme) return SetWaveOutVolume(device_.waveDeviceId, decibels);
     if (output_) output_->SetVolume(volume_);
 }
 
