@@ -686,6 +686,24 @@ TEST_F(Sound, APreviewOnAnInstrumentTakesThePlayerFromTheInputMetronome) {
     window->Run(Command::Metronome);
 }
 
+// A score whose every staff is on an instrument leaves the MIDI output silent; the sound card's clock then shows the
+// time and lights the notes. One on MIDI alone plays the MIDI output.
+TEST_F(Sound, AScoreOnInstrumentsAloneDoesNotPlayTheMidiOutput) {
+    TestPlugins plugins;
+    OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    EXPECT_TRUE(gui::WaitUntil([&] { return SoundingEvents() > 0; }, 3s));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
+    EXPECT_EQ(keyboard.sequencesStarted, 0);
+
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    EXPECT_EQ(keyboard.sequencesStarted, 1);
+    window->Run(Command::Stop);
+}
+
 TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {
     TestPlugins plugins;
     OpenSongFor(TestPlugins::Path(L"unstartable"), L"stil.vnl");
