@@ -135,18 +135,21 @@ std::optional<double> MidiFileDuration(IDirectMusicSegment8& segment) {
     MUSIC_TIME length = 0;
     if (FAILED(segment.GetLength(&length))) return std::nullopt;
     double seconds = 0;
-    for (MUSIC_TIME time = 0; time < length;) {
+    MUSIC_TIME time = 0;
+    MUSIC_TIME untilChange = 0;
+    do {
         TempoParameter tempo{};
-        MUSIC_TIME untilChange = 0;
         if (FAILED(segment.GetParam(GUID_TempoParam, AllTracks, 0, time, &untilChange, &tempo))) {
             tempo.beatsPerMinute = 120;
             untilChange = 0;
         }
-        if (tempo.beatsPerMinute <= 0) return std::nullopt;
         const MUSIC_TIME span = untilChange > 0 ? untilChange : length - time;
+        // A span of nought is the end. One below it comes of a change after the segment's end, and is the end too.
+        if (span <= 0) break;
+        if (tempo.beatsPerMinute <= 0) return std::nullopt;
         seconds += span * 60.0 / DMUS_PPQ / tempo.beatsPerMinute;
         time += span;
-    }
+    } while (untilChange > 0);
     return seconds;
 }
 
