@@ -18,6 +18,13 @@ VstPluginHost* InstrumentRack::InstrumentOf(const Staff& staff, TaskContext& tas
     return slot.plugin.LookupCachedPlugin();
 }
 
+VstPluginHost* InstrumentRack::LiveInstrumentOf(const Staff& staff) const {
+    if (!staff.playback.UsesPlugin()) return nullptr;
+    const auto slot = slots_.find(&staff);
+    return slot != slots_.end() && slot->second.loaded == staff.playback ? slot->second.plugin.LookupCachedPlugin()
+                                                                         : nullptr;
+}
+
 StaffPlayback InstrumentRack::CapturePlayback(const Staff& staff) const {
     StaffPlayback playback = staff.playback;
     if (const auto slot = slots_.find(&staff); slot != slots_.end() && slot->second.loaded == playback) {

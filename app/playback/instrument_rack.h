@@ -25,6 +25,8 @@ public:
     /// Null for a staff that plays through MIDI: it names no plug-in, or one that may not or cannot be loaded.
     /// Valid until the staff's playback has changed and it is asked for again, or until the rack is pruned.
     VstPluginHost* InstrumentOf(const Staff& staff, TaskContext& task);
+    /// The staff's instrument only when it is loaded already, working and set as the staff asks; nothing is loaded.
+    VstPluginHost* LiveInstrumentOf(const Staff& staff) const;
     /// The staff's playback with the settings that its instrument has now.
     StaffPlayback CapturePlayback(const Staff& staff) const;
     /// The staff is getting a playback that was captured from its instrument, which therefore need not be set again.

@@ -1,32 +1,34 @@
 #include "app/playback/note_preview.h"
 
-#include <utility>
-
 namespace varnelo {
 
 using namespace std::chrono_literals;
 
 void NotePreview::Play(const Staff& staff, const MidiSequence& preview) {
-    SendAllNotesOff();
-    PlainTaskContext task;
-    if (VstPluginHost* instrument = rack_.InstrumentOf(staff, task)) {
+    // Only an instrument that is loaded already is heard: loading one takes too long for a note that is just entered.
+    if (VstPluginHost* instrument = rack_.LiveInstrumentOf(staff)) {
+        SendAllNotesOff();
+        if (outputs_.midi.IsPlaying()) outputs_.midi.StopStream();
         outputs_.player.Stop();  // It may be reading this very instrument.
-        if (outputs_.PlayStream(owner_, instrument->CreateInstrumentStream(preview, 0))) {
-            soundingThroughPlayer_ = outputs_.StreamsPlayed();
-        }
+        outputs_.PlayStream(owner_, instrument->CreateInstrumentStream(preview, 0));
         return;
     }
-    // The last note of an instrument ends here too, unless the player has been given something else since.
-    if (std::exchange(soundingThroughPlayer_, std::nullopt) == outputs_.StreamsPlayed()) outputs_.player.Stop();
     if (!outputs_.OpenMidi()) return;
+    // Whatever the player sounds, an instrument's last note among it, ends here.
+    if (!outputs_.player.IsStopped()) {
+        outputs_.midi.StopStream();
+        outputs_.player.Stop();
+    }
+    if (outputs_.midi.IsPlaying()) outputs_.midi.StopStream();
+    SendAllNotesOff();
     const MidiOutput::DirectSendLock lock(outputs_.midi);
     if (!lock) return;
+    endTimer_.StartOnce(500ms, [this] { SendAllNotesOff(); });
     for (const MidiEvent& event : preview.GetTrack(0).events) {
         if (event.IsNoteOff()) continue;
         outputs_.midi.SendNow(event);
         soundingChannels_.insert(event.Channel());
     }
-    endTimer_.StartOnce(500ms, [this] { SendAllNotesOff(); });
 }
 
 void NotePreview::SendAllNotesOff() {

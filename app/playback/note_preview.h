@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <set>
 
 #include "app/playback/instrument_rack.h"
@@ -24,8 +23,6 @@ private:
     SoundOutputs& outputs_;
     InstrumentRack& rack_;
     std::set<int> soundingChannels_;
-    /// Which stream of the player is the last note of an instrument.
-    std::optional<unsigned> soundingThroughPlayer_;
     Timer endTimer_;
 };
 

@@ -56,6 +56,19 @@ bool IsShownIn(const ScoreEditorView& view, const Note& note) {
     return staff && staff->IsVisible() && view.Voices().IsVoiceShown(note.event->VoiceIndex());
 }
 
+/// Each tagged event's time in milliseconds and its tag, in the order of time.
+std::vector<std::pair<int32_t, int32_t>> TaggedEventTimes(const MidiSequence& performance) {
+    std::vector<std::pair<int32_t, int32_t>> cues;
+    for (const MidiTrack& track : performance.Tracks()) {
+        for (const MidiEvent& event : track.events) {
+            if (event.tag != MidiEvent::NoTag)
+                cues.emplace_back(performance.TicksToMilliseconds(event.time), event.tag);
+        }
+    }
+    std::ranges::stable_sort(cues, {}, &std::pair<int32_t, int32_t>::first);
+    return cues;
+}
+
 }  // namespace
 
 ScorePlayback::ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,
@@ -125,13 +138,16 @@ bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
         ShowErrorMessage(window_, text, SoundOutputs::MidiErrorTitle);
         return false;
     };
-    // The MIDI output carries the performance's clock even where every staff is on an instrument, so a score is heard
-    // through both halves or not at all.
+    // Where the instruments take every note, the MIDI output does not play: the sound card's clock keeps the time and
+    // lights the notes.
+    const bool midiPlays = HasNotesLeftToMidi(performance) || !mixer_.HasVoices();
+    cues_ = midiPlays ? decltype(cues_)() : TaggedEventTimes(performance);
+    nextCue_ = 0;
     outputs_.midi.SetSequence(std::move(performance));
     if (!outputs_.OpenMidi())
         return fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
     if (withMetronome) AddMetronomeVoice(MetronomeStream());
-    if (!outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
+    if (midiPlays && !outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
     return !mixer_.HasVoices() || StartMixer();
 }
 
@@ -202,6 +218,7 @@ void ScorePlayback::EndPlayback() {
     ScoreEditorView* view = std::exchange(view_, nullptr);
     if (!view) return;
     noteLinks_.clear();
+    cues_.clear();
     view->GetPlaybackDisplay().Clear();
     bar_.ResetPlayTime();
     onEnded_();
@@ -231,7 +248,15 @@ void ScorePlayback::OnMidiPosition(int32_t milliseconds, intptr_t /*context*/) {
 }
 
 void ScorePlayback::OnPosition(int32_t milliseconds) {
-    if (IsPlaying()) bar_.ShowPlayTime(milliseconds);
+    if (!IsPlaying()) return;
+    bar_.ShowPlayTime(milliseconds);
+    LightCuesUpTo(milliseconds);
+}
+
+void ScorePlayback::LightCuesUpTo(int32_t milliseconds) {
+    while (IsPlaying() && nextCue_ < cues_.size() && cues_[nextCue_].first <= milliseconds) {
+        OnMidiEventPlayed(cues_[nextCue_++].second);
+    }
 }
 
 void ScorePlayback::OnMidiEventPlayed(int32_t tag) {

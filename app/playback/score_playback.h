@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <functional>
 
 #include "app/playback/instrument_rack.h"
@@ -52,6 +55,7 @@ private:
     void RemoveAllVoices();
     SoundStreamRef MetronomeStream() const;
     void ShowRepeatsHint();
+    void LightCuesUpTo(int32_t milliseconds);
 
     MainScoreWindow& window_;
     Notices& notices_;
@@ -66,6 +70,10 @@ private:
     /// Of the score that is playing.
     ScoreEditorView* view_ = nullptr;
     int followedBar_ = -1;
+    /// When no note is left to the MIDI output, the tagged events by their time in milliseconds: the sound card's
+    /// clock lights them then.
+    std::vector<std::pair<int32_t, int32_t>> cues_;
+    size_t nextCue_ = 0;
     Timer hintTimer_;
 };
 

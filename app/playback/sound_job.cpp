@@ -149,6 +149,8 @@ void SoundJob::Preview(const Staff* staff, const std::function<bool(MidiSequence
     if (!staff || !setting::PlayPlacedNotes.Read() || !build(preview)) return;
     StopPlayback();
     preview_.Play(*staff, preview);
+    // Either way of previewing takes the player from the metronome, which is started again when next wanted.
+    inputMetronomeRuns_ = false;
 }
 
 void SoundJob::PreviewEvent(const Event& event) {

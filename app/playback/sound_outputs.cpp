@@ -23,10 +23,7 @@ bool SoundOutputs::PlayStream(HWND owner, const SoundStreamRef& stream, const wc
                               const LSoundPlayer::Clock& inStepWith, int8_t decibels) {
     player.SetOutputDevice(ReadOutputDeviceSetting());
     player.SetVolume(decibels);
-    if (player.Play(stream, inStepWith)) {
-        ++streamsPlayed_;
-        return true;
-    }
+    if (player.Play(stream, inStepWith)) return true;
     ShowErrorMessage(
         owner,
         L"Afspelen werkt niet. Controleer of u het juiste apparaat voor de geluidsspeler hebt geselecteerd "

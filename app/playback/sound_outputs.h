@@ -18,16 +18,11 @@ public:
     /// when that fails.
     bool PlayStream(HWND owner, const SoundStreamRef& stream, const wchar_t* errorTitle = MidiErrorTitle,
                     const LSoundPlayer::Clock& inStepWith = {}, int8_t decibels = 0);
-    /// Counts what PlayStream has started, so that one user of the player can tell whether another has taken it over.
-    unsigned StreamsPlayed() const { return streamsPlayed_; }
 
     static constexpr wchar_t MidiErrorTitle[] = L"MIDI-fout";
 
     MidiOutput midi;
     LSoundPlayer player;
-
-private:
-    unsigned streamsPlayed_ = 0;
 };
 
 }  // namespace varnelo

@@ -57,9 +57,9 @@ TEST(MidiOutputChoice, TheStoredNameMustMatchExactlyElseTheFirstDeviceIsTaken) {
     }
 }
 
-// A note previewed on an instrument is cut off by the next preview through MIDI, but not what has taken over the
-// player since.
-TEST(NotePreviews, AnInstrumentsNoteEndsWhenTheNextNoteGoesThroughMidi) {
+// A preview is heard on a staff's instrument only once that is loaded; a note through MIDI stops whatever the player
+// sounds.
+TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
     TestPlugins plugins;
     FakeMidiKeyboard keyboard;
     const std::unique_ptr<Score> score = MakeScore(2, 1);
@@ -73,17 +73,23 @@ TEST(NotePreviews, AnInstrumentsNoteEndsWhenTheNextNoteGoesThroughMidi) {
     const auto notesSent = [&] { return std::ranges::count_if(keyboard.sentNow, &MidiEvent::IsNoteOn); };
 
     preview.Play(score->staves[0], note);
-    ASSERT_FALSE(outputs.player.IsStopped());
-    EXPECT_EQ(notesSent(), 0);
-    preview.Play(score->staves[1], note);
     EXPECT_TRUE(outputs.player.IsStopped());
     EXPECT_EQ(notesSent(), 1);
+    EXPECT_EQ(rack.LiveInstrumentOf(score->staves[0]), nullptr);
 
+    PlainTaskContext task;
+    ASSERT_TRUE(rack.InstrumentOf(score->staves[0], task));
     preview.Play(score->staves[0], note);
+    ASSERT_FALSE(outputs.player.IsStopped());
+    EXPECT_EQ(notesSent(), 1);
+    preview.Play(score->staves[1], note);
+    EXPECT_TRUE(outputs.player.IsStopped());
+    EXPECT_EQ(notesSent(), 2);
+
     ASSERT_TRUE(outputs.PlayStream(nullptr, MakeTone({.milliseconds = 5000})));
     preview.Play(score->staves[1], note);
-    EXPECT_FALSE(outputs.player.IsStopped());
-    outputs.player.Stop();
+    EXPECT_TRUE(outputs.player.IsStopped());
+    EXPECT_EQ(notesSent(), 3);
 }
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
@@ -661,6 +667,41 @@ TEST_F(Sound, AnAudioExportStopsPlaybackOnlyWhereItsInstrumentsAreNeeded) {
         EXPECT_EQ(window->Sound().IsPlaying(), !onInstrument);
         window->Run(Command::Stop);
     }
+}
+
+// A preview takes the player from the metronome for notes played in; the metronome then counts as stopped, so that it
+// is started again when next wanted.
+TEST_F(Sound, APreviewOnAnInstrumentTakesThePlayerFromTheInputMetronome) {
+    TestPlugins plugins;
+    ScoreTab& tab = OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
+    window->Run(Command::Play);  // Loads the instrument.
+    window->Run(Command::Stop);
+    window->Run(Command::Metronome);
+    ASSERT_TRUE(window->Sound().IsMetronomeRunning());
+    window->Sound().PreviewCaretPitch(tab.GetScore().staves[0], 69);
+    EXPECT_FALSE(window->Sound().IsMetronomeRunning());
+    window->Run(Command::Metronome);
+    window->Run(Command::Metronome);
+    EXPECT_TRUE(window->Sound().IsMetronomeRunning());
+    window->Run(Command::Metronome);
+}
+
+// A score whose every staff is on an instrument leaves the MIDI output silent; the sound card's clock then shows the
+// time and lights the notes. One on MIDI alone plays the MIDI output.
+TEST_F(Sound, AScoreOnInstrumentsAloneDoesNotPlayTheMidiOutput) {
+    TestPlugins plugins;
+    OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    EXPECT_TRUE(gui::WaitUntil([&] { return SoundingEvents() > 0; }, 3s));
+    ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
+    EXPECT_EQ(keyboard.sequencesStarted, 0);
+
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    EXPECT_EQ(keyboard.sequencesStarted, 1);
+    window->Run(Command::Stop);
 }
 
 TEST_F(Sound, AnInstrumentThatCannotStartIsNamedAndNothingPlays) {

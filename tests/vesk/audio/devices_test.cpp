@@ -282,6 +282,33 @@ TEST(DirectSoundOutput, NamesWhyPlayWasRefused) {
     for (const auto& [result, error] : cases) EXPECT_EQ(PlayError(result), error) << std::hex << result;
 }
 
+// Mono float at 44,100 Hz: a chunk is 1,323 frames and the first restart margin 8,192 bytes, 2,048 frames. The cursors
+// move while the test looks, so counts are compared to within 10 ms.
+TEST(DirectSoundOutput, ARewindKeepsItsMarginAheadOfThePlayCursorAndWidensItOnceOvertaken) {
+    constexpr int Chunk = 1323;
+    constexpr int Slack = 441;
+    const std::unique_ptr<AudioOutput> output = OpenDirectSoundOutput(GUID_NULL, 44'100, 1);
+    ASSERT_TRUE(output);
+    const std::vector<float> block(Chunk, 0.1F);
+    for (int chunk = 0; chunk < 20; ++chunk) output->Queue(block);
+    output->Start();
+    Sleep(60);
+    const int queued = output->UnheardFrames();
+    EXPECT_NEAR(output->Discard(), queued - 2048, Slack);
+    EXPECT_NEAR(output->UnheardFrames(), 2048, Slack);
+    // Queued at once, the new audio follows the margin.
+    output->Queue(block);
+    EXPECT_NEAR(output->UnheardFrames(), 2048 + Chunk, Slack);
+
+    // The play cursor passes the restart place before anything new comes: the margin grows by 4,096 bytes.
+    EXPECT_NEAR(output->Discard(), Chunk, Slack);
+    Sleep(150);
+    output->Queue(block);
+    EXPECT_NEAR(output->UnheardFrames(), 3072 + Chunk, Slack);
+    EXPECT_NEAR(output->Discard(), Chunk, Slack);
+    ASSERT_FALSE(output->HasFailed());
+}
+
 class MidiPlayback : public testing::Test, protected MidiOutputListener {
 protected:
     MidiPlayback() {

@@ -480,6 +480,10 @@ TEST(GrainSkim, IsTransparentAtNormalSpeedAndSkipsAtHigherOnes) {
     const SoundStreamRef back = GrainSkimTransform({.speed = -16}).Apply(MakeCountingStream(100'000));
     back->Seek(50'000);
     EXPECT_EQ(ReadFrames(back, 1).front(), 50'000 - 490);
+    // Its held input is counted from the grain's start, so the position does not creep forward within a grain.
+    EXPECT_EQ(back->GetPosition(), 50'000 - 490);
+    ReadFrames(back, 300);
+    EXPECT_EQ(back->GetPosition(), 50'000 - 490);
 }
 
 TEST(Spectrum, TransformsBothWaysAndFindsPeaks) {

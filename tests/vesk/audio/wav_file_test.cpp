@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
@@ -112,6 +114,16 @@ TEST_F(WavFile, WritesTheHeaderAndThePadByte) {
 }
 
 TEST_F(WavFile, CanBeReadWhileItGrows) {
+    // While writing, the header says the size is unknown: a rendering says so in both sizes.
+    for (const auto& [unknown, riffSize, dataSize] : {std::tuple(UnknownWavSize::WholeForm, 0xFFFFFFFF, 0xFFFFFFD9),
+                                                      std::tuple(UnknownWavSize::BothSizes, 0xFFFFFFFF, 0xFFFFFFFF)}) {
+        const SoundWriterRef growing = CreateWavWriter(16, path_, 2, 8000, unknown);
+        growing->Write(Samples{1, -1}.data(), 1);
+        const SoundFile file = SoundFile::OpenForReading(path_);
+        EXPECT_EQ(file.ReadWordAt(4), riffSize);
+        EXPECT_EQ(file.ReadWordAt(42), dataSize);
+        EXPECT_EQ(OpenWavFile(path_)->GetLength(), 1);
+    }
     const SoundWriterRef writer = CreateWavWriter(16, path_, 2, 8000);
     const SoundStreamRef stream = OpenWavFile(path_);
     writer->Write(Samples{1, -1}.data(), 1);

@@ -67,8 +67,11 @@ public:
 
     void Queue(std::span<const float> samples) override {
         const int frames = static_cast<int>(samples.size() / format_.channels);
-        if (std::exchange(rewound_, false) && committed_ > written_) GrowRestartMargin();
-        written_ = std::max(written_, committed_);
+        if (std::exchange(rewound_, false)) {
+            RestartAtPlayCursor();
+        } else {
+            written_ = std::max(written_, committed_);
+        }
         if (format_.bitsPerSample == 16) {
             FloatToPcm16(samples.first(std::min(samples.size(), narrowed_.size())), narrowed_.data());
             Fill(written_, frames, narrowed_.data());
@@ -97,11 +100,13 @@ public:
                played_ - written_ >= MillisecondsToSamples(DeviceBufferMilliseconds, SampleRate());
     }
 
+    /// Keeps the restart margin ahead of the play cursor and takes back what lies beyond it.
     int Discard() override {
         FollowCursors();
-        const int frames = static_cast<int>(std::max<int64_t>(written_ - committed_ - RestartMarginFrames(), 0));
-        written_ -= frames;
-        Fill(written_, frames, nullptr);
+        restartAt_ = played_ + RestartMarginFrames();
+        const int frames = static_cast<int>(std::max<int64_t>(written_ - restartAt_, 0));
+        Fill(restartAt_, frames, nullptr);
+        written_ = restartAt_;
         rewound_ = true;
         return frames;
     }
@@ -115,9 +120,17 @@ private:
     int SampleRate() const { return static_cast<int>(format_.sampleRate); }
     int RestartMarginFrames() const { return restartMarginBytes_ / format_.blockAlign; }
 
-    void GrowRestartMargin() {
-        if (restartMarginBytes_ + RestartMarginStepBytes <= static_cast<int>(BytesOf(RingFrames())) / 2)
+    /// New audio after a rewind goes at the restart place. When the play cursor has passed that place already, the
+    /// margin was too small: it grows, and the new audio goes that far ahead of the play cursor.
+    void RestartAtPlayCursor() {
+        FollowCursors();
+        const int64_t passedBy = played_ - restartAt_;
+        if (passedBy > 0 && passedBy < RingFrames() / 2 &&
+            restartMarginBytes_ + RestartMarginStepBytes <= static_cast<int>(BytesOf(RingFrames())) / 2) {
             restartMarginBytes_ += RestartMarginStepBytes;
+            restartAt_ = played_ + RestartMarginFrames();
+        }
+        written_ = restartAt_;
     }
     DWORD BytesOf(int64_t frames) const { return static_cast<DWORD>(frames * format_.blockAlign); }
 
@@ -215,8 +228,9 @@ private:
     int64_t committed_ = 0;  // Up to here the mixer has taken the ring's contents already.
     int64_t written_ = 0;
     int restartMarginBytes_ = FirstRestartMarginBytes;
-    /// Set by a rewind until the next block is queued.
+    /// Set by a rewind until the next block is queued, which then goes at `restartAt_`.
     bool rewound_ = false;
+    int64_t restartAt_ = 0;
     std::vector<int16_t> narrowed_;
     UniqueKernelHandle progress_ = MakeEvent(EventReset::Automatic);
     ComPtr<IDirectSound8> sound_;

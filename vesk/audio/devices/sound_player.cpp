@@ -67,8 +67,9 @@ void LSoundPlayer::SetOutputDevice(const OutputDeviceSetting& device) {
 }
 
 void LSoundPlayer::SetVolume(int8_t decibels) {
-    if (device_.kind == OutputDeviceKind::Mme) return SetWaveOutVolume(device_.waveDeviceId, decibels);
+    // Kept also for waveOut, whose device keeps its own: a DirectSound output chosen later starts at it.
     volume_ = decibels;
+    if (device_.kind == OutputDeviceKind::Mme) return SetWaveOutVolume(device_.waveDeviceId, decibels);
     if (output_) output_->SetVolume(volume_);
 }
 
@@ -112,6 +113,7 @@ void LSoundPlayer::Release() {
     stream_.Reset();
     tap_.reset();
     queued_.clear();
+    lastPlayedLevels_.reset();
     leadInFrames_ = 0;
     seekFloor_ = 0;
     report_ = {};
@@ -274,10 +276,16 @@ void LSoundPlayer::Publish(Progress progress) {
     const int unheard = output_->UnheardFrames();
     int inQueue = 0;
     for (const QueuedBlock& block : queued_) inQueue += block.frames;
-    while (!queued_.empty() && (inQueue -= queued_.front().frames) >= unheard) queued_.pop_front();
-
+    while (!queued_.empty() && (inQueue -= queued_.front().frames) >= unheard) {
+        lastPlayedLevels_ = std::move(queued_.front().levels);
+        queued_.pop_front();
+    }
+    // waveOut shows the block it has handed back last; DirectSound the chunk now sounding.
+    const bool showsPlayed = device_.kind == OutputDeviceKind::Mme && lastPlayedLevels_;
     Report report{progress, std::max(PositionBefore(unheard), seekFloor_), stream_->GetLength(),
-                  queued_.empty() ? LevelSnapshot(stream_->SampleCount(1), SilentDb) : queued_.front().levels};
+                  showsPlayed       ? *lastPlayedLevels_
+                  : queued_.empty() ? LevelSnapshot(stream_->SampleCount(1), SilentDb)
+                                    : queued_.front().levels};
     const std::scoped_lock lock(reportMutex_);
     report_ = std::move(report);
     if (!hasNews_.exchange(true)) wakeup_.Wake();

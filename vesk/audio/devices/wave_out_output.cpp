@@ -3,7 +3,6 @@
 #include <mmsystem.h>
 
 #include <algorithm>
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -45,7 +44,6 @@ public:
     void Queue(std::span<const float> samples) override {
         WaveOutBuffer& buffer = buffers_[next_];
         next_ = (next_ + 1) % buffers_.size();
-        if (&buffer == sounding_) sounding_ = nullptr;
         Unprepare(buffer);
         buffer.samples.assign(samples.begin(), samples.end());
         buffer.header = {.lpData = reinterpret_cast<char*>(buffer.samples.data()),
@@ -54,33 +52,24 @@ public:
             waveOutWrite(device_.get(), &buffer.header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
             Fail(OutputError::BufferLost);
         }
-        NoteSoundingBuffer();
     }
 
-    /// Drivers agree on when a buffer is done, but the position they report may count what they have merely taken in.
-    /// So the progress within the sounding buffer is measured by the clock.
+    /// What has been played is what the device has handed back: the position stands at the end of the last buffer
+    /// done.
     int UnheardFrames() override {
-        NoteSoundingBuffer();
-        if (!sounding_) return 0;
         int frames = 0;
         for (const WaveOutBuffer& buffer : buffers_) frames += buffer.IsFree() ? 0 : FramesIn(buffer);
-        const std::chrono::duration<double> elapsed = Clock::now() - soundingSince_;
-        const auto played =
-            static_cast<int>(std::min(elapsed.count() * format_.sampleRate, FramesIn(*sounding_) - 1.0));
-        return std::max(frames - played, 0);
+        return frames;
     }
 
     int Discard() override {
         const int frames = UnheardFrames();
         waveOutReset(device_.get());
-        sounding_ = nullptr;
         for (WaveOutBuffer& buffer : buffers_) Unprepare(buffer);
         return frames;
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
     struct WaveOutBuffer {
         WAVEHDR header{};
         std::vector<float> samples;
@@ -94,15 +83,6 @@ private:
 
     int FramesIn(const WaveOutBuffer& buffer) const {
         return static_cast<int>(buffer.samples.size() / format_.channels);
-    }
-
-    void NoteSoundingBuffer() {
-        const WaveOutBuffer* oldest = nullptr;
-        for (size_t step = 0; step < buffers_.size() && !oldest; ++step) {
-            const WaveOutBuffer& buffer = buffers_[(next_ + step) % buffers_.size()];
-            if (!buffer.IsFree()) oldest = &buffer;
-        }
-        if (std::exchange(sounding_, oldest) != oldest) soundingSince_ = Clock::now();
     }
 
     /// Some drivers hand their buffers back a moment after a reset.
@@ -119,8 +99,6 @@ private:
     int blockFrames_;
     std::vector<WaveOutBuffer> buffers_;
     size_t next_ = 0;
-    const WaveOutBuffer* sounding_ = nullptr;
-    Clock::time_point soundingSince_;
     int retriesLeft_ = 20;
     UniqueKernelHandle progress_ = MakeEvent(EventReset::Automatic);
     UniqueHandle<HWAVEOUT, waveOutClose> device_;

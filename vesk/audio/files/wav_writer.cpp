@@ -39,11 +39,11 @@ public:
         return uint64_t{MaxBlockFrames} * static_cast<uint64_t>(std::clamp(channels, 1, MaxChannels)) * sizeof(Sample);
     }
 
-    PcmWavWriter(const WideString& path, int sampleRate, int channels)
+    PcmWavWriter(const WideString& path, int sampleRate, int channels, UnknownWavSize unknown)
         : SoundWriter(sampleRate, channels),
           format_(WaveFormat::Pcm(SampleRate(), Channels(), 8 * sizeof(Sample))),
           room_(static_cast<size_t>(MaxBlockFrames) * static_cast<size_t>(Channels())),
-          sink_(path, format_) {
+          sink_(path, format_, unknown) {
         if (!sink_.IsOpen()) Fail();
     }
     ~PcmWavWriter() override { std::ignore = Finish(); }
@@ -75,9 +75,10 @@ SoundWriterRef NewWriterOrDiscard(uint64_t bytes, int sampleRate, int channels, 
 }
 
 template <typename Sample>
-SoundWriterRef NewPcmWavWriter(const WideString& path, int sampleRate, int channels) {
-    return NewWriterOrDiscard(PcmWavWriter<Sample>::RoomBytes(channels), sampleRate, channels,
-                              [&] { return std::make_shared<PcmWavWriter<Sample>>(path, sampleRate, channels); });
+SoundWriterRef NewPcmWavWriter(const WideString& path, int sampleRate, int channels, UnknownWavSize unknown) {
+    return NewWriterOrDiscard(PcmWavWriter<Sample>::RoomBytes(channels), sampleRate, channels, [&] {
+        return std::make_shared<PcmWavWriter<Sample>>(path, sampleRate, channels, unknown);
+    });
 }
 
 class AcmWavWriter final : public SoundWriter {
@@ -112,13 +113,15 @@ private:
 
 }  // namespace
 
-WavFileSink::WavFileSink(const WideString& path, const WaveFormat& format)
-    : WavFileSink(SoundFile::Create(path), format) {}
+WavFileSink::WavFileSink(const WideString& path, const WaveFormat& format, UnknownWavSize unknown)
+    : WavFileSink(SoundFile::Create(path), format, unknown) {}
 
-WavFileSink::WavFileSink(SoundFile file, const WaveFormat& format)
+WavFileSink::WavFileSink(SoundFile file, const WaveFormat& format, UnknownWavSize unknown)
     : file_(std::move(file)), format_(format.Serialize()) {
-    // The size that makes the whole form's read as all ones.
-    if (!WriteWavHeader(UINT32_MAX - (DataStart() - RiffHeaderSize))) file_.Close();
+    const bool written = unknown == UnknownWavSize::BothSizes
+                             ? WriteWavHeader(UINT32_MAX, UINT32_MAX)
+                             : WriteWavHeader(UINT32_MAX, UINT32_MAX - (DataStart() - RiffHeaderSize));
+    if (!written) file_.Close();
 }
 
 uint32_t WavFileSink::DataStart() const {
@@ -126,9 +129,13 @@ uint32_t WavFileSink::DataStart() const {
 }
 
 bool WavFileSink::WriteWavHeader(uint32_t dataSize) {
+    return WriteWavHeader(DataStart() - RiffHeaderSize + dataSize, dataSize);
+}
+
+bool WavFileSink::WriteWavHeader(uint32_t riffSize, uint32_t dataSize) {
     MemorySink header;
     header.WriteText("RIFF");
-    header.WriteLittleEndian<uint32_t>(DataStart() - RiffHeaderSize + dataSize);
+    header.WriteLittleEndian<uint32_t>(riffSize);
     header.WriteText("WAVEfmt ");
     header.WriteLittleEndian<uint32_t>(static_cast<uint32_t>(format_.size()));
     header.Write(format_);
@@ -157,10 +164,11 @@ bool WavFileSink::Complete() {
     return WriteWavHeader(static_cast<uint32_t>(dataSize_)) && file_.WriteAt(DataStart() + dataSize_, padding);
 }
 
-SoundWriterRef CreateWavWriter(int bitsPerSample, const WideString& path, int channels, int sampleRate) {
+SoundWriterRef CreateWavWriter(int bitsPerSample, const WideString& path, int channels, int sampleRate,
+                               UnknownWavSize unknown) {
     if (bitsPerSample > 16) return NewNullSoundWriter();
-    if (bitsPerSample <= 8) return NewPcmWavWriter<uint8_t>(path, sampleRate, channels);
-    return NewPcmWavWriter<int16_t>(path, sampleRate, channels);
+    if (bitsPerSample <= 8) return NewPcmWavWriter<uint8_t>(path, sampleRate, channels, unknown);
+    return NewPcmWavWriter<int16_t>(path, sampleRate, channels, unknown);
 }
 
 SoundWriterRef CreateWavWriterForFormat(const WideString& path, const WaveFormat& format) {

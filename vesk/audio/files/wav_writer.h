@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesk/audio/sound_file.h"
+#include "vesk/audio/wav_file.h"
 #include "vesk/audio/wave_format.h"
 
 namespace vesk {
@@ -9,8 +10,8 @@ namespace vesk {
 class WavFileSink {
 public:
     /// Others may read and write the file while it is written.
-    WavFileSink(const WideString& path, const WaveFormat& format);
-    WavFileSink(SoundFile file, const WaveFormat& format);
+    WavFileSink(const WideString& path, const WaveFormat& format, UnknownWavSize unknown = UnknownWavSize::WholeForm);
+    WavFileSink(SoundFile file, const WaveFormat& format, UnknownWavSize unknown = UnknownWavSize::WholeForm);
 
     bool IsOpen() const { return file_.IsOpen(); }
     /// Also fails when the file would outgrow what its header can state.
@@ -22,6 +23,7 @@ public:
 private:
     uint32_t DataStart() const;
     [[nodiscard]] bool WriteWavHeader(uint32_t dataSize);
+    [[nodiscard]] bool WriteWavHeader(uint32_t riffSize, uint32_t dataSize);
 
     SoundFile file_;
     ByteBuffer format_;

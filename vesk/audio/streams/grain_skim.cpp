@@ -79,7 +79,9 @@ private:
     /// More grains than any output queues.
     static constexpr size_t RememberedGrains = 2048;
 
-    int BufferedFrames() const { return 2 * grain_ - index_; }
+    /// Forward, what lies ahead of the new grain's read head; winding back, all of the grain held, counted from its
+    /// start, so the position stays on the grain's start while it plays.
+    int BufferedFrames() const { return advance_ < 0 ? 2 * grain_ : 2 * grain_ - index_; }
 
     float ContinuingWeight() const {
         const int half = grain_ / 2;

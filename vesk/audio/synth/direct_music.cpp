@@ -74,9 +74,10 @@ public:
         *clock = ComPtr(clock_).release();
         return *clock ? S_OK : E_FAIL;
     }
+    /// The first time converted is sample 0; from then on the port is working, active or not.
     STDMETHODIMP RefTimeToSample(REFERENCE_TIME time, LONGLONG* sample) override {
         REFERENCE_TIME unset = 0;
-        if (time != 0 && start_.compare_exchange_strong(unset, time)) SetEvent(started_.get());
+        if (time != 0 && start_.compare_exchange_strong(unset, time)) SetEvent(activated_);
         *sample = SamplesAt(time);
         return S_OK;
     }
@@ -104,15 +105,14 @@ public:
 
     bool IsConnected() const { return synthesizer_ && clock_ && format_.IsComplete() && format_.bitsPerSample == 16; }
     const WaveFormat& Format() const { return format_; }
-    /// Signalled when the first event has been timed, which makes that moment sample 0.
-    HANDLE StartedEvent() const { return started_.get(); }
+    /// Signalled while the port is active, and from the first time converted on.
+    HANDLE ActivatedEvent() const { return activated_; }
 
     REFERENCE_TIME ClockTime() const {
         REFERENCE_TIME now = 0;
         clock_->GetTime(&now);
         return now;
     }
-    int64_t SamplesDue() const { return SamplesAt(ClockTime()); }
 
     bool Render(std::span<int16_t> samples, int64_t position) const {
         return SUCCEEDED(
@@ -128,7 +128,6 @@ private:
     WaveFormat format_;
     ComPtr<IReferenceClock> clock_;
     std::atomic<REFERENCE_TIME> start_ = 0;
-    UniqueKernelHandle started_ = MakeEvent(EventReset::Manual);
 };
 
 /// In seconds.
@@ -136,18 +135,21 @@ std::optional<double> MidiFileDuration(IDirectMusicSegment8& segment) {
     MUSIC_TIME length = 0;
     if (FAILED(segment.GetLength(&length))) return std::nullopt;
     double seconds = 0;
-    for (MUSIC_TIME time = 0; time < length;) {
+    MUSIC_TIME time = 0;
+    MUSIC_TIME untilChange = 0;
+    do {
         TempoParameter tempo{};
-        MUSIC_TIME untilChange = 0;
         if (FAILED(segment.GetParam(GUID_TempoParam, AllTracks, 0, time, &untilChange, &tempo))) {
             tempo.beatsPerMinute = 120;
             untilChange = 0;
         }
-        if (tempo.beatsPerMinute <= 0) return std::nullopt;
         const MUSIC_TIME span = untilChange > 0 ? untilChange : length - time;
+        // A span of nought is the end. One below it comes of a change after the segment's end, and is the end too.
+        if (span <= 0) break;
+        if (tempo.beatsPerMinute <= 0) return std::nullopt;
         seconds += span * 60.0 / DMUS_PPQ / tempo.beatsPerMinute;
         time += span;
-    }
+    } while (untilChange > 0);
     return seconds;
 }
 
@@ -163,24 +165,30 @@ public:
     bool Open(const WideString& midiPath) { return CreatePort() && InstallSink() && ConnectPort() && Load(midiPath); }
 
     TaskResult Record(const WideString& wavPath, TaskContext& task) {
-        const std::optional<double> seconds = MidiFileDuration(*segment_);
-        if (!seconds || FAILED(performance_->PlaySegment(segment_.get(), 0, 0, nullptr))) return TaskResult::Failed;
-        const WaitResult start = task.WaitForHandle(sink_->StartedEvent(), StartWaitMilliseconds);
+        if (FAILED(performance_->PlaySegment(segment_.get(), 0, 0, nullptr))) return TaskResult::Failed;
+        const WaitResult start = task.WaitForHandle(sink_->ActivatedEvent(), StartWaitMilliseconds);
         if (start != WaitResult::Done)
             return start == WaitResult::Cancelled ? TaskResult::Cancelled : TaskResult::Failed;
+        const std::optional<double> seconds = MidiFileDuration(*segment_);
+        if (!seconds) return TaskResult::Failed;
 
         const WaveFormat& format = sink_->Format();
-        WavFileSink file(wavPath, format);
+        WavFileSink file(wavPath, format, UnknownWavSize::BothSizes);
         const auto total = static_cast<int64_t>(*seconds * format.sampleRate);
         // A step renders at most this many frames; a clock that leapt ahead is caught up over several steps.
         const int64_t stepFrames = int64_t{format.sampleRate} * LongestStepSeconds;
         std::vector<int16_t> buffer(static_cast<size_t>(stepFrames * format.channels));
         bool heardSomething = false;
         REFERENCE_TIME lastAsked = sink_->ClockTime();
+        // Each step renders the clock time since the one before, so the rendering keeps the performance's pace.
+        REFERENCE_TIME stepStart = lastAsked;
         for (int64_t rendered = 0; rendered < total;) {
             Sleep(PaceMilliseconds);
-            const int64_t count = std::min({sink_->SamplesDue(), total, rendered + stepFrames}) - rendered;
+            const REFERENCE_TIME now = sink_->ClockTime();
+            const int64_t due = (now - stepStart) * format.sampleRate / UnitsPerSecond;
+            const int64_t count = std::min({due, stepFrames, total - rendered});
             if (count > 0) {
+                stepStart = now;
                 const std::span samples = std::span(buffer).first(static_cast<size_t>(count * format.channels));
                 std::ranges::fill(samples, int16_t{0});
                 const ByteSpan bytes(reinterpret_cast<const uint8_t*>(samples.data()), samples.size_bytes());
@@ -189,7 +197,7 @@ public:
                 rendered += count;
             }
             // The task is asked, and told how far the rendering has come, each half second of the clock.
-            if (const REFERENCE_TIME now = sink_->ClockTime(); now - lastAsked > UnitsPerSecond / 2) {
+            if (now - lastAsked > UnitsPerSecond / 2) {
                 lastAsked = now;
                 if (task.IsCancelled()) return TaskResult::Cancelled;
                 task.SetProgress(static_cast<double>(rendered) / static_cast<double>(total));

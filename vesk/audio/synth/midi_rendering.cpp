@@ -77,7 +77,8 @@ SoundStreamRef OwnSynthesizerStream(const WideString& midiPath, TaskContext& tas
 TaskResult RenderWithOwnSynthesizer(const WideString& midiPath, const WideString& wavPath, TaskContext& task) {
     const SoundStreamRef sound = OwnSynthesizerStream(midiPath, task);
     if (!sound->IsGood()) return TaskResult::Failed;
-    const SoundWriterRef writer = CreateWavWriter(16, wavPath, sound->Channels(), sound->SampleRate());
+    const SoundWriterRef writer =
+        CreateWavWriter(16, wavPath, sound->Channels(), sound->SampleRate(), UnknownWavSize::BothSizes);
     return RunAudioProcessingJob(
         task, {.title = RenderingTitle, .detail = GetFileNamePart(midiPath), .input = sound, .writer = writer});
 }

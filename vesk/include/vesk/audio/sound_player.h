@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "vesk/audio/levels.h"
@@ -123,6 +124,8 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::vector<float> block_;
     std::deque<QueuedBlock> queued_;
+    /// Of the last block that waveOut has handed back, which is what its level meter shows.
+    std::optional<LevelSnapshot> lastPlayedLevels_;
     /// Silence still to be queued before the stream.
     int32_t leadInFrames_ = 0;
 
