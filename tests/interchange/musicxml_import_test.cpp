@@ -246,7 +246,7 @@ TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
     ForEachNote(*score_, [&](const Note& note) { written.push_back(note.accidental); });
     using enum Accidental;
     EXPECT_EQ(written, (std::vector{None, Natural, Flat, None, Sharp, None, None, Sharp}));
-    EXPECT_EQ(At(0, 2).graces.front().graceKind, GraceKind::Appoggiatura);
+    EXPECT_EQ(At(0, 2).graces.front().graceKind, GraceKind::Acciaccatura);
     // A grace note keeps its pitch, but not an accidental that the file shows and the pitch does not need.
     Import(Part({Pitched("F4", "eighth", "<grace/><accidental>natural</accidental>") +
                  Pitched("Bb4", "eighth", "<grace/><accidental>flat</accidental>") + Pitched("G4")}));
@@ -320,9 +320,31 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
                  "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5),
                  // A measure rest that the file does not time cannot be written.
                  rest(0)}));
-    const std::vector<float> lengths{64, 256, 320, 320, 0};
+    // A measure rest fills its measure by the time signature, also where the file gives it a shorter length.
+    const std::vector<float> lengths{256, 256, 320, 320, 0};
     for (int index = 0; index < std::ssize(lengths); ++index)
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
+}
+
+// Tuplets inside tuplets share out what the note's own timing leaves; counts too large to hold refuse the inner one.
+TEST_F(MusicXmlImport, RefusesANestedTupletWhoseCountsGrowTooLarge) {
+    const auto shown = [](int number, int actual, int normal) {
+        return Format(
+            "<tuplet type='start' number='%d'><tuplet-actual><tuplet-number>%d</tuplet-number>"
+            "</tuplet-actual><tuplet-normal><tuplet-number>%d</tuplet-number></tuplet-normal></tuplet>",
+            number, actual, normal);
+    };
+    const ByteString modification =
+        "<time-modification><actual-notes>953</actual-notes><normal-notes>947</normal-notes></time-modification>";
+    const ByteString stops =
+        "<tuplet type='stop' number='4'/><tuplet type='stop' number='3'/>"
+        "<tuplet type='stop' number='2'/><tuplet type='stop' number='1'/>";
+    Import(Part({Pitched("C4", "quarter", Notations(shown(1, 997, 991) + shown(2, 983, 977) + shown(3, 971, 967))) +
+                 Pitched("C4", "quarter", modification + Notations("<tuplet type='start' number='4'/>")) +
+                 Pitched("C4", "quarter", modification + Notations(stops))}));
+    // The outer ones are made as far as the model takes them; the fourth, 953:947 within them all, is not.
+    ASSERT_NE(At(0, 0).tuplet, nullptr);
+    EXPECT_EQ(At(0, 0).tuplet->actual, 971);
 }
 
 // A "backup" moves nothing: the notes after it follow the events of the voice that they name. A "forward" leaves a
