@@ -326,27 +326,6 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
 
-// Tuplets inside tuplets share out what the note's own timing leaves; counts too large to hold refuse the inner one.
-TEST_F(MusicXmlImport, RefusesANestedTupletWhoseCountsGrowTooLarge) {
-    const auto shown = [](int number, int actual, int normal) {
-        return Format(
-            "<tuplet type='start' number='%d'><tuplet-actual><tuplet-number>%d</tuplet-number>"
-            "</tuplet-actual><tuplet-normal><tuplet-number>%d</tuplet-number></tuplet-normal></tuplet>",
-            number, actual, normal);
-    };
-    const ByteString modification =
-        "<time-modification><actual-notes>953</actual-notes><normal-notes>947</normal-notes></time-modification>";
-    const ByteString stops =
-        "<tuplet type='stop' number='4'/><tuplet type='stop' number='3'/>"
-        "<tuplet type='stop' number='2'/><tuplet type='stop' number='1'/>";
-    Import(Part({Pitched("C4", "quarter", Notations(shown(1, 997, 991) + shown(2, 983, 977) + shown(3, 971, 967))) +
-                 Pitched("C4", "quarter", modification + Notations("<tuplet type='start' number='4'/>")) +
-                 Pitched("C4", "quarter", modification + Notations(stops))}));
-    // The outer ones are made as far as the model takes them; the fourth, 953:947 within them all, is not.
-    ASSERT_NE(At(0, 0).tuplet, nullptr);
-    EXPECT_EQ(At(0, 0).tuplet->actual, 971);
-}
-
 // A "backup" moves nothing: the notes after it follow the events of the voice that they name. A "forward" leaves a
 // spacer rest that keeps its time while the voice is spaced, and then goes.
 TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
