@@ -10,10 +10,13 @@ namespace varnelo::musicxml {
 namespace {
 
 /// A measure rest lasts as long as the time signature's measure, whatever length the file gives it; a measure that no
-/// single value fills takes a whole rest, which the model plays as the whole measure.
+/// single value fills takes a whole rest, which the model plays as the whole measure. A rest without a type that lasts
+/// its whole measure is one too: timed by its length alone it would lose the dot of a dotted measure, and a bar of
+/// three quarters would hold a half rest.
 Duration RestValue(const MusicXmlNote& record, const Measure& measure) {
-    if (!record.wholeMeasureRest) return *record.value;
     const int measureTicks = measure.timeSignature.MeasureTicks();
+    const bool fillsMeasure = record.wholeMeasureRest || (!record.hasType && RoundDouble(record.ticks) == measureTicks);
+    if (!fillsMeasure) return *record.value;
     return IsNotatableTicks(measureTicks) ? *TicksToDuration(measureTicks) : Duration{DurationCode::Whole};
 }
 

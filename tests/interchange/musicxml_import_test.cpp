@@ -319,9 +319,12 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
                  "<attributes><time><beats>5</beats><beat-type>4</beat-type></time></attributes>" + rest(5),
                  "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5),
                  // A measure rest that the file does not time cannot be written.
-                 rest(0)}));
+                 rest(0),
+                 // A rest without a type that fills its measure is a measure rest, with the dot of its measure.
+                 "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"
+                 "<note><rest/><duration>3</duration></note>"}));
     // A measure rest fills its measure by the time signature, also where the file gives it a shorter length.
-    const std::vector<float> lengths{256, 256, 320, 320, 0};
+    const std::vector<float> lengths{256, 256, 320, 320, 0, 192};
     for (int index = 0; index < std::ssize(lengths); ++index)
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
