@@ -40,7 +40,8 @@ void OpenSpanners::ResolveSlurs(const MusicXmlNote& record, Chord& chord) {
         slur.SetDirection(placement);
         slur.Attach(start, end);
     };
-    // The stops go first: one slur may end where the next, with the same number, begins.
+    // The stops go first: one slur may end where the next, with the same number, begins. Taken in the file's order, a
+    // start written before that stop would be ended at once on its own note, and the slur before it left open.
     for (const SlurEnd& end : record.slurs) {
         if (end.type != TypeCode::Stop) continue;
         if (const std::optional<OpenSlur> open = TakeLatest(slurs_, end.number)) {
