@@ -255,7 +255,9 @@ MusicXmlNote ReadMusicXmlNote(const XmlNode& element, double divisions) {
         ReadAppearance(element, note);
     }
     ReadInstrumentAndNotehead(element, note);
-    if (const XmlNode* notations = element.FindChild(L"notations")) ReadNotations(*notations, note);
+    // Every "notations" is read: the format lets a note carry several, and the marks of a second one (its staccato,
+    // its accent) would otherwise be lost.
+    for (const XmlNode& notations : element.Children(L"notations")) ReadNotations(notations, note);
     for (const XmlNode& lyric : element.Children(L"lyric")) ReadLyric(lyric, note);
     return note;
 }

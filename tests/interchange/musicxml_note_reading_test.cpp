@@ -109,7 +109,7 @@ TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
 }
 
 // Read as the format means them: a middle note of a tie chain stops one tie and starts the next, a slur without a
-// number is number 1, and any slash attribute slashes a grace note. Only the first "notations" is read.
+// number is number 1, and any slash attribute slashes a grace note. Every "notations" is read.
 TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
     const struct {
         std::wstring_view content;
@@ -126,7 +126,7 @@ TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
         {L"<grace slash='yes'/>", false, true, 0},
         {L"<grace/>", false, false, 0},
         {L"<notations><slur type='start'/></notations><notations><tied type='start'/><slur type='stop'/></notations>",
-         false, false, 1},
+         true, false, 2},
     };
     for (const auto& [content, tieStart, graceSlash, slurs] : Cases) {
         const XmlDocument document = ParseXmlDocument(Format(L"<note>%s%s<type>quarter</type></note>", content, C4));
