@@ -47,23 +47,4 @@ DynamicPlace PlaceDynamicAt(const StaffMeasure& staffMeasure, DynamicKind kind, 
     return {left - ink.left, cleared - (above ? ink.bottom : ink.top)};
 }
 
-void StaffRoom::ClaimBox(const StaffMeasure& staffMeasure, const RectF& box) {
-    boxes_[&staffMeasure].push_back(box);
-}
-
-std::optional<float> StaffRoom::FindObstacle(const StaffMeasure& staffMeasure, Placement side,
-                                             const RectF& area) const {
-    constexpr float Gap = 0.1f;
-    const auto found = boxes_.find(&staffMeasure);
-    if (found == boxes_.end()) return std::nullopt;
-    const bool above = side == Placement::Above;
-    std::optional<float> edge;
-    for (const RectF& box : found->second) {
-        if (!box.Intersects(area)) continue;
-        const float beyond = above ? box.top - Gap : box.bottom + Gap;
-        edge = Further(side, edge.value_or(beyond), beyond);
-    }
-    return edge;
-}
-
 }  // namespace varnelo::musicxml

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <unordered_map>
-#include <vector>
-
 #include "score/model/score.h"
 
 // Keeping markings clear of the music of a laid-out score. Heights are in staff units, down from the top line.
@@ -23,16 +19,5 @@ struct DynamicPlace {
 };
 DynamicPlace PlaceDynamicAt(const StaffMeasure& staffMeasure, DynamicKind kind, Placement side, float x,
                             float left = -NoteheadWidth);
-
-/// Remembers where texts and lines stand, so that a hairpin can pass them.
-class StaffRoom {
-public:
-    void ClaimBox(const StaffMeasure& staffMeasure, const RectF& box);
-    /// The height beyond the texts and lines claimed in an area of the staff-measure, when any meets it.
-    std::optional<float> FindObstacle(const StaffMeasure& staffMeasure, Placement side, const RectF& area) const;
-
-private:
-    std::unordered_map<const StaffMeasure*, std::vector<RectF>> boxes_;
-};
 
 }  // namespace varnelo::musicxml

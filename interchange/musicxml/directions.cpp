@@ -173,6 +173,7 @@ void Directions::OpenLine(RangeKind kind, Subtype subtype, int number, const Pla
     if (number < 1) return;
     if (openLines_.size() == MostOpenLines) openLines_.erase(openLines_.begin());
     openLines_.push_back({kind, static_cast<int32_t>(subtype), number, place.side, &place.staffMeasure});
+    openLines_.back().opened = markings_.linesOpened++;
 }
 
 void Directions::CloseLine(RangeKind kind, int number, const Place& place) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -52,7 +53,7 @@ void PlaceDynamics(const EventDynamics& dynamics) {
 /// In document order. A text stacks on the one made just before it when both stand on one side of one event: above,
 /// one font height of the text before it and a gap higher. Any other text starts at its usual height, clear of its
 /// event.
-void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, StaffRoom& room) {
+void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize) {
     constexpr float UsualAbove = -1.5f;
     constexpr float UsualBelow = 1.2f;
     struct Previous {
@@ -83,9 +84,6 @@ void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize, Staf
         text->font = words.font;
         text->SetPosition({.x = words.anchor->x, .y = y, .target = words.anchor});
         staffMeasure.Attach(std::move(text));
-        const SizeF size = MeasureText(words.text, words.font);
-        room.ClaimBox(staffMeasure,
-                      {words.anchor->x, y, words.anchor->x + size.width / staffSize, y + size.height / staffSize});
     }
 }
 
@@ -155,7 +153,8 @@ void MakeRoomForLine(Score& score, const StaffMeasure& staffMeasure, Placement s
     // The space is taken above the lower of the two.
     System& lower = above ? *system : *other;
     const int lowerStaff = above ? staff : otherStaff;
-    // On top of what an earlier line has made there: the overlap is measured with that room in place.
+    // On top of what an earlier marking has made there: the overlap is measured with that room in place, and set in
+    // its stead it would take back room another marking needs, which would then print over the staff beyond.
     lower.staves[lowerStaff].extra += overlap / score.staffSize;
     score.MarkDirty();
     RelayoutIfDirty(score);
@@ -171,24 +170,32 @@ float NearBarline(const StaffMeasure& staffMeasure) {
     return staffMeasure.measure->width + staffMeasure.measure->extraWidth - NoteheadWidth;
 }
 
+/// An octave line ends in the measure of its last note. Ended in that of a stop read at the head of the next measure,
+/// before its notes, it would reach over them to the place of the last note in its own measure and move them an
+/// octave.
+StaffMeasure* EndMeasureOf(const PendingLine& line) {
+    return line.kind == RangeKind::OctaveLine ? line.lastEvent->GetStaffMeasure() : line.endMeasure;
+}
+
 LinePoint LineStart(const PendingLine& line) {
-    StaffMeasure* start = line.marking ? line.firstEvent->GetStaffMeasure() : line.startMeasure;
+    StaffMeasure* start = line.startMeasure;
     if (const Chord* first = line.firstEvent) {
         const bool isHere = first->GetStaffMeasure() == start;
         return {start, isHere ? first->x - LeftExtent(*first) - NoteheadWidth : NearBarline(*start)};
     }
     if (const Chord* before = line.precedingEvent; before && before->GetStaffMeasure() == start) {
-        return {start, std::min(before->x + MinimumWidth(*before), NearBarline(*start))};
+        return {start, before->x + MinimumWidth(*before)};
     }
+    // Measure positions start where the music does, after the clef, key and time.
     return {start, start == line.endMeasure ? 0 : NearBarline(*start)};
 }
 
 LinePoint LineEnd(const PendingLine& line) {
     const Chord* last = line.lastEvent;
-    if (!last) return {line.endMeasure, line.startMeasure == line.endMeasure ? NearBarline(*line.endMeasure) : 0};
-    const float x = last->next ? last->next->x - NoteheadWidth : last->x + RightExtent(*last) + NoteheadWidth;
-    // The line ends in the measure of its stop, at the place of its last event wherever that lies.
-    return {line.endMeasure, x};
+    StaffMeasure* end = EndMeasureOf(line);
+    if (!line.firstEvent || !last) return {end, line.startMeasure == end ? NearBarline(*end) : 0};
+    // At the place of its last event, wherever that lies.
+    return {end, last->next ? last->next->x - NoteheadWidth : last->x + RightExtent(*last) + NoteheadWidth};
 }
 
 /// The height of a line's anchors, and how far its signs reach above and below them.
@@ -216,20 +223,19 @@ LineHeight HeightBeyond(const PendingLine& line, float cleared) {
     return {y, y - half, y + half};
 }
 
-void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
+void PlaceLine(Score& score, const PendingLine& line) {
+    // Drawn over no note of its own, an octave line would still lie over the notes that follow it in its measure,
+    // and move them an octave from their written pitch.
     if (line.kind == RangeKind::OctaveLine && !line.marking) return;
     const LinePoint start = LineStart(line);
     LinePoint end = LineEnd(line);
-    if (start.staffMeasure == end.staffMeasure) end.x = std::max(end.x, start.x + NoteheadWidth);
-    // A hairpin passes the texts and the other lines of its staff; a dynamic stands beside it, at its height.
-    const bool isHairpin = line.kind == RangeKind::Hairpin;
-    const int first = start.staffMeasure->MeasureIndex();
-    const ScoreRange range{first, end.staffMeasure->MeasureIndex() - first + 1, start.staffMeasure->StaffIndex(), 1};
-    float cleared = line.side == Placement::Above ? 0 : start.staffMeasure->staff->HeightFactor();
+    // Never backwards, and never of no length.
+    if (start.staffMeasure == end.staffMeasure && end.x <= start.x) end.x = start.x + NoteheadWidth;
     const auto leftIn = [&](const StaffMeasure& under) { return &under == start.staffMeasure ? start.x : 0; };
     const auto rightIn = [&](const StaffMeasure& under) {
         return &under == end.staffMeasure ? end.x : under.measure->TotalWidth();
     };
+    float cleared = line.side == Placement::Above ? 0 : start.staffMeasure->staff->HeightFactor();
     const auto clear = [&](const StaffMeasure& under) {
         cleared = ClearEventsInRange(under, line.side, leftIn(under), rightIn(under), cleared);
     };
@@ -237,29 +243,15 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     // against every bar, would hang beyond the farthest note of all of them, far from its staff.
     clear(*start.staffMeasure);
     if (end.staffMeasure != start.staffMeasure) clear(*end.staffMeasure);
-    LineHeight height = HeightBeyond(line, cleared);
-    // Each move takes it beyond one more text or line.
-    for (bool moved = isHairpin; std::exchange(moved, false);) {
-        ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
-            const RectF area{leftIn(under), height.top, rightIn(under), height.bottom};
-            if (const std::optional<float> beyond = room.FindObstacle(under, line.side, area)) {
-                cleared = *beyond;
-                height = HeightBeyond(line, cleared);
-                moved = true;
-            }
-        });
-    }
-    // Hairpins that follow each other meet at their ends, and stay in line.
-    if (!isHairpin) {
-        ForEachStaffMeasure(score, range, [&](const StaffMeasure& under) {
-            room.ClaimBox(under, {leftIn(under), height.top, rightIn(under), height.bottom});
-        });
-    }
+    const LineHeight height = HeightBeyond(line, cleared);
 
     if (line.marking) {
-        const auto glued = [&](Chord* event, float x) { return Attachment{event->x, height.y, x - event->x, event}; };
-        line.marking->SetStart(glued(line.firstEvent, start.x));
-        line.marking->SetEnd(glued(line.lastEvent, end.x));
+        const auto at = [&](Chord* event, const StaffMeasure& staffMeasure, float x) {
+            return event->GetStaffMeasure() == &staffMeasure ? Attachment{event->x, height.y, x - event->x, event}
+                                                             : Attachment{x, height.y};
+        };
+        line.marking->SetStart(at(line.firstEvent, *start.staffMeasure, start.x));
+        line.marking->SetEnd(at(line.lastEvent, *end.staffMeasure, end.x));
     } else {
         RangeMarking& marking = score.NewRangeMarking(line.kind, line.subtype);
         marking.SetStart({start.x, height.y});
@@ -268,7 +260,7 @@ void PlaceLine(Score& score, const PendingLine& line, StaffRoom& room) {
     }
     // A hairpin reaches half its opening further out than its middle.
     const bool above = line.side == Placement::Above;
-    const float outermost = !isHairpin ? height.y : above ? height.top : height.bottom;
+    const float outermost = line.kind != RangeKind::Hairpin ? height.y : above ? height.top : height.bottom;
     RelayoutIfDirty(score);
     MakeRoomForLine(score, *start.staffMeasure, line.side, leftIn(*start.staffMeasure), rightIn(*start.staffMeasure),
                     outermost);
@@ -348,12 +340,15 @@ void PlaceLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const Fon
 }  // namespace
 
 void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec& lyricFont) {
-    StaffRoom room;
     for (const EventDynamics& dynamics : markings.dynamics) PlaceDynamics(dynamics);
-    PlaceWords(markings.words, score.staffSize, room);
+    PlaceWords(markings.words, score.staffSize);
+    // Pedals, then hairpins, then octave lines; of each kind the one opened last first.
+    std::vector<const PendingLine*> lines;
+    for (const PendingLine& line : markings.lines) lines.push_back(&line);
+    std::ranges::sort(lines, std::greater{}, &PendingLine::opened);
     for (const RangeKind kind : {RangeKind::PedalLine, RangeKind::Hairpin, RangeKind::OctaveLine}) {
-        for (const PendingLine& line : markings.lines) {
-            if (line.kind == kind) PlaceLine(score, line, room);
+        for (const PendingLine* line : lines) {
+            if (line->kind == kind) PlaceLine(score, *line);
         }
     }
     RelayoutIfDirty(score);

@@ -9,14 +9,14 @@
 namespace varnelo::musicxml {
 namespace {
 
-/// A whole rest, which lasts as long as its measure, where no other value does.
+/// A measure rest lasts as long as the time signature's measure, whatever length the file gives it; a measure that no
+/// single value fills takes a whole rest, which the model plays as the whole measure. A rest without a type that lasts
+/// its whole measure is one too: timed by its length alone it would lose the dot of a dotted measure, and a bar of
+/// three quarters would hold a half rest.
 Duration RestValue(const MusicXmlNote& record, const Measure& measure) {
     const int measureTicks = measure.timeSignature.MeasureTicks();
-    const int ticks = RoundDouble(record.ticks);
-    const bool fillsMeasure = record.wholeMeasureRest || (!record.hasType && ticks == measureTicks);
+    const bool fillsMeasure = record.wholeMeasureRest || (!record.hasType && RoundDouble(record.ticks) == measureTicks);
     if (!fillsMeasure) return *record.value;
-    const bool isPickup = ticks < measureTicks && IsNotatableTicks(ticks);
-    if (isPickup) return *TicksToDuration(ticks);
     return IsNotatableTicks(measureTicks) ? *TicksToDuration(measureTicks) : Duration{DurationCode::Whole};
 }
 
@@ -96,7 +96,7 @@ void NotePlacer::PlaceForward(const XmlNode& forward, double divisions) {
     // A length that no note value gives leaves a spacer one step shorter than the shortest value.
     constexpr auto BeyondShortest = static_cast<DurationCode>(static_cast<int>(DurationCode::SixtyFourth) + 1);
     const Duration value =
-        TicksToDuration(RoundDouble(ReadDurationTicks(forward, divisions))).value_or(Duration{BeyondShortest});
+        TicksToDuration(static_cast<int>(ReadDurationTicks(forward, divisions))).value_or(Duration{BeyondShortest});
     Voice* voice = FindVoice(ReadStaffNumber(forward), ReadVoiceSlot(forward));
     if (!voice) return;
     Chord& rest = Append(Chord::CreateRest(value), *voice, RestX(*voice));
@@ -189,9 +189,8 @@ void NotePlacer::AddNoteToEvent(std::unique_ptr<Note> note, const MusicXmlNote& 
 }
 
 void NotePlacer::KeepGraceNote(const MusicXmlNote& record, const Staff& staff) {
-    constexpr size_t MostGraceNotes = 256;
     std::unique_ptr<Note> note = CreateNote(record, staff);
-    if (!note || pendingGraceNotes_.size() == MostGraceNotes) return;
+    if (!note) return;
     // The accidental shown in the file is dropped; its pitch stays as the spelling, which shows what it needs.
     note->accidental = Accidental::None;
     auto grace = GraceEvent::Create(record.graceSlash ? GraceKind::Acciaccatura : GraceKind::Appoggiatura);

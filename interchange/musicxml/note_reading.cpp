@@ -60,9 +60,12 @@ void ReadPitch(const XmlNode& element, MusicXmlNote& note) {
     if (const XmlNode* pitch = element.FindChild(L"pitch")) {
         note.step = ReadStep(*pitch, L"step", L"octave");
         note.midiPitch = ReadMidiPitch(*pitch);
+        // The pitch the file means: many files show no accidental where the key does not give the alteration (an F
+        // sharp in C major written by alter alone), and would play wrong if the alteration were left to the key.
         note.alteration = AccidentalOfAlter(ChildReal(*pitch, L"alter").value_or(0));
     } else if (const XmlNode* unpitched = element.FindChild(L"unpitched")) {
-        // Without a place of its own it stands on the middle line.
+        // Without a place of its own it stands on the middle line: below the lowest step the model holds, a note
+        // would have no pitch that could be played or drawn.
         note.unpitched = true;
         note.step = ReadStep(*unpitched, L"display-step", L"display-octave")
                         .value_or(StepOfStaffPosition(MiddleLinePosition, Clef::Treble));
@@ -73,7 +76,8 @@ void ReadPitch(const XmlNode& element, MusicXmlNote& note) {
 void ReadAppearance(const XmlNode& element, MusicXmlNote& note) {
     static constexpr Keyword<StemDirection> Stems[]{{L"up", StemDirection::Up}, {L"down", StemDirection::Down}};
     note.stem = LookUp(Stems, ChildWord(element, L"stem")).value_or(StemDirection::Automatic);
-    note.graceSlash = Child(element, L"grace").GetAttribute(L"slash") == L"yes";
+    // Any "slash" attribute slashes the grace note, whatever its value.
+    note.graceSlash = Child(element, L"grace").FindAttribute(L"slash") != nullptr;
 }
 
 /// A rest has these as well.
@@ -143,6 +147,8 @@ std::optional<bool> Starts(const XmlNode& element) {
     return type == TypeCode::Start || type == TypeCode::Stop ? std::optional(type == TypeCode::Start) : std::nullopt;
 }
 
+/// Any "start" counts: the middle note of a chain of three commonly stops the first tie before it starts the second,
+/// and read by its first "tied" alone the chain would lose its second tie and strike its last note again.
 void ReadTied(const XmlNode& tied, MusicXmlNote& note) {
     if (ReadTypeAttribute(tied) == TypeCode::Start) note.tieStart = true;
 }
@@ -150,6 +156,8 @@ void ReadTied(const XmlNode& tied, MusicXmlNote& note) {
 void ReadSlur(const XmlNode& slur, MusicXmlNote& note) {
     static constexpr Keyword<Placement> Placements[]{{L"above", Placement::Above}, {L"below", Placement::Below}};
     const TypeCode type = ReadTypeAttribute(slur);
+    // The file format numbers a slur 1 when it gives no number; without that default every unnumbered slur of a
+    // valid file would be lost.
     const int number = IntAttribute(slur, L"number", 1);
     if (type == TypeCode::Other || number < 1) return;
     // Only the start of a slur says where it goes.
@@ -247,6 +255,8 @@ MusicXmlNote ReadMusicXmlNote(const XmlNode& element, double divisions) {
         ReadAppearance(element, note);
     }
     ReadInstrumentAndNotehead(element, note);
+    // Every "notations" is read: the format lets a note carry several, and the marks of a second one (its staccato,
+    // its accent) would otherwise be lost.
     for (const XmlNode& notations : element.Children(L"notations")) ReadNotations(notations, note);
     for (const XmlNode& lyric : element.Children(L"lyric")) ReadLyric(lyric, note);
     return note;

@@ -46,6 +46,8 @@ struct PendingLine {
     Chord* precedingEvent = nullptr;
     /// Set for an octave line, which is attached before the others.
     RangeMarking* marking = nullptr;
+    /// Counts the lines of the import in the order they were opened.
+    int opened = 0;
 };
 
 struct EventLyrics {
@@ -58,6 +60,7 @@ struct PendingMarkings {
     std::vector<EventDynamics> dynamics;
     std::vector<PendingWords> words;
     std::vector<PendingLine> lines;
+    int linesOpened = 0;
     std::vector<EventLyrics> lyrics;
     /// Unpitched notes, which keep their written place under an octave line.
     std::set<const Note*> unshiftedNotes;

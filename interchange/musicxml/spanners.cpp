@@ -16,17 +16,20 @@ std::optional<Open> TakeLatest(std::map<Key, std::vector<Open>>& open, const Key
     return latest;
 }
 
+constexpr int MostNotes = 999;
+
 bool IsUsable(TupletRatio ratio) {
-    constexpr int MostNotes = 999;
     return std::min(ratio.actual, ratio.normal) >= 1 && std::max(ratio.actual, ratio.normal) <= MostNotes;
 }
 
-/// What is left of a note's ratio for a tuplet inside the outer one.
+/// What is left of a note's ratio for a tuplet inside the outer one; an unusable ratio when the counts that remain
+/// pass what a tuplet can hold. Both ratios are usable, so the products fit in 64 bits.
 TupletRatio Within(TupletRatio ratio, TupletRatio outer) {
-    const int actual = ratio.actual * outer.normal;
-    const int normal = ratio.normal * outer.actual;
-    const int divisor = std::gcd(actual, normal);
-    return {actual / divisor, normal / divisor};
+    const int64_t actual = int64_t{ratio.actual} * outer.normal;
+    const int64_t normal = int64_t{ratio.normal} * outer.actual;
+    const int64_t divisor = std::gcd(actual, normal);
+    if (actual / divisor > MostNotes || normal / divisor > MostNotes) return {};
+    return {static_cast<int>(actual / divisor), static_cast<int>(normal / divisor)};
 }
 
 }  // namespace
@@ -37,7 +40,8 @@ void OpenSpanners::ResolveSlurs(const MusicXmlNote& record, Chord& chord) {
         slur.SetDirection(placement);
         slur.Attach(start, end);
     };
-    // The stops go first: one slur may end where the next, with the same number, begins.
+    // The stops go first: one slur may end where the next, with the same number, begins. Taken in the file's order, a
+    // start written before that stop would be ended at once on its own note, and the slur before it left open.
     for (const SlurEnd& end : record.slurs) {
         if (end.type != TypeCode::Stop) continue;
         if (const std::optional<OpenSlur> open = TakeLatest(slurs_, end.number)) {
@@ -74,8 +78,9 @@ TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, const MusicXmlNote& re
             played = Within(played, outer.ratio);
         }
     }
-    const bool agrees =
-        IsUsable(start.shown) && start.shown.actual * played.normal == played.actual * start.shown.normal;
+    // Usable ratios only, so that the products stay far inside an int.
+    const bool agrees = IsUsable(start.shown) && IsUsable(played) &&
+                        start.shown.actual * played.normal == played.actual * start.shown.normal;
     return agrees ? start.shown : played;
 }
 

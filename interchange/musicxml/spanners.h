@@ -16,7 +16,9 @@ public:
     explicit OpenSpanners(Score& score) : score_(score) {}
 
     void ResolveSlurs(const MusicXmlNote& record, Chord& chord);
-    /// For a note that cannot take a slur: those that stop on it must not be ended by a later note.
+    /// For a note that cannot take a slur (a grace note, a chord note, a rest): those that stop on it must not be ended
+    /// by a later note. Left open, such a slur would be closed by the next stop of its number, for instance that of a
+    /// slur whose start lay on a chord note and was not taken, and would run to the wrong note.
     void AbandonSlurs(const MusicXmlNote& record);
     void ResolveTuplets(const MusicXmlNote& record, Chord& chord);
     void ResolveGlissandos(const MusicXmlNote& record, Note& note);

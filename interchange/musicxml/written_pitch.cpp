@@ -8,12 +8,19 @@
 namespace varnelo::musicxml {
 namespace {
 
+/// From the measure of its start direction to that of its last note. Where its first note lies in a later measure, it
+/// begins after everything of the start measure, until its place is found.
 void AttachOctaveLine(Score& score, PendingLine& line) {
     if (line.firstEvent->IsAfter(*line.lastEvent)) std::swap(line.firstEvent, line.lastEvent);
+    StaffMeasure& start = *line.startMeasure;
     line.marking = &score.NewRangeMarking(line.kind, line.subtype);
-    line.marking->SetStart({.x = line.firstEvent->x, .target = line.firstEvent});
+    if (line.firstEvent->GetStaffMeasure() == &start) {
+        line.marking->SetStart({.x = line.firstEvent->x, .target = line.firstEvent});
+    } else {
+        line.marking->SetStart({.x = start.measure->width + start.measure->extraWidth});
+    }
     line.marking->SetEnd({.x = line.lastEvent->x, .target = line.lastEvent});
-    line.marking->Attach(*line.firstEvent->GetStaffMeasure(), *line.lastEvent->GetStaffMeasure());
+    line.marking->Attach(start, *line.lastEvent->GetStaffMeasure());
 }
 
 /// An accidental holds within its voice. A note whose step another voice of the staff has altered shows its own as
@@ -45,9 +52,9 @@ void AttachOctaveLines(Score& score, std::vector<PendingLine>& lines, const std:
     for (PendingLine& line : lines) {
         if (line.kind != RangeKind::OctaveLine || !line.firstEvent) continue;
         AttachOctaveLine(score, line);
-        const int first = line.firstEvent->MeasureIndex();
+        const int first = line.startMeasure->MeasureIndex();
         ForEachStaffMeasure(score,
-                            {first, line.lastEvent->MeasureIndex() - first + 1, line.firstEvent->StaffIndex(), 1},
+                            {first, line.lastEvent->MeasureIndex() - first + 1, line.startMeasure->StaffIndex(), 1},
                             [&](const StaffMeasure& staffMeasure) { covered.insert(&staffMeasure); });
     }
     for (const StaffMeasure* staffMeasure : covered) {

@@ -246,7 +246,7 @@ TEST_F(MusicXmlImport, WritesOnlyTheAccidentalsThatThePitchesNeed) {
     ForEachNote(*score_, [&](const Note& note) { written.push_back(note.accidental); });
     using enum Accidental;
     EXPECT_EQ(written, (std::vector{None, Natural, Flat, None, Sharp, None, None, Sharp}));
-    EXPECT_EQ(At(0, 2).graces.front().graceKind, GraceKind::Appoggiatura);
+    EXPECT_EQ(At(0, 2).graces.front().graceKind, GraceKind::Acciaccatura);
     // A grace note keeps its pitch, but not an accidental that the file shows and the pitch does not need.
     Import(Part({Pitched("F4", "eighth", "<grace/><accidental>natural</accidental>") +
                  Pitched("Bb4", "eighth", "<grace/><accidental>flat</accidental>") + Pitched("G4")}));
@@ -319,8 +319,12 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
                  "<attributes><time><beats>5</beats><beat-type>4</beat-type></time></attributes>" + rest(5),
                  "<attributes><time><beats>0</beats><beat-type>0</beat-type></time></attributes>" + rest(5),
                  // A measure rest that the file does not time cannot be written.
-                 rest(0)}));
-    const std::vector<float> lengths{64, 256, 320, 320, 0};
+                 rest(0),
+                 // A rest without a type that fills its measure is a measure rest, with the dot of its measure.
+                 "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"
+                 "<note><rest/><duration>3</duration></note>"}));
+    // A measure rest fills its measure by the time signature, also where the file gives it a shorter length.
+    const std::vector<float> lengths{256, 256, 320, 320, 0, 192};
     for (int index = 0; index < std::ssize(lengths); ++index)
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
@@ -873,8 +877,14 @@ TEST_F(MusicXmlImport, LineMarkingsPairTheirStartsAndStopsByKindNumberAndStaff) 
           pedal("start", " line='no'") + notes + pedal("change", " line='no'") + pedal("stop", " line='no'")},
          "P0 0-1, P1 1-1",
          {72, 74, 72, 74}},
-        // A pedal that starts and stops where there are no notes.
+        // A pedal that starts and stops where there are no notes, and a wedge after the last note of its measure.
         {{notes, pedal("start", " line='yes'") + pedal("stop", " line='yes'")}, "P0 1-1", {72, 74}},
+        {{notes + wedge("crescendo") + wedge("stop")}, "H0 0-0 >", {72, 74}},
+        // An octave line runs from the measure of its start to that of its last note, and only over its notes: one
+        // over no note is not made, and a stop read at the head of the next measure leaves that measure's notes.
+        {{notes + shift("down", 8), Pitched("C6", "whole") + shift("stop", 8)}, "O0 0-1", {72, 74, 84}},
+        {{shift("down", 8) + notes, shift("stop", 8) + Pitched("C5", "whole")}, "O0 0-0", {72, 74, 72}},
+        {{Pitched("C5", "half") + shift("down", 8) + shift("stop", 8) + Pitched("D5", "half")}, "", {72, 74}},
         // Fifteen below keeps the sounding pitches; other sizes are no octave shift at all.
         {{shift("up", 15) + notes, notes + shift("stop", 15) + shift("down", 22) + Pitched("C5", "whole"),
           shift("stop", 22)},
@@ -960,7 +970,6 @@ TEST_F(MusicXmlImport, PlacesMarkingsClearOfTheNotesAndMakesRoomForThem) {
     EXPECT_GT(hairpin.Start().y, lowestNote);
     const RangeMarking& pedal = score.rangeMarkings[RangeKind::PedalLine].front();
     EXPECT_EQ(pedal.End().staffMeasure, At(1, 0).GetStaffMeasure());
-    EXPECT_GT(hairpin.Start().y, pedal.Start().y) << "beyond the pedal line that the file names after it";
     EXPECT_GT(At(0, 0).GetStaffMeasure()->dynamics.front().y, lowestNote);
     EXPECT_EQ(score.slurs.Count(), 1);
 
@@ -1059,27 +1068,6 @@ TEST_F(MusicXmlImport, ShowsVersesNumberedBeyondTheModelsOnItsLast) {
     ASSERT_NE(At(0, 2).FindLyric(2), nullptr);
     EXPECT_EQ(At(0, 2).FindLyric(2)->text, L"drie");
     EXPECT_EQ(At(0, 2).FindLyric(0)->text, L"een");
-}
-
-// A song's "espressivo" and the diminuendo that starts with it stand at the same notes, the one beyond the other.
-TEST_F(MusicXmlImport, AHairpinPassesTheTextsOfItsStaff) {
-    const auto wedge = [](std::string_view type, std::string_view side) {
-        return Direction(Format("<wedge type='%s'/>", type), side);
-    };
-    for (const std::string_view side : {"below", "above"}) {
-        const Score& score =
-            Import(Part({Direction("<words>espressivo</words>", side) + wedge("diminuendo", side) +
-                         Pitched("G4", "half") + Pitched("F4") + wedge("stop", side) + Pitched("E4")}));
-        const StaffText& text = At(0, 0).GetStaffMeasure()->texts.front();
-        const RangeMarking& hairpin = score.rangeMarkings[RangeKind::Hairpin].front();
-        const SizeF measured = MeasureText(text.text, text.font);
-        const SizeF size{measured.width / score.staffSize, measured.height / score.staffSize};
-        ASSERT_LT(hairpin.Start().x, text.x + size.width) << side;
-        const float top = hairpin.Start().y - HairpinOpening;
-        const float bottom = hairpin.Start().y + HairpinOpening;
-        EXPECT_TRUE(bottom < text.y || top > text.y + size.height) << side << " " << top << " " << text.y;
-        EXPECT_EQ(hairpin.Start().y, hairpin.End().y);
-    }
 }
 
 // A hairpin under a staff pushes the staff below it down, as far as the high notes there would reach into it.

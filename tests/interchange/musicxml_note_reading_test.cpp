@@ -109,7 +109,7 @@ TEST(MusicXmlNoteReading, ReadsTheStaffPositionAndTheCountedChildren) {
 }
 
 // Read as the format means them: a middle note of a tie chain stops one tie and starts the next, a slur without a
-// number is number 1, and only slash="yes" slashes a grace note.
+// number is number 1, and any slash attribute slashes a grace note. Every "notations" is read.
 TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
     const struct {
         std::wstring_view content;
@@ -122,9 +122,11 @@ TEST(MusicXmlNoteReading, ContinuesTieChainsAndTakesTheFormatsDefaults) {
         // A continued slur is kept, though only its start and stop make it.
         {L"<notations><tied/><slur type='start'/><slur type='continue'/><slur type='over'/></notations>", false, false,
          2},
-        {L"<grace slash='no'/>", false, false, 0},
+        {L"<grace slash='no'/>", false, true, 0},
         {L"<grace slash='yes'/>", false, true, 0},
         {L"<grace/>", false, false, 0},
+        {L"<notations><slur type='start'/></notations><notations><tied type='start'/><slur type='stop'/></notations>",
+         true, false, 2},
     };
     for (const auto& [content, tieStart, graceSlash, slurs] : Cases) {
         const XmlDocument document = ParseXmlDocument(Format(L"<note>%s%s<type>quarter</type></note>", content, C4));

@@ -73,14 +73,6 @@ bool IsRange(const SpanAnchor& start, const SpanAnchor& end) {
            start.staffMeasure->staff == end.staffMeasure->staff;
 }
 
-/// A hairpin of a staff without linked staves is named as such; a step that also covers copies on linked staves, and
-/// one of any other range marking, is named for range markings.
-std::wstring_view RangeStepName(RangeKind kind, const StaffMeasure* staffMeasure, std::wstring_view ofHairpin,
-                                std::wstring_view ofRange) {
-    const bool linked = staffMeasure && staffMeasure->staff && staffMeasure->staff->HasLinkedStaves();
-    return kind == RangeKind::Hairpin && !linked ? ofHairpin : ofRange;
-}
-
 /// A new marking drawn from right to left runs from its end to its start: the end lies in an earlier bar, or in the
 /// same bar where it stands no further right, shift included, than the start.
 bool IsDrawnBackwards(const SpanAnchor& start, const SpanAnchor& end) {
@@ -197,9 +189,8 @@ Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationG
 
 Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,
                                    const SpanAnchor& end, bool trim) {
-    // One step for the marking and its copies on the linked staves.
-    const std::wstring_view name = RangeStepName(kind, start.staffMeasure, L"Maak Hairpin", L"Maak Bereikmarkering");
-    return NewAction(name, score, [=, &score](Journal& journal) {
+    // One step for the marking and its copies on the linked staves, named for range markings of every kind.
+    return NewAction(L"Maak Bereikmarkering", score, [=, &score](Journal& journal) {
         if (!IsRange(start, end)) return;
         const auto [first, last] = IsDrawnBackwards(start, end) ? std::pair(end, start) : std::pair(start, end);
         Staff& own = *first.staffMeasure->staff;
@@ -223,9 +214,7 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
 }
 
 Action NewDeleteRangeMarkingAction(Score& score, RangeMarking& marking) {
-    const std::wstring_view name =
-        RangeStepName(marking.kind, marking.Start().staffMeasure, L"Verwijder Hairpin", L"Verwijder Bereikmarkering");
-    return NewLinkedAction(name, score, marking, Remove<RangeMarking>);
+    return NewLinkedAction(L"Verwijder Bereikmarkering", score, marking, Remove<RangeMarking>);
 }
 
 Action NewMoveRangeMarkingAction(Score& score, RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end,

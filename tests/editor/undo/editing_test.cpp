@@ -54,7 +54,7 @@ protected:
     const ScopedFeatures features{FeatureChoices::Only({Feature::Strictautoformat})};
 };
 
-TEST_F(Editing, PlacingAndDeletingARangeMarkingIsOneStepNamedForHairpinsOnlyWithoutLinkedStaves) {
+TEST_F(Editing, PlacingAndDeletingARangeMarkingIsOneStepNamedForRangeMarkings) {
     Write("c4 d4 e4 f4");
     const auto placed = [&](RangeKind kind) {
         return std::ranges::count_if(score.rangeMarkings[kind],
@@ -66,7 +66,7 @@ TEST_F(Editing, PlacingAndDeletingARangeMarkingIsOneStepNamedForHairpinsOnlyWith
         const wchar_t* made;
         const wchar_t* deleted;
     } cases[] = {
-        {RangeKind::Hairpin, false, L"Maak Hairpin", L"Verwijder Hairpin"},
+        {RangeKind::Hairpin, false, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
         {RangeKind::PalmMuteLine, false, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
         {RangeKind::Hairpin, true, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
         {RangeKind::PalmMuteLine, true, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},

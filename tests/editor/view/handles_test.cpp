@@ -536,8 +536,7 @@ TEST_F(Handles, ALineDrawnOverAnotherOfItsKindTrimsItInTheSameStep) {
         Click(PixelOf(*chords[7]));
         const std::vector<const RangeMarking*> lines = placed(kind);
         ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(),
-                  tool == Tool::Crescendo ? L"Maak Hairpin" : L"Maak Bereikmarkering");
+        EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Maak Bereikmarkering");
         const auto first =
             std::ranges::find_if(lines, [&](const RangeMarking* line) { return line->Start().target == chords[0]; });
         ASSERT_NE(first, lines.end());
