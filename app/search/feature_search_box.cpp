@@ -140,6 +140,7 @@ bool FeatureSearchBox::OnMouseDown(POINT point) {
     }
     const bool wasInactive = state_ == State::Inactive;
     if (wasInactive) SetState(State::Editing);
+    SetHovering(false);
     if (state_ != State::Offering) {
         editor_.MouseDown(ToPointF(point));
         // The window's key handler hands the keys to the field, so the focus must not stay in a view.
@@ -155,14 +156,13 @@ bool FeatureSearchBox::OnMouseUp(POINT point) {
 }
 
 /// True while the box claims the pointer: always while it offers the last search, during a drag, and at each move
-/// that enters or leaves the resting box.
+/// that enters or leaves the box, open or not.
 bool FeatureSearchBox::OnMouseMove(POINT point) {
     if (state_ == State::Offering) return true;
     if (editor_.IsDragging()) {
         editor_.MouseMove(ToPointF(point));
         return true;
     }
-    if (state_ == State::Editing) return HitTest(point);
     const bool wasHovering = hovering_;
     SetHovering(HitTest(point));
     return hovering_ != wasHovering;

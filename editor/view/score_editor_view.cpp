@@ -114,9 +114,8 @@ float ScoreEditorView::FitFactor() const {
 }
 
 void ScoreEditorView::ZoomToFit() {
-    const Page* page = CurrentPage();
-    ZoomBy(FitFactor() / viewport_.Zoom());
-    if (page) ScrollIntoView(PageRect(*page));
+    // Like the zoom levels: what stands at the window's top left corner stays there.
+    ZoomBy(FitFactor() / viewport_.Zoom(), POINT{0, 0});
 }
 
 void ScoreEditorView::ScrollBy(int dx, int dy) {

@@ -46,7 +46,7 @@ public:
     void ZoomToPercent(int percent);
     /// The zoom at which a whole page fits the window.
     float FitFactor() const;
-    /// Goes to that zoom and shows the page that is in the middle of the window.
+    /// Goes to that zoom about the window's top left corner.
     void ZoomToFit();
     /// In pixels, towards the right and the bottom of the score.
     void ScrollBy(int dx, int dy);

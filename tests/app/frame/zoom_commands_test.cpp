@@ -24,6 +24,14 @@ TEST_F(ZoomCommands, KeepWhatStandsAtTheTopLeftCornerInPlace) {
         EXPECT_NE(viewport.ZoomPercent(), before);
         EXPECT_LT((viewport.ToScene({0, 0}) - corner).Length(), 1 / viewport.Zoom()) << static_cast<int>(command);
     }
+    // The fit is about the same corner, but there the page may no longer scroll across.
+    for (const Command command : {ZoomToFit, ZoomControlFit}) {
+        window->Run(CommandAt(FirstZoomLevel, 3));
+        const float top = viewport.ToScene({0, 0}).y;
+        window->Run(command);
+        EXPECT_FLOAT_EQ(viewport.Zoom(), view.FitFactor());
+        EXPECT_NEAR(viewport.ToScene({0, 0}).y, top, 1 / viewport.Zoom()) << static_cast<int>(command);
+    }
 }
 
 // Zooming in and out goes to the next multiple of ten, from wherever the zoom stands.

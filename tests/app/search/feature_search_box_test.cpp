@@ -19,6 +19,37 @@ protected:
         window->Send(WM_NCLBUTTONUP, HTMENU, at);
     }
 
+    /// A pointer move in the title bar: to the box's centre, or just left of the box.
+    void MovePointer(bool intoBox) const {
+        const ItemRect frame = window->ScreenRect();
+        const ItemRect box = window->Caption().AccessoryRect().Moved(frame.x, frame.y);
+        const POINT at = intoBox ? box.Centre() : POINT{box.x - 3, box.Centre().y};
+        window->Send(WM_NCMOUSEMOVE, HTCAPTION, MAKELPARAM(at.x, at.y));
+    }
+
+    /// The text of the main window's tip that shows; empty when none shows.
+    WideString ShownTipText() const {
+        struct Search {
+            HWND window;
+            wchar_t text[128] = {};
+        } search{window->Handle()};
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND tip, LPARAM parameter) {
+                auto& search = *reinterpret_cast<Search*>(parameter);
+                if (!NativeWindow(tip).HasClass(TOOLTIPS_CLASSW)) return TRUE;
+                TOOLINFOW tool = {.cbSize = TTTOOLINFOW_V2_SIZE,
+                                  .uFlags = TTF_IDISHWND,
+                                  .hwnd = search.window,
+                                  .uId = reinterpret_cast<UINT_PTR>(search.window),
+                                  .lpszText = search.text};
+                SendMessageW(tip, TTM_GETTEXTW, std::size(search.text), reinterpret_cast<LPARAM>(&tool));
+                return search.text[0] ? FALSE : TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.text;
+    }
+
     /// The query with which the results dialog opens during the user's steps; the dialog is then cancelled.
     static std::optional<WideString> ResultsAfter(const std::function<void()>& steps) {
         std::optional<WideString> query;
@@ -84,6 +115,24 @@ TEST_F(FeatureSearchBoxTest, AClickInTheBoxTakesTheKeyboardForTheField) {
             << lastSearch;
     }
     DestroyWindow(field);
+}
+
+// The hover tip comes with each move into the box and goes with each move out of it, whether or not the box is open;
+// a click in the box takes it away.
+TEST_F(FeatureSearchBoxTest, TheHoverTipFollowsThePointerInAndOutOfTheBox) {
+    setting::LastSearch.Write(L"");
+    gui::Activate(*window);
+    MovePointer(false);
+    ASSERT_EQ(ShownTipText(), L"");
+    for (const bool open : {false, true}) {
+        MovePointer(true);
+        EXPECT_EQ(ShownTipText(), L"Typ hier om te zoeken naar Varnelo functies.") << open;
+        MovePointer(false);
+        EXPECT_EQ(ShownTipText(), L"") << open;
+        ClickBox();
+        EXPECT_EQ(ShownTipText(), L"") << "after the click";
+    }
+    gui::PressKey(VK_ESCAPE);
 }
 
 }  // namespace

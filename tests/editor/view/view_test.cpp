@@ -61,9 +61,14 @@ TEST_F(LongScoreView, ZoomsAboutTheClickWithinItsLimits) {
     view.ZoomToPercent(100);
     view.GetPlaybackDisplay().ScrollNoteIntoView(39);
     EXPECT_TRUE(view.IsRectVisible(BarRect(score->measures[39])));
-    const PointF page = view.CurrentPage()->Origin();
+    // Fitting a page keeps what stands at the window's top edge in place, like the zoom levels; across, the page
+    // then fits and cannot scroll.
+    SendMessageW(Window(), WM_VSCROLL, SB_TOP, 0);
+    view.ScrollBy(0, 300);
+    const float top = view.GetViewport().ToScene({0, 0}).y;
     view.ZoomToFit();
-    EXPECT_TRUE(view.IsRectVisible(RectF::FromSize(page.x, page.y, score->pageWidth, score->pageHeight)));
+    EXPECT_FLOAT_EQ(view.GetViewport().Zoom(), view.FitFactor());
+    EXPECT_NEAR(view.GetViewport().ToScene({0, 0}).y, top, 1 / view.GetViewport().Zoom());
     gui::Screenshot(Window(), L"view_fit");
 }
 
