@@ -25,10 +25,12 @@
 #include "vesk/audio/vst_scan.h"
 #include "vesk/core/child_tool.h"
 #include "vesk/core/com.h"
+#include "vesk/core/command_line.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/dynamic_library.h"
 #include "vesk/core/features.h"
 #include "vesk/core/path.h"
+#include "vesk/core/process.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/settings.h"
 #include "vesk/core/system_info.h"
@@ -127,6 +129,16 @@ void InitLibraries() {
     IsFeatureOn(Feature::Control);  // Every installation carries a choice for the control group.
     CreateLogFolder();
     RegisterProgramNotices();
+}
+
+/// The system starts this process to serve a click on one of the program's notifications. Once the click has come,
+/// the program starts in a process of its own, as from its shortcut, and this one ends.
+int HandleNotificationActivation() {
+    if (!RunToastActivationServer()) return EXIT_SUCCESS;
+    // The click gave this process the right to come to the front; the program's own process takes it over.
+    AllowSetForegroundWindow(ASFW_ANY);
+    static_cast<void>(RunProcessWaitIdle(QuoteArgument(ExecutablePath()), SW_SHOWNORMAL));
+    return EXIT_SUCCESS;
 }
 
 void OpenArguments(MainScoreWindow& window, const StringList& arguments) {
@@ -301,19 +313,16 @@ int RunProgram(const StringList& commandLine) {
     const ScopedService<ProgramSuite> suiteService(suite);
     ProductInstallation installation;
     const ScopedService<Installation> installationService(installation);
-    const bool notified = arguments.size() > 1 && arguments[1] == L"-systemnotifyevent";
-    // A click on one of the program's notifications starts it as usual.
-    if (notified && !RunToastActivationServer()) return EXIT_SUCCESS;
-    const StringList given = notified ? StringList{arguments[0]} : arguments;
-    if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(given)) return *suiteExit;
-    if (IsStartupOption(given)) return Service<Installation>().RunMaintenance(given);
+    if (arguments.size() > 1 && arguments[1] == L"-systemnotifyevent") return HandleNotificationActivation();
+    if (const std::optional<int> suiteExit = Service<ProgramSuite>().RunOption(arguments)) return *suiteExit;
+    if (IsStartupOption(arguments)) return Service<Installation>().RunMaintenance(arguments);
     // The maintenance options above run as the system scales them; the program itself draws for the screen's DPI.
     DeclareDpiAwareness();
     const bool quiet = installing || GetEnvironmentVariableW(L"LQUIET", nullptr, 0) > 0;
     if (!quiet && !Service<Updates>().RunStartupChecks()) return EXIT_SUCCESS;
-    if (IsInstallationRequest(given)) return Service<Installation>().RunMaintenance(given);
+    if (IsInstallationRequest(arguments)) return Service<Installation>().RunMaintenance(arguments);
 
-    const StringList absolute = WithAbsolutePaths(given, startFolder);
+    const StringList absolute = WithAbsolutePaths(arguments, startFolder);
     StartupMutex startup;
     if (!ForwardToRunningInstance(absolute)) RunApplication(absolute, startup);
     return EXIT_SUCCESS;

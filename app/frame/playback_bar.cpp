@@ -49,10 +49,8 @@ struct Slot {
 
 constexpr Slot Spring = {NoItem, Slot::Stretch};
 // clang-format off
-// The tempo button is 76 wide, not 68 as the scale beside it: at 68 its beat picture, "= 120 BPM" and its arrow leave
-// the text cut short.
 constexpr Slot FullRow[] = {
-    {Command::TempoOfRange, 76}, {Command::TempoScaleMenu, 68},
+    {Command::TempoOfRange, 68}, {Command::TempoScaleMenu, 68},
     Spring,
     {Command::Play}, {Command::Stop}, {item::PlayTime, 76},
     Spring,

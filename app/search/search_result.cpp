@@ -292,6 +292,8 @@ void SearchResult::Run() {
             Tab(ToolbarPage::Help);
             RunCommand();
             return Callout();
+        case NamedSearchEntry:
+            return Banner();
         case OpenButton:
             window_.Run(Open);
             Tab(ToolbarPage::Score);

@@ -350,6 +350,8 @@ enum class Command : int32_t {
     PlayPlacedNotes = 1108,
     PlaybackInstrument = 1200,
     PlaybackInstrumentMenuItem = 3001,
+    /// A found entry that the search only names: choosing it shows where it lives and runs nothing.
+    NamedSearchEntry = 3002,
     InstrumentPlugin = 3000,
     TempoDialog = 1139,
     TempoOfRange = 1202,

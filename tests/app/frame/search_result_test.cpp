@@ -40,6 +40,13 @@ TEST_F(SearchResultTest, AFoundCommandRunsAndShowsWhereItLives) {
     // From the menu: the banner names the path.
     Choose(Command::Copy, L"Kopieer", L"Menu - Bewerk - Kopieer", ToolbarPage::Score);
     EXPECT_EQ(Banner(), L"Gebruik Kopieer van Menu > Bewerk > Kopieer");
+    // An entry that is only named shows the banner, wherever it was found, and runs nothing.
+    const int before = view.History().CurrentIndex();
+    Choose(Command::NamedSearchEntry, L"Naam", L"Werkbalk - Notatie", ToolbarPage::Notation);
+    EXPECT_EQ(Banner(), L"Gebruik Naam van Werkbalk > Notatie");
+    EXPECT_EQ(Callout(), L"");
+    EXPECT_EQ(Page(), ToolbarPage::Score);
+    EXPECT_EQ(view.History().CurrentIndex(), before);
 
     // A notation palette, even when found in the menu, is shown on its tab.
     Choose(Command::Notes, L"Noten", L"Menu - Notatie - Noten", ToolbarPage::Score);

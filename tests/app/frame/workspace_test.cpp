@@ -122,6 +122,7 @@ TEST_F(Panes, ThePlaybackBarHasItsCompactOrItsFullRow) {
     const auto [timeShown, time] = placeOf(1201);
     ASSERT_TRUE(tempoShown && scaleShown && timeShown);
     EXPECT_FALSE(placeOf(ItemId(Command::PlaybackMenu)).first);
+    EXPECT_EQ(tempo.width, window->DluToPixelsX(68));
     EXPECT_EQ(scale.width, window->DluToPixelsX(68));
     EXPECT_EQ(time.width, window->DluToPixelsX(76));
     EXPECT_EQ(tempo.height, window->DluToPixelsY(26) - 2 * window->DluToPixelsY(2));

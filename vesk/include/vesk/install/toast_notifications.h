@@ -30,8 +30,7 @@ void StampShortcut(IShellLinkW& link);
 void RegisterToastActivatorClassObject();
 /// At the end of a normal run: no click is handed to this process any more.
 void RevokeToastActivatorClassObject();
-/// The system started the program for a click: serves it, and answers true when the click came, after which the
-/// program starts as usual.
+/// The system started the program for a click: serves it, and answers true when the click came.
 bool RunToastActivationServer();
 
 /// Binds the runtime's functions; true when they are all there.
