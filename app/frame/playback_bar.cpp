@@ -71,9 +71,8 @@ constexpr int TempoScalePercents[] = {10, 20, 25, 33, 50, 75, 100, 125, 150, 200
 
 PopupMenu TempoPresetMenu() {
     PopupMenu menu;
-    for (const auto& [bpm, name, meaning] : TempoPresets) {
-        menu.AppendItem(CommandAt(Command::FirstTempoPreset, menu.Count()),
-                        Format(L"%s - %s (%d)", name, meaning, bpm));
+    for (const TempoPreset& preset : TempoPresets) {
+        menu.AppendItem(CommandAt(Command::FirstTempoPreset, menu.Count()), preset.menuText);
     }
     return menu;
 }

@@ -19,10 +19,17 @@ constexpr UserSetting<WideString> LastScanSize{L"LastScanSize"};
 /// The window's pending notification: its search stored another list of instruments.
 constexpr int InstrumentsSearchedCode = 0x100;
 
-bool HoldsLibrary(const WideString& folder) {
-    return std::ranges::any_of(ListFolder(folder), [](const FolderEntry& entry) {
-        return entry.IsFolder() ? !entry.IsLink() && HoldsLibrary(entry.path) : HasExtension(entry.name, L".dll");
-    });
+/// Links to folders are not followed: one that leads back up would never end.
+int CountLibraries(const WideString& folder) {
+    int count = 0;
+    for (const FolderEntry& entry : ListFolder(folder)) {
+        if (entry.IsFolder()) {
+            if (!entry.IsLink()) count += CountLibraries(entry.path);
+        } else if (HasExtension(entry.name, L".dll")) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 /// Changes when a plug-in is added, removed or replaced.
@@ -33,6 +40,14 @@ WideString SizeOfVstFolders() {
 }
 
 }  // namespace
+
+int CountVstPlugins() {
+    int count = 0;
+    for (const WideString& folder : Split(ReadPluginFolders(), L';')) {
+        if (!folder.empty()) count += CountLibraries(folder);
+    }
+    return count;
+}
 
 InstrumentWindow::InstrumentWindow(MainScoreWindow& window, SecondaryWindows& windows, InstrumentRack& rack)
     : window_(window), windows_(windows), rack_(rack) {
@@ -60,7 +75,7 @@ InstrumentWindow::InstrumentWindow(MainScoreWindow& window, SecondaryWindows& wi
 }
 
 bool InstrumentWindow::EnsureInstrumentPlugins() {
-    if (std::ranges::any_of(Split(ReadPluginFolders(), L';'), HoldsLibrary)) return true;
+    if (CountVstPlugins() > 0) return true;
     return AskTwoChoices(window_,
                          L"Varnelo kon geen plug-ins vinden in de huidige VST-instrumentmappen. U moet opgeven waar uw "
                          L"VST-instrumentplug-ins zijn opgeslagen in het dialoogvenster Audio-opties. Zou u dit nu "

@@ -11,6 +11,9 @@ class MainScoreWindow;
 class ScoreEditor;
 class SecondaryWindows;
 
+/// The plug-in libraries below every folder of the instrument folder list; a folder that does not exist counts none.
+int CountVstPlugins();
+
 /// The window in which the VST instrument of some staves is chosen and set up. What the user does there goes into the
 /// score as undoable steps.
 class InstrumentWindow {

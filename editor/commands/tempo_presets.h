@@ -4,20 +4,21 @@ namespace varnelo {
 
 struct TempoPreset {
     int bpm;
+    /// What the tempo mark says.
     const wchar_t* name;
-    const wchar_t* meaning;
+    const wchar_t* menuText;
 };
 
 /// In the order of their commands.
 inline constexpr TempoPreset TempoPresets[] = {
-    {24, L"Larghissimo", L"heel, heel langzaam"},
-    {30, L"Grave", L"erg langzaam"},
-    {60, L"Largo", L"algemeen"},
-    {90, L"Andante", L"op loop tempo"},
-    {120, L"Moderato", L"gematigd"},
-    {150, L"Allegro", L"snel, snel en helder"},
-    {180, L"Presto", L"heel erg snel"},
-    {210, L"Prestissimo", L"nog sneller dan Presto"},
+    {24, L"Larghissimo", L"Larghissimo - heel, heel langzaam (24)"},
+    {30, L"Grave", L"Grave - erg langzaam (30)"},
+    {60, L"Largo", L"Largo - algemeen (60)"},
+    {90, L"Andante", L"Andante - op loop tempo (90)"},
+    {120, L"Moderato", L"Moderato - gematigd (120)"},
+    {150, L"Allegro", L"Allegro - snel, snel en helder (150)"},
+    {180, L"Presto", L"Presto - heel erg snel (180)"},
+    {210, L"Prestissimo", L"Prestissimo - nog sneller dan Presto (210)"},
 };
 
 }  // namespace varnelo

@@ -14,11 +14,13 @@
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_plugins.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/audio_effect.h"
 #include "vesk/audio/codecs/decoder_workers.h"
 #include "vesk/audio/levels.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/output_device.h"
+#include "vesk/audio/plugin_folders.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
 #include "vesk/core/features.h"
@@ -93,6 +95,21 @@ TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
 }
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
+// Every folder of the list is searched through, in any letter case of the extension; a missing one counts none.
+TEST(VstPluginCount, CountsTheLibrariesOfEveryTreeOfTheFolderList) {
+    const TempFolder first;
+    const TempFolder second;
+    first.Write(L"Synth.DLL", "");
+    first.Write(L"merk/snaren/viool.dll", "");
+    first.Write(L"merk/leesmij.txt", "");
+    second.Write(L"orgel.dll", "");
+    ASSERT_TRUE(WritePluginFolders(first.Path() + L";" + second.Path() + L";;" + first.Path(L"weg")));
+    EXPECT_EQ(CountVstPlugins(), 3);
+    ASSERT_TRUE(WritePluginFolders(first.Path(L"weg")));
+    EXPECT_EQ(CountVstPlugins(), 0);
+    SettingsKey::User(sections::Settings).DeleteValue(L"VSTiFolder");
+}
+
 class Sound : public DocumentFixture {
 protected:
     Sound() { Restart(); }
