@@ -118,7 +118,8 @@ int ProductInstallation::RunMaintenance(const StringList& arguments) {
         return EXIT_SUCCESS;
     }
     if (arguments.size() >= 7 && arguments[1] == L"-addremfiletyperun") {
-        AddRemoveFileTypes(arguments[2], arguments[3], arguments[4], arguments[5], _wtoi(arguments[6].c_str()));
+        // On the command line the removed extensions come before the descriptions.
+        AddRemoveFileTypes(arguments[2], arguments[4], arguments[3], arguments[5], _wtoi(arguments[6].c_str()));
         return EXIT_SUCCESS;
     }
     if (arguments.size() >= 6 && arguments[1] == L"-addfiletyperunspecial") {

@@ -321,7 +321,7 @@ void UnregisterAllFileTypes() {
         key.DeleteTree();
 }
 
-void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::wstring_view descriptions,
+void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view descriptions, std::wstring_view removes,
                         const WideString& executable, int iconIndex) {
     if (IsVistaOrLater() && !IsMemberOfAdministrators() && FileTypeRoot() == HKEY_LOCAL_MACHINE) {
         const WideString parameters =

@@ -338,10 +338,10 @@ TEST_F(InstallerTest, FileTypesGoBackToTheirFormerOwnersAndForeignKeysStay) {
     EXPECT_FALSE(classes.Child(L"Applications\\varnelo.exe").Exists());
 
     // Another program of the maker adds and removes types by a command line of lists.
-    AddRemoveFileTypes(L" .abc\t.xyz ", L".vnl", L"Alfa;Xylofoon", L"C:\\Varnelo\\varnelo.exe", 2);
+    AddRemoveFileTypes(L" .abc\t.xyz ", L"Alfa;Xylofoon", L".vnl", L"C:\\Varnelo\\varnelo.exe", 2);
     EXPECT_EQ(classes.Child(L"Orvik.Varnelo.xyz").ReadString(L""), L"Xylofoon");
     EXPECT_EQ(classes.Child(L"Orvik.Varnelo.abc\\DefaultIcon").ReadString(L""), L"C:\\Varnelo\\varnelo.exe,2");
-    AddRemoveFileTypes(L"", L".abc .xyz", L"", L"C:\\Varnelo\\varnelo.exe", 0);
+    AddRemoveFileTypes(L"", L"", L".abc .xyz", L"C:\\Varnelo\\varnelo.exe", 0);
     EXPECT_FALSE(classes.Child(L".abc").Exists());
 
     // A type that another program took over after the installation keeps its new owner.

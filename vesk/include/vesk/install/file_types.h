@@ -29,10 +29,10 @@ void UnregisterFileType(std::wstring_view extension);
 /// Everything that any registration of this program wrote, as the uninstaller needs.
 void UnregisterAllFileTypes();
 
-/// Handles "-addremfiletyperun": extensions to add and to remove, each list separated by spaces, one description for
-/// each added extension separated by ";". A user without administrator's rights on an installation for all users
-/// asks for them by starting the program again.
-void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view removes, std::wstring_view descriptions,
+/// Handles "-addremfiletyperun": extensions to add, one description for each added extension separated by ";", and
+/// extensions to remove; each list of extensions is separated by spaces. A user without administrator's rights on an
+/// installation for all users asks for them by starting the program again.
+void AddRemoveFileTypes(std::wstring_view adds, std::wstring_view descriptions, std::wstring_view removes,
                         const WideString& executable, int iconIndex);
 
 /// Handles "-addfiletyperunspecial": for each extension (separated by ","), the verbs (entries of a name, "=" and
