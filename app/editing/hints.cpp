@@ -142,14 +142,14 @@ void Hints::ShowStrictModeBanner() {
 
 void Hints::ShowFirstRunsBanner() {
     const int run = setting::Runs.Read();
-    // A warning about a file that was just opened matters more.
-    if (run <= 0 || window_.Banner().IsShown()) return;
-    if (run <= RunsWithTutorialHint) {
-        if (!HasWebSite()) return;
-        notices_.ShowBanner(L"Bezoek onze tutorialpagina voor tips.", {{L"Bekijk Tutorials", Command::VideoTutorials}});
-    } else if (const std::optional<Advert> advert = AdvertForRun(run);
-               advert && Service<ProgramSuite>().IsAvailable()) {
+    if (run <= 0) return;
+    // Each banner replaces the one before, so the last that applies is the one seen. A banner whose button could lead
+    // nowhere does not apply: the products' need the suite, the tutorial's the web site.
+    if (const std::optional<Advert> advert = AdvertForRun(run); advert && Service<ProgramSuite>().IsAvailable()) {
         notices_.ShowBanner(advert->text, {{advert->button, advert->command}, {L"Nee", Command::CloseBanner, false}});
+    }
+    if (run <= RunsWithTutorialHint && HasWebSite()) {
+        notices_.ShowBanner(L"Bezoek onze tutorialpagina voor tips.", {{L"Bekijk Tutorials", Command::VideoTutorials}});
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 
 #include "score/engrave/build/pdf_export.h"
@@ -46,6 +47,14 @@ ExportResult ExportPdfToPath(const ExportServices& services, ScoreEditorView& vi
                              WideString* written = nullptr);
 ExportResult ExportPdfFromPreview(const ExportServices& services, HWND owner, const ScorePages& pages,
                                   const PdfPaper& paper, const WideString& path);
+
+/// What EnsureZlibComponent reports.
+enum class ZlibComponentOutcome { Failed = 0, Succeeded = 1, Unavailable = 2 };
+
+/// Runs `continuation` when the compression component of PDF files is installed, or can be installed now with the
+/// task's progress, and reports whether it succeeded; when the component cannot be had it reports Unavailable and
+/// runs nothing.
+ZlibComponentOutcome EnsureZlibComponent(TaskContext& task, const std::function<bool()>& continuation);
 
 /// Of the image type that was exported last, with its dot.
 WideString DefaultImageExtension();

@@ -9,9 +9,11 @@
 #include "editor/view/score_editor_view.h"
 #include "vesk/controls/message_box.h"
 #include "vesk/controls/progress_window.h"
+#include "vesk/core/components.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
 #include "vesk/core/user_setting.h"
+#include "vesk/graphics/deflate.h"
 #include "vesk/image/image_components.h"
 #include "vesk/image/image_saving.h"
 #include "vesk/image/image_type.h"
@@ -88,11 +90,26 @@ struct ImageExportJob {
     WideString failure = L"Exporteren mislukt, misschien hebt u onvoldoende geheugen, probeer kleinere dpi.";
 };
 
+/// Keeps the installer's complaints from the user: a PDF without the compression component is only larger.
+class QuietTaskContext final : public ForwardingTaskContext {
+public:
+    explicit QuietTaskContext(TaskContext& inner) : ForwardingTaskContext(inner, 0, 1) {}
+    void ReportError(std::wstring_view /*text*/) override {}
+};
+
 /// The target has passed the disk-space check already.
 TaskResult WritePdf(Notices& notices, HWND owner, const ScorePages& pages, const std::optional<PdfPaper>& paper,
                     const WideString& target) {
-    const TaskResult result = RunProgressTask(
-        owner, L"PDF Exporteren", [&](TaskContext& task) { return ExportPagesPdf(pages, target, task, paper); });
+    const TaskResult result = RunProgressTask(owner, L"PDF Exporteren", [&](TaskContext& task) {
+        TaskResult written = TaskResult::Failed;
+        const auto write = [&] {
+            written = ExportPagesPdf(pages, target, task, paper);
+            return written == TaskResult::Done;
+        };
+        // Without the component the file is written all the same, its streams as they are.
+        if (EnsureZlibComponent(task, write) == ZlibComponentOutcome::Unavailable && !task.IsCancelled()) write();
+        return task.IsCancelled() && written != TaskResult::Done ? TaskResult::Cancelled : written;
+    });
     if (result == TaskResult::Done) ShowExportDoneBanner(notices, target, L"Exporteer naar PDF succesvol voltooid.");
     if (result == TaskResult::Failed) {
         ShowInfoMessage(owner,
@@ -101,6 +118,16 @@ TaskResult WritePdf(Notices& notices, HWND owner, const ScorePages& pages, const
     }
     return result;
 }
+
+}  // namespace
+
+ZlibComponentOutcome EnsureZlibComponent(TaskContext& task, const std::function<bool()>& continuation) {
+    QuietTaskContext installing(task);
+    if (!EnsureComponent(installing, ZlibComponentId)) return ZlibComponentOutcome::Unavailable;
+    return continuation() ? ZlibComponentOutcome::Succeeded : ZlibComponentOutcome::Failed;
+}
+
+namespace {
 
 /// A type whose codec is a component of its own has it fetched before anything is asked; the installer has told the
 /// user why that failed, so the export then ends without a word.

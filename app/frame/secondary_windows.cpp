@@ -104,7 +104,13 @@ void SecondaryWindows::OnScoreEdited() {
 }
 
 bool SecondaryWindows::OnKeyDown(KeyCode key) {
-    if (key != VK_ESCAPE || !IsVoicesWindowActive() || WantsKey(key)) return false;
+    if (key != VK_ESCAPE) return false;
+    // The sheet runs from the main window's loop, so its Escape would otherwise reach the score behind it.
+    if (setup_ && setup_->IsVisible() && GetActiveWindow() == setup_->Handle()) {
+        setup_->Cancel();
+        return true;
+    }
+    if (!IsVoicesWindowActive() || WantsKey(key)) return false;
     CloseVoicesWindow();
     return true;
 }

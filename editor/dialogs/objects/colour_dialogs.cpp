@@ -107,8 +107,10 @@ bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
 
     const Color colour = dialog.rows.front().colour;
-    if (single && colour == initial) return false;
-    return editor.ExecuteAction(NewCompoundAction(
+    if (single)
+        return colour != initial && editor.ExecuteAction(NewSetPitchColourAction(score, *notes.front(), colour));
+    // Several notes always make one step, also when every one of them keeps its colour.
+    return editor.ExecuteRecordedAction(NewCompoundAction(
         L"Stel toonhoogtekleur in", notes, [&](Note* note) { return NewSetPitchColourAction(score, *note, colour); }));
 }
 

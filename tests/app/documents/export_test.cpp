@@ -8,6 +8,7 @@
 #include "editor/undo/actions.h"
 #include "score/format/score_file.h"
 #include "tests/app/documents/document_fixture.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/graphics/bitmap_spooler.h"
 #include "vesk/core/components.h"
 #include "vesk/core/features.h"
@@ -219,6 +220,68 @@ TEST_F(Export, APictureWhoseCodecCannotBeFetchedIsNotAttempted) {
     RunWith(Command::ExportImage, {PickFile(L"Exporteer Afbeelding", folder.Path(L"a.pgf")), accept, Dismiss(L"Fout")});
     EXPECT_EQ(folder.Names(), StringList{L"lied.vnl"});
     EXPECT_EQ(ReadSettingInt(sections::Settings, L"DefaultCodec", 0), static_cast<int>(ImageType::Pgf));
+}
+
+// The compression component is installed when it is missing. The continuation runs only with the component, and a
+// PDF is written without it all the same, uncompressed.
+TEST_F(Export, APdfIsCompressedWhenTheComponentCanBeHad) {
+    struct Installer : ComponentProvider {
+        bool installed = false;
+        TaskResult answer = TaskResult::Done;
+        std::vector<std::wstring> asked;
+        std::optional<WideString> GetComponentPath(std::wstring_view id) override {
+            return installed ? ComponentProvider::GetComponentPath(id) : std::nullopt;
+        }
+        TaskResult UpdateComponent(TaskContext& task, std::wstring_view id, std::wstring_view) override {
+            asked.emplace_back(id);
+            installed = answer == TaskResult::Done;
+            if (answer == TaskResult::Failed) task.ReportError(L"Kan niet downloaden");
+            return answer;
+        }
+    };
+    using enum ZlibComponentOutcome;
+    const std::vector<std::wstring> none, zlib{L"zlib1v3"};
+    struct Case {
+        bool installed;
+        TaskResult answer;
+        bool succeeds;
+        ZlibComponentOutcome outcome;
+        bool ran;
+        const std::vector<std::wstring>& asked;
+    };
+    const Case cases[] = {
+        {true, TaskResult::Failed, true, Succeeded, true, none},
+        {true, TaskResult::Failed, false, Failed, true, none},
+        {false, TaskResult::Done, true, Succeeded, true, zlib},
+        {false, TaskResult::Done, false, Failed, true, zlib},
+        {false, TaskResult::Failed, true, Unavailable, false, zlib},
+        {false, TaskResult::Cancelled, true, Unavailable, false, zlib},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.installed << static_cast<int>(c.answer) << c.succeeds);
+        Installer installer;
+        installer.installed = c.installed;
+        installer.answer = c.answer;
+        const ScopedService<ComponentProvider> provider(installer);
+        RecordingTask task;
+        bool ran = false;
+        EXPECT_EQ(EnsureZlibComponent(task, [&] { return ran = true, c.succeeds; }), c.outcome);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(installer.asked, c.asked);
+        EXPECT_EQ(task.errors, StringList{}) << "a larger PDF is no failure to tell";
+    }
+
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    {
+        Installer missing;
+        missing.answer = TaskResult::Failed;
+        const ScopedService<ComponentProvider> provider(missing);
+        EXPECT_EQ(ExportPdfToPath(Exports(), Active().View(), folder.Path(L"plain.pdf")), TaskResult::Done);
+        EXPECT_EQ(missing.asked, zlib);
+    }
+    EXPECT_EQ(ExportPdfToPath(Exports(), Active().View(), folder.Path(L"packed.pdf")), TaskResult::Done);
+    EXPECT_EQ(folder.Read(L"plain.pdf").find("/FlateDecode"), std::string::npos);
+    EXPECT_NE(folder.Read(L"packed.pdf").find("/FlateDecode"), std::string::npos);
 }
 
 TEST_F(Export, AFailureIsReportedAndLeavesTheOldFile) {

@@ -1,3 +1,4 @@
+#include "app/frame/notices.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/view/score_area.h"
 #include "tests/app/documents/document_fixture.h"
@@ -55,6 +56,22 @@ TEST_F(ScoreTabsTest, LeavingATabEndsThePanAndComingBackReadsTheBackgroundAgain)
     EXPECT_EQ(second.View().CurrentTool(), Tool::Select);
     EXPECT_EQ(second.View().Background(), Color::FromColorRef(Changed));
     EXPECT_NE(first.View().Background(), Color::FromColorRef(Changed));
+}
+
+// Turning to another tab, or to none, ends every banner, a held one too.
+TEST_F(ScoreTabsTest, ActivatingATabHidesTheBannerThoughItIsHeld) {
+    window->Run(Command::NewTrebleScore);
+    window->Run(Command::NewTrebleScore);
+    Notices& notices = window->GetNotices();
+    notices.ShowHeldBanner(L"Vastgehouden", {}, Command::CloseStrictModeBanner);
+    ASSERT_TRUE(Tabs().ActivateScoreView(*Tabs().All()[0]));
+    EXPECT_FALSE(notices.IsBannerShown());
+
+    notices.ShowHeldBanner(L"Vastgehouden", {}, Command::CloseStrictModeBanner);
+    window->Run(Command::Close);
+    window->Run(Command::Close);
+    ASSERT_EQ(Tabs().Active(), nullptr);
+    EXPECT_FALSE(notices.IsBannerShown());
 }
 
 }  // namespace

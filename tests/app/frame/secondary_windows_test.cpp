@@ -137,6 +137,22 @@ TEST_F(ScoreWindowCommands, AskingForTheOpenScoreSetupBringsItForward) {
     EXPECT_TRUE(forward);
 }
 
+// Escape closes the sheet in front and nothing else: the score behind it keeps its tool.
+TEST_F(ScoreWindowCommands, EscapeClosesTheActiveScoreSetup) {
+    Open(WriteSong(L"lied.vnl", L"Lied"));
+    window->SelectTool(Tool::EighthNote);
+    bool closed = false;
+    const User user{{L"Partituurinstellingen", [&](DialogItems sheet) {
+                         gui::Activate(sheet);
+                         gui::PressKey(VK_ESCAPE);
+                         closed = !sheet.IsVisible();
+                         if (!closed) gui::Click(gui::FindChild(sheet, L"Annuleer"));
+                     }}};
+    window->Run(Command::ScoreSetup);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(Active().View().CurrentTool(), Tool::EighthNote);
+}
+
 // The score setup's command closes the sheet that it opened.
 TEST_F(ScoreWindowCommands, TheScoreSetupCommandClosesTheOpenSheet) {
     Open(WriteSong(L"lied.vnl", L"Lied"));

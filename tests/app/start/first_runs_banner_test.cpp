@@ -36,6 +36,16 @@ TEST_F(FirstRunsBanner, ShowsTheLastOfThoseThatApplyToTheRun) {
         const TipBanner& banner = window->Banner();
         EXPECT_EQ(banner.IsShown() ? banner.Message() : WideString(), message);
     }
+
+    // Without the web site the tutorial does not apply, so what it would have replaced stays.
+    const ScopedMakerHosts noSite(MakerHosts{});
+    for (const auto& [run, message] : {std::pair{5, metronome}, {7, transcribe}, {3, WideString()}}) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(WriteSettingInt(sections::Settings, L"Runs", run));
+        Restart();
+        const TipBanner& banner = window->Banner();
+        EXPECT_EQ(banner.IsShown() ? banner.Message() : WideString(), message);
+    }
 }
 
 }  // namespace

@@ -253,6 +253,14 @@ TEST_F(ColourDialogs, SeveralNotesAreRecolouredInOneStepThoughSomeKeepTheirColou
     editor.UndoLastAction();
     EXPECT_EQ(notes[0]->color, Color{});
     EXPECT_EQ(notes[1]->color, (Color{200, 0, 0}));
+
+    // Also when none of them changes.
+    for (Note* note : notes) note->color = {};
+    const gui::ExpectDialog again([](DialogItems dialog) { Press(dialog, L"OK"); });
+    EXPECT_TRUE(EditNoteColour(editor, notes));
+    ASSERT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(editor.History().Step(steps).Name(), L"Stel toonhoogtekleur in");
+    EXPECT_EQ(notes[1]->color, Color{});
 }
 
 }  // namespace

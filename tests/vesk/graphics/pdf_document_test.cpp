@@ -6,6 +6,7 @@
 #include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/core/byte_stream.h"
+#include "vesk/core/components.h"
 #include "vesk/core/format.h"
 #include "vesk/core/memory.h"
 #include "vesk/core/number_text.h"
@@ -275,6 +276,33 @@ TEST(Deflate, RoundTripsLargeBlocksAndCanBeCancelled) {
     task.cancelled = true;
     EXPECT_EQ(DeflateBuffer(packed, &BuiltInDeflate(), task, input), TaskResult::Cancelled);
     EXPECT_TRUE(packed.empty());
+}
+
+// Page streams are compressed through the compression component, and written as they are while it is missing.
+TEST(Deflate, PdfStreamsAreCompressedOnlyWithTheComponent) {
+    const auto write = [] {
+        MemorySink sink;
+        PdfDocument document(sink, Page);
+        PdfCanvas canvas(document);
+        document.BeginPage();
+        for (int row = 0; row < 40; ++row) canvas.FillRect(colors::Black, 0, row * 2.0f, 150, 1);
+        document.EndPage();
+        EXPECT_TRUE(document.Finish());
+        return ByteString(AsText(sink.Bytes()));
+    };
+    const DeflateEntryPoints* component = ComponentDeflate();
+    ASSERT_NE(component, nullptr);
+    EXPECT_NE(component->deflate, BuiltInDeflate().deflate) << "the component's own, not the program's";
+    const ByteString packed = write();
+    EXPECT_GT(Count(packed, "/Filter/FlateDecode"), 0);
+
+    struct Missing : ComponentProvider {
+        std::optional<WideString> GetComponentPath(std::wstring_view) override { return std::nullopt; }
+    } missing;
+    const ScopedService<ComponentProvider> provider(missing);
+    const ByteString plain = write();
+    EXPECT_EQ(Count(plain, "/Filter/FlateDecode"), 0);
+    EXPECT_GT(plain.size(), packed.size());
 }
 
 /// Compression entry points whose deflate step answers a chosen status once, and that count how often the stream ends.

@@ -4,7 +4,11 @@
 #include <zlib.h>
 
 #include <limits>
+#include <memory>
+#include <mutex>
 
+#include "vesk/core/components.h"
+#include "vesk/core/dynamic_library.h"
 #include "vesk/core/memory.h"
 #include "vesk/core/scope.h"
 
@@ -28,6 +32,29 @@ bool GrowTo(ByteBuffer& output, size_t size) {
 const DeflateEntryPoints& BuiltInDeflate() {
     static constexpr DeflateEntryPoints entries{.init = deflateInit_, .deflate = deflate, .end = deflateEnd};
     return entries;
+}
+
+const DeflateEntryPoints* ComponentDeflate() {
+    struct Component {
+        DynamicLibrary library;
+        DeflateEntryPoints entries;
+    };
+    static std::mutex lock;
+    // Once loaded it stays for the run: the entry points handed out must stay valid.
+    static std::unique_ptr<Component> loaded;
+    const std::lock_guard held(lock);
+    if (loaded) return &loaded->entries;
+    const std::optional<WideString> path = GetComponentPath(ZlibComponentId);
+    if (!path) return nullptr;
+    auto component = std::make_unique<Component>(Component{DynamicLibrary(*path), {}});
+    const DynamicLibrary& library = component->library;
+    DeflateEntryPoints& entries = component->entries;
+    if (!library.ResolveExport("deflateInit_", entries.init) || !library.ResolveExport("deflate", entries.deflate) ||
+        !library.ResolveExport("deflateEnd", entries.end)) {
+        return nullptr;
+    }
+    loaded = std::move(component);
+    return &loaded->entries;
 }
 
 TaskResult DeflateBuffer(ByteBuffer& output, const DeflateEntryPoints* zlib, TaskContext& task, ByteSpan input) {

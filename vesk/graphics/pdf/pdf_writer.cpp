@@ -1,6 +1,7 @@
 #include "pdf_writer.h"
 
 #include "pdf_syntax.h"
+#include "vesk/core/components.h"
 #include "vesk/core/format.h"
 #include "vesk/core/product.h"
 #include "vesk/graphics/deflate.h"
@@ -37,7 +38,11 @@ ByteString PdfDate(const SYSTEMTIME& time, int minutesEastOfUtc) {
 }
 
 PdfWriter::PdfWriter(ByteSink& sink, PaperPoints pageSize, bool compress)
-    : sink_(sink), pageSize_(pageSize), compress_(compress), pageTree_(ReserveObject()) {
+    : sink_(sink),
+      pageSize_(pageSize),
+      // Without the compression component the streams are written as they are.
+      compress_(compress && GetComponentPath(ZlibComponentId)),
+      pageTree_(ReserveObject()) {
     sink_.WriteText("%PDF-1.4\r\n%??\r\n");
 }
 
@@ -61,7 +66,7 @@ int PdfWriter::WriteObject(std::string_view text, int number) {
 int PdfWriter::WriteStreamObject(std::string_view entries, ByteSpan bytes) {
     PlainTaskContext task;
     ByteBuffer packed;
-    const bool compressed = compress_ && DeflateBuffer(packed, &BuiltInDeflate(), task, bytes) == TaskResult::Done &&
+    const bool compressed = compress_ && DeflateBuffer(packed, ComponentDeflate(), task, bytes) == TaskResult::Done &&
                             packed.size() < bytes.size();
     const ByteSpan stored = compressed ? packed : bytes;
 
