@@ -144,8 +144,9 @@ TEST_F(ScoreWindowCommands, EscapeClosesTheActiveScoreSetup) {
     bool closed = false;
     const User user{{L"Partituurinstellingen", [&](DialogItems sheet) {
                          gui::Activate(sheet);
-                         gui::PressKey(VK_ESCAPE);
-                         closed = !sheet.IsVisible();
+                         // As the frame's loop hands it on while the sheet is in front.
+                         const MSG escape{GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1};
+                         closed = window->FilterMessage(escape) && !sheet.IsVisible();
                          if (!closed) gui::Click(gui::FindChild(sheet, L"Annuleer"));
                      }}};
     window->Run(Command::ScoreSetup);
