@@ -249,7 +249,8 @@ bool MainScoreWindow::AskJobs(const std::function<bool(Job&)>& takes) const {
 bool MainScoreWindow::OnKeyDown(KeyCode key) {
     ScoreEditorView* view = ActiveView();
     const bool typing = view && view->IsTypingText();
-    if ((textEditing_ && !typing) || IsEditBoxFocused()) return false;
+    // While an editing dialog works on the score, its keys are its own.
+    if (textEditing_ || IsEditBoxFocused()) return false;
     // It has had the key already, and what it leaves is not for the score behind it.
     if (Service<Transcriber>().IsInFront()) return false;
     for (const auto& job : jobs_) {
