@@ -267,7 +267,8 @@ bool MainScoreWindow::OnKeyDown(KeyCode key) {
 }
 
 bool MainScoreWindow::OnKeyUp(KeyCode key) {
-    return AskJobs([key](Job& job) { return job.OnKeyUp(key); }) || (ActiveView() && ActiveView()->OnKeyUp(key));
+    // What no keyboard takes goes on to the window with the focus, the score's own among them.
+    return AskJobs([key](Job& job) { return job.OnKeyUp(key); });
 }
 
 bool MainScoreWindow::OnCharacter(wchar_t character) {
