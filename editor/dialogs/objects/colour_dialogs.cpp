@@ -94,7 +94,7 @@ bool EditVoiceColours(ScoreEditor& editor) {
         const Color colour = dialog.rows[voice].colour;
         if (colour != score.VoiceColor(voice)) changes->Add(NewSetSpeechColourAction(score, voice, colour));
     }
-    return editor.ExecuteAction(std::move(changes));
+    return !changes->IsEmpty() && editor.ExecuteAction(std::move(changes));
 }
 
 bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {

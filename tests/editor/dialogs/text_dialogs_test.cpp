@@ -165,6 +165,13 @@ TEST_F(TextDialogs, DefaultChordStyleRestylesEverySymbol) {
         });
     EXPECT_NEAR(symbol.font.size * score->staffSize, 12 * MillimetresPerPoint, 0.001);
     EXPECT_EQ(score->chordSymbolFont, symbol.font);
+
+    // Confirming the style as it stands is a step too, with the score's default in it.
+    const int steps = editor.History().Count();
+    const gui::ExpectDialog user([](DialogItems dialog) { gui::Click(dialog.Item(IDOK)); });
+    EXPECT_TRUE(EditDefaultChordNameStyle(editor));
+    ASSERT_EQ(editor.History().Count(), steps + 1);
+    EXPECT_EQ(editor.History().Step(steps).Name(), L"Stel standaard akkoordnaamstijl in");
 }
 
 TEST_F(TextDialogs, VoiceName) {

@@ -65,7 +65,8 @@ bool EditDefaultChordNameStyle(ScoreEditor& editor) {
             all->Add(NewSetChordNameStyleAction(score, symbol, look->font, look->color));
         }
     });
-    return editor.ExecuteAction(std::move(all));
+    // One step, with the score's default in it, also when nothing takes another look.
+    return editor.ExecuteRecordedAction(std::move(all));
 }
 
 }  // namespace varnelo
