@@ -114,11 +114,12 @@ ItemRect KeyboardHost::LayoutBelowScore(const ItemRect& column) {
 }
 
 bool KeyboardHost::OnKeyDown(KeyCode key) {
-    const ScoreEditorView* view = window_.ActiveView();
-    if (!view || !IsShown()) return false;
+    if (!IsShown()) return false;
     if (form_ == Form::Docked) {
-        return GetActiveWindow() == window_ && !view->IsTypingText() && Keyboard()->HandleKeyDown(key);
+        const ScoreEditorView* view = window_.ActiveView();
+        return view && GetActiveWindow() == window_ && !view->IsTypingText() && Keyboard()->HandleKeyDown(key);
     }
+    // The floating keyboard is in front whether or not a score is open.
     if (GetActiveWindow() != floating_) return false;
     if (key != VK_ESCAPE) return Keyboard()->HandleKeyDown(key);
     if (window_.Sound().IsInstrumentWindowOpen()) return false;

@@ -206,7 +206,10 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
     // Past the watch over the floating window's focus too.
     EXPECT_FALSE(gui::WaitUntil([&] { return !IsWindow(again); }, 3500ms));
     EXPECT_EQ(setting::MidiInputDevice.Read(), ComputerKeyboardName);
-    SendMessageW(again, WM_SYSCOMMAND, SC_CLOSE, 0);
+    // Its keys are its own without a score as well: Escape closes it.
+    gui::Activate(again);
+    gui::PressKey('A');
+    gui::PressKey(VK_ESCAPE);
     EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(again); }));
 
     const ScopedFeatures docked(FeatureChoices::Only({Feature::Dockedkeyboard}));
