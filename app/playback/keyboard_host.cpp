@@ -128,6 +128,7 @@ bool KeyboardHost::OnKeyDown(KeyCode key) {
 }
 
 bool KeyboardHost::OnKeyUp(KeyCode key) {
+    if (form_ == Form::Floating && GetActiveWindow() != floating_) return false;
     return IsShown() && Keyboard()->HandleKeyUp(key);
 }
 
