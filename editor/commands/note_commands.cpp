@@ -13,6 +13,11 @@
 namespace varnelo {
 namespace {
 
+/// A selected bar range gives its notes; without one, the selected notes count.
+std::vector<Note*> NoteColourTargets(const Selection& selection) {
+    return selection.Bars() ? selection.CollectNotesInBarRange() : selection.CollectSelectedNotes();
+}
+
 Refusal RefuseWithoutNoteOrBar(const CommandQuery& query) {
     return RefuseUnless(query.selection.Bars() || !query.selection.CollectSelectedNotes().empty(),
                         Refusal::NoNoteOrBar);
@@ -163,10 +168,10 @@ constexpr CommandRow Rows[] = {
     {.first = Command::NoteColour,
      .refusal =
          [](const CommandQuery& query) {
-             return RefuseUnless(!query.selection.TargetNotes().empty(), Refusal::NoNoteOrBar);
+             return RefuseUnless(!NoteColourTargets(query.selection).empty(), Refusal::NoNoteOrBar);
          },
      .enabled = [](const CommandQuery& query) { return RefuseWithoutNoteOrBar(query) == Refusal::None; },
-     .run = [](const CommandCall& call) { EditNoteColour(call.view, call.selection.TargetNotes()); }},
+     .run = [](const CommandCall& call) { EditNoteColour(call.view, NoteColourTargets(call.selection)); }},
     {.first = Command::NoteParentheses,
      .refusal = [](const CommandQuery& query) { return RefuseUnless(!SoundingNotes(query.selection).empty()); },
      .checked = HasParentheses,
