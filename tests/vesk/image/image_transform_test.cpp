@@ -261,6 +261,19 @@ TEST(ResizeImage, NearestSamplesPixelCentres) {
     EXPECT_FALSE(ResizeImage(RasterImage(Yuv420, 4, 4), 2, 2, ResizeMethod::Nearest).IsValid());
 }
 
+TEST(ResizeImage, WhatAMethodCannotDrawStaysAsMade) {
+    const std::pair<PixelFormat, ResizeMethod> cases[] = {
+        {Yuy2, ResizeMethod::Smooth}, {Indexed8, ResizeMethod::Smooth}, {Indexed8, ResizeMethod::Nearest}};
+    for (const auto& [format, method] : cases) {
+        RasterImage source(format, 4, 4);
+        source.FillColour(colors::White);
+        const RasterImage made = ResizeImage(source, 2, 3, method);
+        ASSERT_TRUE(made.IsValid()) << static_cast<int>(format);
+        EXPECT_EQ(std::pair(made.Width(), made.Height()), std::pair(2, 3));
+        EXPECT_EQ(made.Format(), format);
+    }
+}
+
 TEST(ResizeImage, NearestMapsARegionClippedAtTheSourceEnd) {
     const RasterImage source = Blues(Bgr24, 4, {1, 2, 3, 4});
     const struct {
