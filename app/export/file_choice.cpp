@@ -79,7 +79,7 @@ FileFilters BuildSaveFileFilter() {
     FileFilters filters = MidiAndAudioFileFilters();
     filters.insert(filters.begin(), ScoreFileFilter());
     for (const ImageFilterEntry& entry : BuildImageFileFilter(ImageAccess::Save).entries) {
-        filters.push_back({entry.description, entry.pattern});
+        if (entry.IsListed()) filters.push_back({entry.description, entry.pattern});
     }
     filters.push_back({L"PDF-bestand (.pdf)", L"*.pdf"});
     return filters;

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "tests/fixtures/vesk/audio/codec_files.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/codecs/mp3_synthesis.h"
 #include "vesk/audio/codecs/mp3_tables.h"
+#include "vesk/core/system_info.h"
 
 namespace vesk {
 namespace {
@@ -78,6 +81,46 @@ TEST(Mp3File, DecodesEveryVersionRateAndModeToFullAccuracyAndLength) {
         EXPECT_LT(accuracy.most, MostDifference);
         std::cout << file.name << ": RMS difference " << accuracy.rms << ", largest " << accuracy.most << '\n';
     }
+}
+
+// A processor without SSE2 runs the plain code, which must give exactly the samples of the vector code.
+TEST(Mp3File, PlainAndVectorCodeGiveTheSameSamples) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> line(-3000, 3000);
+    const mp3::GranuleBlocks kinds[] = {{mp3::LongBlock, false},
+                                        {mp3::StartBlock, false},
+                                        {mp3::ShortBlocks, false},
+                                        {mp3::ShortBlocks, true},
+                                        {mp3::StopBlock, false}};
+    using Code = mp3::MathCode;
+    struct Channel {
+        std::array<float, mp3::Lines> overlap{};
+        mp3::SynthesisVectors vectors{};
+        int newest = 0;
+        std::vector<int32_t> samples;
+    };
+    std::array<Channel, 2> channels;  // Plain, then vector.
+    for (int granule = 0; granule < 40; ++granule) {
+        std::array<float, mp3::Lines> xr;
+        for (float& value : xr) value = line(random);
+        // A few granules end early, so the upper subbands carry only the overlap; the last is loud enough to clip.
+        const int nonZero = granule % 3 == 1 ? 100 : mp3::Lines;
+        if (granule == 39) std::ranges::for_each(xr, [](float& value) { value *= 1e6F; });
+        for (const Code code : {Code::Plain, Code::Vector}) {
+            Channel& channel = channels[code == Code::Plain ? 0 : 1];
+            std::array<float, mp3::Lines> lines = xr;
+            mp3::SubbandSlots slots;
+            mp3::TransformToSubbands(kinds[granule % 5], mp3::Bands[0], lines.data(), nonZero, channel.overlap.data(),
+                                     slots, code);
+            std::vector<int32_t> out(mp3::SlotsPerGranule * 32);
+            mp3::Synthesise(slots, channel.vectors, channel.newest, out.data(), 1, code);
+            channel.samples.insert(channel.samples.end(), out.begin(), out.end());
+        }
+        ASSERT_EQ(channels[0].overlap, channels[1].overlap) << granule;
+    }
+    EXPECT_EQ(channels[0].samples, channels[1].samples);
+    EXPECT_NE(std::ranges::count(channels[1].samples, 0), std::ssize(channels[1].samples));
+    EXPECT_EQ(mp3::ChosenMathCode(), CpuHasSse2() ? Code::Vector : Code::Plain);
 }
 
 TEST(Mp3File, SeeksToTheSameSamplesAsReadingThrough) {

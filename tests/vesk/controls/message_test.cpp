@@ -666,9 +666,13 @@ TEST(ProgressWindow, ATaskWindowShowsAtOnceWithoutAnOwnerAndWithTheCallersIcon) 
 
 TEST(FilePickers, TheMostSpecificFilterIsPreselected) {
     using namespace std::string_view_literals;
-    const FileFilters filters = ParseFilterText(L"Alles\0*.vnl;*.mid;*.midi\0Lang\0*.midi\0Midi\0*.mid\0\0"sv);
+    FileFilters filters = ParseFilterText(L"Alles\0*.vnl;*.mid;*.midi\0Lang\0*.midi\0Midi\0*.mid\0\0"sv);
     const std::pair<std::wstring_view, int> cases[] = {{L"mid", 3}, {L"*.MID", 3}, {L"midi", 2}, {L"id", 1}, {L"", 1}};
     for (const auto& [extension, index] : cases) EXPECT_EQ(FilterIndexForExtension(extension, filters), index);
+    // A filter without patterns is not shown, so the index counts past it.
+    filters.insert(filters.begin() + 1, {L"Leeg ()", L""});
+    EXPECT_EQ(FilterIndexForExtension(L"mid", filters), 3);
+    EXPECT_EQ(FilterIndexForExtension(L"midi", filters), 2);
 }
 
 TEST(FilePickers, AnswerFullPathsAndTheirFolder) {

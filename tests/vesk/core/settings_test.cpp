@@ -10,6 +10,7 @@
 #include "vesk/core/features.h"
 #include "vesk/core/file.h"
 #include "vesk/core/ini_file.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/system_info.h"
 
 namespace vesk {
@@ -139,6 +140,28 @@ TEST(SystemInfo, ReadsSseAndSse2FromTheProcessorBeforeMain) {
     // Both come with every processor that runs 64-bit code.
     EXPECT_TRUE(CpuHasSse());
     EXPECT_TRUE(CpuHasSse2());
+}
+
+// Every length and alignment reaches each of the ways of copying: plain, a head then blocks then a tail, blocks alone.
+TEST(FastCopy, CopiesEveryByteAndNoOther) {
+    const struct {
+        size_t bytes;
+        size_t from;
+        size_t to;
+    } cases[] = {{1023, 0, 0},   {1024, 0, 0}, {4096, 16, 32}, {4096, 3, 19},      {4096 + 77, 5, 5},
+                 {1030, 15, 31}, {5000, 4, 9}, {0, 0, 0},      {2048 + 128, 0, 16}};
+    std::vector<uint8_t> source(8192);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    for (const auto& c : cases) {
+        alignas(16) static std::array<uint8_t, 8192 + 64> target;
+        target.fill(0xEE);
+        const uint8_t* from = source.data() + (16 - reinterpret_cast<uintptr_t>(source.data()) % 16) % 16 + c.from;
+        EXPECT_EQ(FastCopy(target.data() + c.to, from, c.bytes), target.data() + c.to);
+        EXPECT_TRUE(std::equal(from, from + c.bytes, target.data() + c.to)) << c.bytes << " " << c.from << " " << c.to;
+        EXPECT_TRUE(std::all_of(target.begin(), target.begin() + c.to, [](uint8_t b) { return b == 0xEE; }));
+        EXPECT_TRUE(std::all_of(target.begin() + c.to + c.bytes, target.end(), [](uint8_t b) { return b == 0xEE; }));
+    }
+    EXPECT_EQ(FastCopy(nullptr, source.data(), 4096), nullptr);
 }
 
 TEST(SystemInfo, DatesTheReleaseOfWindows) {

@@ -247,6 +247,7 @@ TEST(ImageCodecs, LosslessTypesKeepEveryRgbFormat) {
     for (const ImageType type : {Bmp, Pcx, Png, Ppm, Psd, Ras, Tga, Tiff}) {
         for (const PixelFormat format : {Bgra32, Bgr24, Rgba32, Rgb24}) {
             if (HasAlpha(format) && type != Png && type != Psd && type != Tga && type != Tiff) continue;
+            if ((type == Png || type == Tiff) && format > Xrgb1555) continue;  // GDI+ saves the first five only.
             RasterImage image = PatternImage(format, 301, 40);
             image.WriteRow(1, std::vector(290, Color{200, 201, 202}));
             EXPECT_EQ(PixelsOf(LoadImageFromMemory(type, SaveImageToMemory(image, type))), PixelsOf(image))
@@ -280,10 +281,10 @@ TEST(ImageCodecs, GifKeepsEveryPixelOfAPictureOfFewColours) {
     }
 }
 
-TEST(ImageCodecs, GdiPlusTakesEveryRgbFormatAndSurvivesCutFiles) {
+TEST(ImageCodecs, GdiPlusTakesTheFormatsOfItsOwnAndSurvivesCutFiles) {
     for (const ImageType type : {Gif, Jpeg, Png, Tiff}) {
         ByteBuffer file;
-        for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Argb1555, Xrgb1555, Rgba32, Rgb24}) {
+        for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Argb1555, Xrgb1555}) {
             RasterImage image(format, 5, 3);
             image.FillColour(colors::White);
             file = SaveImageToMemory(image, type);
@@ -300,6 +301,47 @@ TEST(ImageCodecs, GdiPlusTakesEveryRgbFormatAndSurvivesCutFiles) {
 
 ByteString Encoded(const RasterImage& image, ImageType type, const ImageSaveOptions& options = {}) {
     return ByteString(AsText(SaveImageToMemory(image, type, options)));
+}
+
+// The dispatch hands each encoder the image as it is: a format that the encoder cannot write is refused, not written
+// as something else.
+TEST(ImageCodecs, EncodersTakeTheSourceFormatAsItIs) {
+    const struct {
+        ImageType type;
+        std::vector<PixelFormat> refused;
+    } cases[] = {
+        {Bmp, {Yuy2, Yuv420, Indexed4}},   {Pcx, {Yuy2, Yuv420Full, Indexed4}},
+        {Pgm, {Yuy2, Yuv420, Indexed4}},   {Tga, {Yuy2, Yuv420, Indexed4}},
+        {Psd, {Yuy2, Xrgb1555, Indexed8}}, {Ras, {Indexed4, Indexed8}},
+        {Wbmp, {Indexed4, Indexed8}},      {Png, {Rgba32, Rgb24, Yuv420, Indexed8}},
+        {Jpeg, {Rgba32, Rgb24, Yuy2}},     {Gif, {Rgba32, Rgb24, Yuv420Full}},
+        {Tiff, {Rgb24, Yuv420}},           {Svg, {Rgba32, Rgb24}},
+    };
+    for (const auto& [type, refused] : cases) {
+        for (const PixelFormat format : refused) {
+            RasterImage image(format, 4, 2);
+            ASSERT_TRUE(image.IsValid()) << static_cast<int>(format);
+            RecordingTask task;
+            MemorySink sink;
+            EXPECT_EQ(EncodeImage(task, type, {image, sink, {}}), TaskResult::Failed)
+                << static_cast<int>(type) << " of " << static_cast<int>(format);
+            EXPECT_EQ(task.errors, StringList{L"De afbeelding kon niet worden opgeslagen"});
+        }
+    }
+    // Colour that a video format holds reaches the encoders that convert it themselves.
+    RasterImage video(Yuv420Full, 4, 2);
+    video.FillColour(colors::White);
+    EXPECT_EQ(PixelsOf(LoadImageFromMemory(Ras, SaveImageToMemory(video, Ras))), Argbs(8, W));
+
+    // A greymap of an Rgb24 source takes its red channel as the grey, and one of Bgr24 the weighted sum.
+    ImageSaveOptions greymap;
+    greymap.pnm.kind = PnmKind::RawGreymap;
+    RasterImage rgb(Rgb24, 1, 1);
+    rgb.SetPixel(0, 0, Color{200, 10, 0});
+    EXPECT_EQ(Encoded(rgb, Pgm, greymap), ByteString("P5\n1 1\n255\n\xC8"));
+    RasterImage bgr(Bgr24, 1, 1);
+    bgr.SetPixel(0, 0, Color{200, 10, 0});
+    EXPECT_EQ(Encoded(bgr, Pgm, greymap), ByteString("P5\n1 1\n255\n\x41"));
 }
 
 TEST(ImageCodecs, WriteTheirRunsAndKinds) {

@@ -46,15 +46,45 @@ TEST(ImageType, MemoryTakesOnlyTheShortCodes) {
 }
 
 TEST(ImageType, FillsFileDialogs) {
+    const auto listed = [](const ImageFileFilter& filter) {
+        WideString text;
+        for (const ImageFilterEntry& entry : filter.entries) {
+            if (!entry.pattern.empty()) text += entry.description + L'\0' + entry.pattern + L'\0';
+        }
+        return text;
+    };
+    const auto descriptionsStarting = [](const ImageFileFilter& filter, std::wstring_view start) {
+        return std::ranges::count_if(filter.entries,
+                                     [&](const auto& entry) { return entry.description.starts_with(start); });
+    };
+
+    // Every type but SVG, headed by all images; APNG has no extension, so no pattern and no place in the text.
     const ImageFileFilter open = BuildImageFileFilter(ImageAccess::Open);
+    EXPECT_EQ(open.entries.size(), 34u);
+    EXPECT_EQ(open.entries[0].type, std::nullopt);
     EXPECT_EQ(open.entries[0].description, L"Alle afbeeldingen");
     EXPECT_EQ(Split(open.entries[0].pattern, L';').size(), 42u);
+    EXPECT_EQ(descriptionsStarting(open, L"Portable Anymap"), 4);
+    EXPECT_EQ(descriptionsStarting(open, L"Scalable"), 0);
+    EXPECT_EQ(descriptionsStarting(open, L"Raw Digitale Foto (*.raw)"), 1);
+    const auto apng = std::ranges::find(open.entries, std::optional(ImageType::Apng), &ImageFilterEntry::type);
+    ASSERT_NE(apng, open.entries.end());
+    EXPECT_EQ(apng->description, L"Animated Portable Network Graphics ()");
+    EXPECT_FALSE(apng->IsListed());
+    EXPECT_EQ(open.text, listed(open));
+    EXPECT_EQ(open.text.find(L"Animated"), WideString::npos);
 
     const ImageFileFilter save = BuildImageFileFilter(ImageAccess::Save);
+    EXPECT_EQ(save.entries.size(), 16u);
+    EXPECT_EQ(descriptionsStarting(save, L"Alle"), 0);
+    EXPECT_EQ(descriptionsStarting(save, L"Animated"), 1);
+    for (const auto& entry : save.entries)
+        EXPECT_EQ(entry.description.find(L"Digita"), WideString::npos) << entry.description;
+    EXPECT_EQ(save.text, listed(save));
     const StringList texts = Split(save.text, L'\0');
-    EXPECT_EQ(save.entries.size(), 15u);
+    EXPECT_EQ(texts[0], L"Adobe Photoshop-document (*.psd)");
     EXPECT_EQ(texts[6], L"Joint Photographic Experts Group (*.jpg;*.jpeg;*.jpe;*.jfif)");
-    EXPECT_EQ(texts[7], save.entries[3].pattern);
+    EXPECT_EQ(texts[7], L"*.jpg;*.jpeg;*.jpe;*.jfif");
 }
 
 class ImageFile : public testing::Test {

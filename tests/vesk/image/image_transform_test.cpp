@@ -101,6 +101,20 @@ TEST(ImageOperations, Flip) {
     ASSERT_EQ(FlipImage(odd, FlipMode::Mirror), TaskResult::Done);
     EXPECT_EQ(FirstBytes(odd, 8), (ByteBuffer{3, 20, 2, 21, 1, 10, 1, 11}));
 
+    // Of a planar picture upside down only the samples move: what lies past them in each row stays.
+    ImageInfo padded(Yuv420, 3, 2);
+    padded.ComputeAlignedStride();
+    RasterImage tall(padded);
+    const Plane luma = tall.GetPlane();
+    ASSERT_GT(luma.stride, 3);
+    std::fill_n(luma.Row(0), luma.stride, uint8_t{0xAA});
+    std::fill_n(luma.Row(1), luma.stride, uint8_t{0xBB});
+    std::copy_n(ByteBuffer{1, 2, 3}.begin(), 3, luma.Row(0));
+    std::copy_n(ByteBuffer{4, 5, 6}.begin(), 3, luma.Row(1));
+    ASSERT_EQ(FlipImage(tall, FlipMode::UpsideDown), TaskResult::Done);
+    EXPECT_EQ(ByteBuffer(luma.Row(0), luma.Row(0) + 4), (ByteBuffer{4, 5, 6, 0xAA}));
+    EXPECT_EQ(ByteBuffer(luma.Row(1), luma.Row(1) + 4), (ByteBuffer{1, 2, 3, 0xBB}));
+
     // A single row cannot be turned upside down, but it can be turned round; a mode beyond the four changes nothing.
     RasterImage row = Blues(Bgra32, 3, {1, 2, 3});
     EXPECT_EQ(FlipImage(row, FlipMode::UpsideDown), TaskResult::Failed);
@@ -259,6 +273,19 @@ TEST(ResizeImage, NearestSamplesPixelCentres) {
               std::tuple(3780, 7560, tall.Info().aspectX, tall.Info().aspectY));
     // Video pictures have no nearest-neighbour resize, and give no picture rather than undrawn pixels.
     EXPECT_FALSE(ResizeImage(RasterImage(Yuv420, 4, 4), 2, 2, ResizeMethod::Nearest).IsValid());
+}
+
+TEST(ResizeImage, WhatAMethodCannotDrawStaysAsMade) {
+    const std::pair<PixelFormat, ResizeMethod> cases[] = {
+        {Yuy2, ResizeMethod::Smooth}, {Indexed8, ResizeMethod::Smooth}, {Indexed8, ResizeMethod::Nearest}};
+    for (const auto& [format, method] : cases) {
+        RasterImage source(format, 4, 4);
+        source.FillColour(colors::White);
+        const RasterImage made = ResizeImage(source, 2, 3, method);
+        ASSERT_TRUE(made.IsValid()) << static_cast<int>(format);
+        EXPECT_EQ(std::pair(made.Width(), made.Height()), std::pair(2, 3));
+        EXPECT_EQ(made.Format(), format);
+    }
 }
 
 TEST(ResizeImage, NearestMapsARegionClippedAtTheSourceEnd) {

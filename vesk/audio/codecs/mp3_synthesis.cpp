@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include "mp3_frame.h"
+#include "vesk/core/system_info.h"
 
 namespace vesk::mp3 {
 namespace {
@@ -116,9 +117,18 @@ void ReduceAliasing(const GranuleBlocks& g, float* xr, int subbands) {
     }
 }
 
-void TransformLong(const float* in, const std::array<float, 36>& window, float* out36) {
+/// Outputs 9 to 26 of the long transform, and two spare: the sum over the inputs of each input times its row of
+/// cosines.
+void LongTransformSums(const float* in, std::array<float, 20>& y, MathCode code) {
     const FilterBankTables& tables = Tables();
-    // Outputs 9 to 26, four at a time: the sum over the inputs of each input times its row of cosines.
+    if (code == MathCode::Plain) {
+        y.fill(0.0F);
+        for (size_t k = 0; k < 18; ++k) {
+            for (size_t j = 0; j < y.size(); ++j) y[j] += in[k] * tables.longCosines[k][j];
+        }
+        return;
+    }
+    // Four outputs at a time.
     __m128 y0 = _mm_setzero_ps();
     __m128 y1 = _mm_setzero_ps();
     __m128 y2 = _mm_setzero_ps();
@@ -133,12 +143,16 @@ void TransformLong(const float* in, const std::array<float, 36>& window, float* 
         y3 = _mm_add_ps(y3, _mm_mul_ps(x, _mm_loadu_ps(row + 12)));
         y4 = _mm_add_ps(y4, _mm_mul_ps(x, _mm_loadu_ps(row + 16)));
     }
-    alignas(16) std::array<float, 20> y;
-    _mm_store_ps(y.data(), y0);
-    _mm_store_ps(y.data() + 4, y1);
-    _mm_store_ps(y.data() + 8, y2);
-    _mm_store_ps(y.data() + 12, y3);
-    _mm_store_ps(y.data() + 16, y4);
+    _mm_storeu_ps(y.data(), y0);
+    _mm_storeu_ps(y.data() + 4, y1);
+    _mm_storeu_ps(y.data() + 8, y2);
+    _mm_storeu_ps(y.data() + 12, y3);
+    _mm_storeu_ps(y.data() + 16, y4);
+}
+
+void TransformLong(const float* in, const std::array<float, 36>& window, float* out36, MathCode code) {
+    std::array<float, 20> y;
+    LongTransformSums(in, y, code);
     // The first nine mirror outputs 17 down to 9 with the sign turned, the last nine mirror 26 down to 18.
     for (size_t i = 0; i < 9; ++i) {
         out36[i] = -y[8 - i] * window[i];
@@ -163,14 +177,14 @@ void TransformShort(const float* in, float* out36) {
 /// c[m] = sum of x[k] cos(m (2k + 1) pi / 2N), by halving: the sums and the weighted differences of mirrored inputs
 /// give the even and the odd outputs.
 template <int N>
-[[gnu::always_inline]] inline void CosineTransform(const float* x, float* c, const float* factors) {
+[[gnu::always_inline]] inline void CosineTransform(const float* x, float* c, const float* factors, MathCode code) {
     if constexpr (N == 1) {
         c[0] = x[0];
     } else {
         alignas(16) std::array<float, N> halves;
-        if constexpr (N >= 8) {
-            // Four mirrored pairs at a time.
-            for (int k = 0; k < N / 2; k += 4) {
+        // Four mirrored pairs at a time where there are four.
+        if (N >= 8 && code == MathCode::Vector) {
+            for (int k = 0; k + 4 <= N / 2; k += 4) {
                 const __m128 low = _mm_loadu_ps(x + k);
                 __m128 high = _mm_loadu_ps(x + N - 4 - k);
                 high = _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 1, 2, 3));
@@ -185,8 +199,8 @@ template <int N>
         }
         std::array<float, N / 2> even;
         std::array<float, N / 2> odd;
-        CosineTransform<N / 2>(halves.data(), even.data(), factors + N / 2);
-        CosineTransform<N / 2>(halves.data() + N / 2, odd.data(), factors + N / 2);
+        CosineTransform<N / 2>(halves.data(), even.data(), factors + N / 2, code);
+        CosineTransform<N / 2>(halves.data() + N / 2, odd.data(), factors + N / 2, code);
         for (int m = 0; m < N / 2 - 1; ++m) {
             c[2 * m] = even[static_cast<size_t>(m)];
             c[2 * m + 1] = odd[static_cast<size_t>(m)] + odd[static_cast<size_t>(m) + 1];
@@ -196,15 +210,78 @@ template <int N>
     }
 }
 
+/// The 32 outputs of one slot: each sums its value of the 16 vectors times the window, oldest last, then is scaled to
+/// samples, kept within plus and minus `limit` (a value that is not a number becomes `limit`) and truncated.
+void SumWindowedPlain(const std::array<const float*, 16>& ages, const std::array<float, 512>& window, float unit,
+                      float limit, std::array<int32_t, 32>& samples) {
+    std::array<float, 32> sums{};
+    for (size_t age = 0; age < 16; ++age) {
+        const float* v = ages[age];
+        const float* d = window.data() + 32 * age;
+        for (size_t i = 0; i < 32; ++i) sums[i] += v[i] * d[i];
+    }
+    for (size_t i = 0; i < 32; ++i) {
+        // In the order and with the unordered results of the vector minimum and maximum.
+        const float scaled = sums[i] * unit;
+        const float below = scaled < limit ? scaled : limit;
+        samples[i] = static_cast<int32_t>(below > -limit ? below : -limit);
+    }
+}
+
+/// The same with eight sums of four outputs each, kept in registers.
+void SumWindowedVector(const std::array<const float*, 16>& ages, const std::array<float, 512>& window, float unit,
+                       float limit, std::array<int32_t, 32>& samples) {
+    __m128 s0 = _mm_setzero_ps();
+    __m128 s1 = _mm_setzero_ps();
+    __m128 s2 = _mm_setzero_ps();
+    __m128 s3 = _mm_setzero_ps();
+    __m128 s4 = _mm_setzero_ps();
+    __m128 s5 = _mm_setzero_ps();
+    __m128 s6 = _mm_setzero_ps();
+    __m128 s7 = _mm_setzero_ps();
+    for (size_t age = 0; age < 16; ++age) {
+        const float* v = ages[age];
+        const float* d = window.data() + 32 * age;
+        s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(v), _mm_load_ps(d)));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(v + 4), _mm_load_ps(d + 4)));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(v + 8), _mm_load_ps(d + 8)));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(v + 12), _mm_load_ps(d + 12)));
+        s4 = _mm_add_ps(s4, _mm_mul_ps(_mm_loadu_ps(v + 16), _mm_load_ps(d + 16)));
+        s5 = _mm_add_ps(s5, _mm_mul_ps(_mm_loadu_ps(v + 20), _mm_load_ps(d + 20)));
+        s6 = _mm_add_ps(s6, _mm_mul_ps(_mm_loadu_ps(v + 24), _mm_load_ps(d + 24)));
+        s7 = _mm_add_ps(s7, _mm_mul_ps(_mm_loadu_ps(v + 28), _mm_load_ps(d + 28)));
+    }
+    const __m128 units = _mm_set1_ps(unit);
+    const __m128 limits = _mm_set1_ps(limit);
+    const auto store = [&](__m128 sum, size_t at) {
+        const __m128 scaled = _mm_mul_ps(sum, units);
+        const __m128 clamped = _mm_max_ps(_mm_min_ps(scaled, limits), _mm_sub_ps(_mm_setzero_ps(), limits));
+        _mm_store_si128(reinterpret_cast<__m128i*>(samples.data() + at), _mm_cvttps_epi32(clamped));
+    };
+    store(s0, 0);
+    store(s1, 4);
+    store(s2, 8);
+    store(s3, 12);
+    store(s4, 16);
+    store(s5, 20);
+    store(s6, 24);
+    store(s7, 28);
+}
+
 }  // namespace
 
-void Synthesise(const SubbandSlots& slots, SynthesisVectors& vectors, int& newest, int32_t* out, int stride) {
+MathCode ChosenMathCode() {
+    return CpuHasSse2() ? MathCode::Vector : MathCode::Plain;
+}
+
+void Synthesise(const SubbandSlots& slots, SynthesisVectors& vectors, int& newest, int32_t* out, int stride,
+                MathCode code) {
     const FilterBankTables& tables = Tables();
-    const __m128 unit = _mm_set1_ps(static_cast<float>(1 << Mp3FrameDecoder::OutputBits));
-    const __m128 limit = _mm_set1_ps(2.0e9F);
+    constexpr auto unit = static_cast<float>(1 << Mp3FrameDecoder::OutputBits);
+    constexpr float limit = 2.0e9F;
     for (const std::array<float, Subbands>& in : slots) {
         std::array<float, 32> c;
-        CosineTransform<32>(in.data(), c.data(), tables.dctFactors.data());
+        CosineTransform<32>(in.data(), c.data(), tables.dctFactors.data(), code);
         newest = (newest + 15) % 16;
         // The 64 values of the matrixing, which are the 32 of the cosine transform in four runs.
         std::array<float, 64>& v = vectors[static_cast<size_t>(newest)];
@@ -219,41 +296,12 @@ void Synthesise(const SubbandSlots& slots, SynthesisVectors& vectors, int& newes
             // Even ages give their first 32 values, odd ones their last 32.
             ages[age] = vectors[(static_cast<size_t>(newest) + age) % 16].data() + (age % 2 == 1 ? 32 : 0);
         }
-        // Eight sums of four outputs each, over the 16 vectors, kept in registers.
-        __m128 s0 = _mm_setzero_ps();
-        __m128 s1 = _mm_setzero_ps();
-        __m128 s2 = _mm_setzero_ps();
-        __m128 s3 = _mm_setzero_ps();
-        __m128 s4 = _mm_setzero_ps();
-        __m128 s5 = _mm_setzero_ps();
-        __m128 s6 = _mm_setzero_ps();
-        __m128 s7 = _mm_setzero_ps();
-        for (size_t age = 0; age < 16; ++age) {
-            const float* v = ages[age];
-            const float* d = tables.window.data() + 32 * age;
-            s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(v), _mm_load_ps(d)));
-            s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(v + 4), _mm_load_ps(d + 4)));
-            s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(v + 8), _mm_load_ps(d + 8)));
-            s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(v + 12), _mm_load_ps(d + 12)));
-            s4 = _mm_add_ps(s4, _mm_mul_ps(_mm_loadu_ps(v + 16), _mm_load_ps(d + 16)));
-            s5 = _mm_add_ps(s5, _mm_mul_ps(_mm_loadu_ps(v + 20), _mm_load_ps(d + 20)));
-            s6 = _mm_add_ps(s6, _mm_mul_ps(_mm_loadu_ps(v + 24), _mm_load_ps(d + 24)));
-            s7 = _mm_add_ps(s7, _mm_mul_ps(_mm_loadu_ps(v + 28), _mm_load_ps(d + 28)));
-        }
         alignas(16) std::array<int32_t, 32> samples;
-        auto store = [&](__m128 sum, size_t at) {
-            const __m128 scaled = _mm_mul_ps(sum, unit);
-            const __m128 clamped = _mm_max_ps(_mm_min_ps(scaled, limit), _mm_sub_ps(_mm_setzero_ps(), limit));
-            _mm_store_si128(reinterpret_cast<__m128i*>(samples.data() + at), _mm_cvttps_epi32(clamped));
-        };
-        store(s0, 0);
-        store(s1, 4);
-        store(s2, 8);
-        store(s3, 12);
-        store(s4, 16);
-        store(s5, 20);
-        store(s6, 24);
-        store(s7, 28);
+        if (code == MathCode::Vector) {
+            SumWindowedVector(ages, tables.window, unit, limit, samples);
+        } else {
+            SumWindowedPlain(ages, tables.window, unit, limit, samples);
+        }
         for (const int32_t sample : samples) {
             *out = sample;
             out += stride;
@@ -262,7 +310,7 @@ void Synthesise(const SubbandSlots& slots, SynthesisVectors& vectors, int& newes
 }
 
 void TransformToSubbands(const GranuleBlocks& g, const BandEdges& bands, float* xr, int nonZero, float* overlap,
-                         SubbandSlots& slots) {
+                         SubbandSlots& slots, MathCode code) {
     const FilterBankTables& tables = Tables();
     if (g.blockType == ShortBlocks) {
         ReorderShortBlocks(g, bands, xr);
@@ -283,7 +331,7 @@ void TransformToSubbands(const GranuleBlocks& g, const BandEdges& bands, float* 
             if (blockType == ShortBlocks) {
                 TransformShort(xr + sb * 18, transformed.data());
             } else {
-                TransformLong(xr + sb * 18, tables.windows[static_cast<size_t>(blockType)], transformed.data());
+                TransformLong(xr + sb * 18, tables.windows[static_cast<size_t>(blockType)], transformed.data(), code);
             }
             for (size_t t = 0; t < 18; ++t) {
                 slots[t][column] = transformed[t] + previous[t];

@@ -33,6 +33,13 @@ using SubbandSlots = std::array<std::array<float, Subbands>, SlotsPerGranule>;
 /// The last 16 vectors of one channel's filter bank.
 using SynthesisVectors = std::array<std::array<float, 64>, 16>;
 
+/// The code that the transforms and the filter bank run. The vector code works on four floats at a time and converts
+/// its sums with SSE2; the plain code does the same sums in the same order, so both give the same samples.
+enum class MathCode { Plain, Vector };
+
+/// The vector code where the processor offers SSE2, else the plain code.
+MathCode ChosenMathCode();
+
 /// Makes the tables that every decoder shares, once, so that the first frame does not wait for them.
 void PrepareSynthesisTables();
 
@@ -41,10 +48,11 @@ void PrepareSynthesisTables();
 /// frequency folding. `xr` is changed; `overlap` holds the second half of each subband's last transform, 18 values a
 /// subband, and takes this granule's.
 void TransformToSubbands(const GranuleBlocks& blocks, const BandEdges& bands, float* xr, int nonZero, float* overlap,
-                         SubbandSlots& slots);
+                         SubbandSlots& slots, MathCode code = ChosenMathCode());
 
 /// The polyphase filter bank: each slot of 32 subband samples gives 32 output samples, at `stride` apart, at
 /// Mp3FrameDecoder::OutputBits to full scale. `vectors` and `newest` are the channel's history, newest at `newest`.
-void Synthesise(const SubbandSlots& slots, SynthesisVectors& vectors, int& newest, int32_t* out, int stride);
+void Synthesise(const SubbandSlots& slots, SynthesisVectors& vectors, int& newest, int32_t* out, int stride,
+                MathCode code = ChosenMathCode());
 
 }  // namespace vesk::mp3

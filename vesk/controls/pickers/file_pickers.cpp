@@ -30,7 +30,9 @@ UINT_PTR CALLBACK RelabelOkButton(HWND hookDialog, UINT message, WPARAM, LPARAM 
 bool RunClassicDialog(decltype(&GetOpenFileNameW) run, const FilePicker& picker, DWORD flags, int filterIndex,
                       const WideString& folder, WideString& buffer) {
     WideString filterText;
-    for (const FileFilter& filter : picker.filters) filterText += filter.description + L'\0' + filter.patterns + L'\0';
+    for (const FileFilter& filter : picker.filters) {
+        if (filter.IsShown()) filterText += filter.description + L'\0' + filter.patterns + L'\0';
+    }
     const WideString extension = BareExtension(picker.defaultExtension);
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
@@ -95,11 +97,18 @@ FileFilters ParseFilterText(std::wstring_view text) {
 int FilterIndexForExtension(std::wstring_view extension, const FileFilters& filters) {
     const WideString wanted = L";*." + BareExtension(extension) + L';';
     const FileFilter* best = nullptr;
+    int bestIndex = 1;
+    int index = 0;
     for (const FileFilter& filter : filters) {
+        if (!filter.IsShown()) continue;
+        ++index;
         const bool isShorter = !best || filter.patterns.size() < best->patterns.size();
-        if (isShorter && ContainsNoCase(L';' + filter.patterns + L';', wanted)) best = &filter;
+        if (isShorter && ContainsNoCase(L';' + filter.patterns + L';', wanted)) {
+            best = &filter;
+            bestIndex = index;
+        }
     }
-    return best ? static_cast<int>(best - filters.data()) + 1 : 1;
+    return bestIndex;
 }
 
 bool ChooseSaveFile(const FilePicker& picker, WideString& file, WideString& folder) {

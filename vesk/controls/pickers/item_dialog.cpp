@@ -120,8 +120,9 @@ bool OpenWithItemDialog(const FilePicker& picker, bool multiple, StringList& fil
     if (!picker.defaultExtension.empty()) dialog->SetDefaultExtension(picker.defaultExtension.c_str());
     if (!picker.okLabel.empty()) dialog->SetOkButtonLabel(picker.okLabel.c_str());
     std::vector<COMDLG_FILTERSPEC> specs;
-    for (const FileFilter& filter : picker.filters)
-        specs.push_back({filter.description.c_str(), filter.patterns.c_str()});
+    for (const FileFilter& filter : picker.filters) {
+        if (filter.IsShown()) specs.push_back({filter.description.c_str(), filter.patterns.c_str()});
+    }
     dialog->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
     if (FAILED(dialog->Show(picker.owner))) return false;
 

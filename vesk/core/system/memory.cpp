@@ -2,9 +2,47 @@
 
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
+
+#include "vesk/core/system_info.h"
 
 namespace vesk {
+
+void* FastCopy(void* destination, const void* source, size_t bytes) {
+    constexpr size_t Block = 128;
+    constexpr size_t Least = 1024;
+    if (!destination) return destination;
+    auto* to = static_cast<uint8_t*>(destination);
+    const auto* from = static_cast<const uint8_t*>(source);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(from) % 16;
+    if (!CpuHasSse2() || bytes < Least || reinterpret_cast<uintptr_t>(to) % 16 != offset) {
+        std::memcpy(to, from, bytes);
+        return destination;
+    }
+    // Up to the next 16-byte boundary, or 16 bytes when already there, unless the blocks fit exactly.
+    const size_t head = offset == 0 && bytes % Block == 0 ? 0 : 16 - offset;
+    std::memcpy(to, from, head);
+    to += head;
+    from += head;
+    bytes -= head;
+    for (size_t block = 0; bytes >= Block; ++block, to += Block, from += Block, bytes -= Block) {
+        if (block % 2 == 0) {
+            for (size_t ahead = Block; ahead < Block + 256; ahead += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(from + ahead), _MM_HINT_NTA);
+            }
+        }
+        for (size_t at = 0; at < Block; at += 16) {
+            const __m128i value = _mm_load_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), value);
+        }
+    }
+    _mm_sfence();
+    std::memcpy(to, from, bytes);
+    return destination;
+}
 
 size_t AvailableMemory() {
     if (const MemoryLimit* limit = ScopedAvailableMemory::Current()) {

@@ -71,6 +71,8 @@ TaskResult EncodeGif(TaskContext& task, const EncodeRequest& request) {
     // pixels takes it about half a second for a frame of film: there the program writes the file itself.
     if (IsRunningUnderWine()) {
         if (task.IsCancelled()) return TaskResult::Cancelled;
+        // It takes the formats that GDI+ saves, and no other.
+        if (request.image.Format() > PixelFormat::Xrgb1555) return TaskResult::Failed;
         const IndexedImage indexed = ReduceToPalette(request.image, colors::White);
         if (!WriteGifFile(indexed, request.sink)) return TaskResult::Failed;
         task.SetProgress(1);

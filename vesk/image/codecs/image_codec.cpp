@@ -3,7 +3,6 @@
 
 #include "codecs.h"
 #include "vesk/core/format.h"
-#include "vesk/image/image_conversion.h"
 
 namespace vesk {
 namespace {
@@ -80,16 +79,9 @@ TaskResult EncodeImage(TaskContext& task, ImageType type, const EncodeRequest& r
     if (!IsKnown(type) || !CodecOf(type).encode || !request.image.IsValid() || !request.sink.Ok()) {
         return TaskResult::Failed;
     }
+    // Each encoder takes the formats it can write and refuses the others.
     return RunCodec(task, type, ImageAccess::Save, [&] {
-        // The encoders take RGB, and those of GDI+ only with blue first.
-        const PixelFormat format = request.image.Format();
-        const bool fits = format <= PixelFormat::Xrgb1555;
-        const RasterImage converted =
-            fits ? RasterImage()
-                 : ConvertedImage(request.image, HasAlpha(format) ? PixelFormat::Bgra32 : PixelFormat::Bgr24);
-        const RasterImage& image = fits ? request.image : converted;
-        if (!image.IsValid()) return TaskResult::Failed;
-        const TaskResult result = CodecOf(type).encode(task, {image, request.sink, request.options});
+        const TaskResult result = CodecOf(type).encode(task, request);
         return Provided(result, request.sink.Ok());
     });
 }

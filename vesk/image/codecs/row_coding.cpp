@@ -121,6 +121,7 @@ TaskResult DecodeRows(TaskContext& task, RasterImage& image, RowOrder order,
 
 TaskResult VisitRows(TaskContext& task, const RasterImage& image, RowOrder order,
                      const std::function<bool(std::span<const Color>)>& visit, RowProgress progress) {
+    if (!HasPixelReader(image.Format())) return TaskResult::Failed;
     std::vector<Color> pixels(image.Width());
     return ForEachRow(
         task, image.Height(),

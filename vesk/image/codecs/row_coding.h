@@ -45,7 +45,13 @@ enum class RowProgress {
                                     const std::function<bool(std::span<Color> pixels)>& decode,
                                     RowProgress progress = RowProgress::Hundredths);
 
-/// Hands each row of a valid image to `visit`.
+/// Whether the pixels of the format can be read as colours: the RGB formats, and Indexed8 with its index as blue. The
+/// video formats and Indexed4 would read as magenta, so the encoders that read rows refuse them.
+constexpr bool HasPixelReader(PixelFormat format) {
+    return IsRgb(format) || format == PixelFormat::Indexed8;
+}
+
+/// Hands each row of a valid image to `visit`; fails at once for a format without a pixel reader.
 [[nodiscard]] TaskResult VisitRows(TaskContext& task, const RasterImage& image, RowOrder order,
                                    const std::function<bool(std::span<const Color> pixels)>& visit,
                                    RowProgress progress = RowProgress::Hundredths);

@@ -209,7 +209,9 @@ TaskResult DecodeTga(TaskContext& task, DecodeRequest& request) {
 
 TaskResult EncodeTga(TaskContext& task, const EncodeRequest& request) {
     const RasterImage& image = request.image;
-    if (std::max(image.Width(), image.Height()) > UINT16_MAX) return TaskResult::Failed;
+    if (std::max(image.Width(), image.Height()) > UINT16_MAX || !HasPixelReader(image.Format())) {
+        return TaskResult::Failed;
+    }
     // The analysis neither reports nor stops; the run-length pass takes the first third, plain values that replace
     // its packets the second, and writing the chosen data the last.
     constexpr double third = 0.333;

@@ -102,21 +102,37 @@ bool DefaultImageTypeFilter(ImageType type, ImageAccess access) {
     return type != ImageType::Svg && (access == ImageAccess::Open ? info.canRead : info.canWrite);
 }
 
+bool ImageFilterEntry::IsListed() const {
+    return !description.empty() && !pattern.empty();
+}
+
 ImageFileFilter BuildImageFileFilter(ImageAccess access, ImageTypeFilter accepts) {
+    // The pattern of one type, or of every type: each accepted extension as "*.ext", in the order of the table.
+    const auto patternOf = [&](std::optional<ImageType> only) {
+        StringList patterns;
+        for (int index = 0; index < ImageTypeCount; ++index) {
+            const ImageType type{index};
+            if ((only && *only != type) || !accepts(type, access)) continue;
+            for (Text known = Types[index].extensions; !known.empty();)
+                patterns.push_back(L"*" + WideString(NextToken(known, L';')));
+        }
+        return Join(patterns, L";");
+    };
     ImageFileFilter filter;
-    StringList patterns;
+    // A type without extensions, such as APNG, keeps its entry with an empty pattern; the text leaves it out.
     for (int index = 0; index < ImageTypeCount; ++index) {
-        const ImageTypeInfo& info = Types[index];
-        if (info.extensions.empty() || !accepts(ImageType{index}, access)) continue;
-        const WideString& pattern = patterns.emplace_back(ReplaceAll(info.extensions, L".", L"*."));
-        filter.entries.push_back({ImageType{index}, Format(L"%s (%s)", info.description, pattern), pattern});
+        const ImageType type{index};
+        if (!accepts(type, access)) continue;
+        WideString pattern = patternOf(type);
+        filter.entries.push_back({type, Format(L"%s (%s)", Types[index].description, pattern), std::move(pattern)});
     }
     std::ranges::sort(filter.entries, {}, &ImageFilterEntry::description);
-    if (access == ImageAccess::Open && !patterns.empty()) {
-        filter.entries.insert(filter.entries.begin(), {std::nullopt, L"Alle afbeeldingen", Join(patterns, L";")});
+    if (access == ImageAccess::Open) {
+        filter.entries.insert(filter.entries.begin(), {std::nullopt, L"Alle afbeeldingen", patternOf(std::nullopt)});
     }
-    for (const ImageFilterEntry& entry : filter.entries)
-        filter.text += entry.description + L'\0' + entry.pattern + L'\0';
+    for (const ImageFilterEntry& entry : filter.entries) {
+        if (entry.IsListed()) filter.text += entry.description + L'\0' + entry.pattern + L'\0';
+    }
     return filter;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pixel_layout.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/system_info.h"
 
 namespace vesk {
@@ -353,9 +354,9 @@ void SplitNv12(RasterImage& target, const RasterImage& source, bool vector) {
     const Plane lumaTo = target.GetPlane();
     const size_t width = static_cast<size_t>(source.Width());
     if (luma.stride == lumaTo.stride && static_cast<size_t>(luma.stride) == width) {
-        std::memcpy(lumaTo.data, luma.data, width * static_cast<size_t>(source.Height()));
+        FastCopy(lumaTo.data, luma.data, width * static_cast<size_t>(source.Height()));
     } else {
-        for (int y = 0; y < source.Height(); ++y) std::memcpy(lumaTo.Row(y), luma.Row(y), width);
+        for (int y = 0; y < source.Height(); ++y) FastCopy(lumaTo.Row(y), luma.Row(y), width);
     }
     SplitUvPlane(source.GetPlane(PlaneId::U), target.GetPlane(PlaneId::U), target.GetPlane(PlaneId::V), (width + 1) / 2,
                  (source.Height() + 1) / 2, vector);

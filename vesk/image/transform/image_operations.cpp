@@ -123,7 +123,9 @@ TaskResult FlipImage(RasterImage& image, FlipMode mode) {
         const Plane plane = image.GetPlane(id);
         if (!plane.data) break;
         if (mode == FlipMode::UpsideDown || mode == FlipMode::Both) {
-            ReverseSamples(plane.data, plane.height, static_cast<int>(plane.stride), plane.stride);
+            // Whole rows, or of the planes of a planar picture the samples of each row.
+            const int rowBytes = IsPlanar(format) ? plane.width : static_cast<int>(plane.stride);
+            ReverseSamples(plane.data, plane.height, rowBytes, plane.stride);
         }
         if (mode == FlipMode::Mirror || mode == FlipMode::Both) MirrorPlane(plane, format);
     }

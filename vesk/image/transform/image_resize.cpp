@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "../pixels/pixel_layout.h"
@@ -25,8 +26,7 @@ bool DrawScaledWithGdiPlus(RasterImage& destination, const RasterImage& source, 
     }
     destination.Erase();
     // Mirroring the source at its edges keeps the border from fading into what lies outside.
-    flat::GdipSetImageAttributesWrapMode(attributes.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
-    flat::GdipSetPixelOffsetMode(graphics.get(), Gdiplus::PixelOffsetModeHalf);
+    flat::GdipSetImageAttributesWrapMode(attributes.get(), Gdiplus::WrapModeTileFlipXY, 0xFF000000, FALSE);
     flat::GdipSetInterpolationMode(graphics.get(), filter == ScaleFilter::Bicubic
                                                        ? Gdiplus::InterpolationModeHighQualityBicubic
                                                        : Gdiplus::InterpolationModeBilinear);
@@ -67,12 +67,15 @@ RasterImage ResizeImage(const RasterImage& source, int width, int height, Resize
     ImageInfo info(source.Format(), width, height);
     info.CopyResolutionAndAspect(source.Info());
     RasterImage resized(info);
-    bool done = true;  // An unknown method leaves the new image as it was made.
-    if (method == ResizeMethod::Smooth) done = ResizeImageSmooth(resized, source);
-    if (method == ResizeMethod::Nearest) done = ResizeImageNearest(resized, source) == TaskResult::Done;
-    // A format that a method cannot scale (YUV by nearest neighbour, Yuy2 smoothly) gives no image rather than one of
-    // undrawn pixels, which callers would show as if it were the picture.
-    if (!done) resized.Clear();
+    // A method that draws nothing (an unknown one, a smooth resize that fails, a nearest one of an indexed picture)
+    // leaves the new image as it was made.
+    if (method == ResizeMethod::Smooth) std::ignore = ResizeImageSmooth(resized, source);
+    if (method == ResizeMethod::Nearest) {
+        // A video picture has no nearest-neighbour resize: it gives no image rather than one of undrawn pixels, which
+        // callers would show as if it were the picture.
+        if (IsYuv(source.Format())) resized.Clear();
+        if (IsRgb(source.Format())) std::ignore = ResizeImageNearest(resized, source);
+    }
     return resized;
 }
 

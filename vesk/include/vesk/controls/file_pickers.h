@@ -15,13 +15,18 @@ namespace vesk {
 struct FileFilter {
     WideString description;
     WideString patterns;  // "*.mxl;*.musicxml"
+
+    /// A filter without a description or patterns would end the dialogs' list early: the pickers leave it out, and
+    /// count only the filters shown.
+    bool IsShown() const { return !description.empty() && !patterns.empty(); }
 };
 
 using FileFilters = std::vector<FileFilter>;
 
 /// From the list of NUL-separated pairs that the classic dialogs take.
 FileFilters ParseFilterText(std::wstring_view text);
-/// Counts from 1: of the filters that name the extension the one with the shortest list, or else the first.
+/// Counts from 1 among the filters shown: of those that name the extension the one with the shortest list, or else the
+/// first.
 int FilterIndexForExtension(std::wstring_view extension, const FileFilters& filters);
 
 struct FilePicker {

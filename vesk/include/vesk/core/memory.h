@@ -30,6 +30,11 @@ struct PhysicalMemoryLimit {
 
 using ScopedAvailablePhysicalMemory = ScopedOverride<PhysicalMemoryLimit>;
 
+/// memcpy for large pixel and sample buffers: where the processor has SSE2, a copy of 1,024 bytes or more between
+/// addresses of the same offset within 16 bytes moves whole 128-byte blocks with stores that bypass the cache, so the
+/// buffers do not evict the working set. A null destination copies nothing. Gives the destination.
+void* FastCopy(void* destination, const void* source, size_t bytes);
+
 /// A block of over a million bytes may take at most half of the available memory.
 [[nodiscard]] bool MayAllocate(uint64_t bytes);
 

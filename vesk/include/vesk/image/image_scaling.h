@@ -8,7 +8,9 @@ namespace vesk {
 
 enum class ResizeMethod { Nearest = 0, Smooth = 1 };
 
-/// A copy of `source` in another size, with its format, resolution and pixel shape; empty when a side is below 1.
+/// A copy of `source` in another size, with its format, resolution and pixel shape; empty when a side is below 1, and
+/// for a nearest-neighbour resize of a video picture. Where the method draws nothing (a smooth resize of Yuy2 or of an
+/// indexed picture, or one that GDI+ fails) the new image is left as it was made.
 RasterImage ResizeImage(const RasterImage& source, int width, int height, ResizeMethod method);
 
 /// Scale the source into a destination that is described with the size wanted and, but for the smooth resize of an

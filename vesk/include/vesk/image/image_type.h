@@ -60,12 +60,17 @@ bool DefaultImageTypeFilter(ImageType type, ImageAccess access);
 struct ImageFilterEntry {
     std::optional<ImageType> type;  ///< Nothing for the entry of all images.
     WideString description;
-    WideString pattern;  ///< Such as "*.tif;*.tiff".
+    WideString pattern;  ///< Such as "*.tif;*.tiff"; empty for a type without extensions.
+
+    /// Whether the filter text holds the entry: only entries with a description and a pattern can be chosen.
+    bool IsListed() const;
 };
 
 struct ImageFileFilter {
-    std::vector<ImageFilterEntry> entries;  ///< In the order of `text`, so a dialog's filter index selects one.
-    WideString text;                        ///< In the format of OPENFILENAME::lpstrFilter.
+    /// In the order of `text`, which leaves out the entries that are not listed: a dialog's filter index n selects the
+    /// n-th listed entry.
+    std::vector<ImageFilterEntry> entries;
+    WideString text;  ///< In the format of OPENFILENAME::lpstrFilter.
 };
 
 /// The accepted types sorted by description; for opening they are headed by "Alle afbeeldingen".
