@@ -164,6 +164,21 @@ TEST(FastCopy, CopiesEveryByteAndNoOther) {
     EXPECT_EQ(FastCopy(nullptr, source.data(), 4096), nullptr);
 }
 
+// Exactly the block is cleared, wherever it starts within 16 bytes.
+TEST(ZeroBlock128K, ClearsTheBlockAndNothingBeside) {
+    std::vector<uint8_t> buffer(ZeroBlockSize + 64);
+    const size_t aligned = (16 - reinterpret_cast<uintptr_t>(buffer.data()) % 16) % 16;
+    for (const size_t start : {size_t{0}, size_t{1}, size_t{7}, size_t{15}}) {
+        std::fill(buffer.begin(), buffer.end(), uint8_t{0xAB});
+        uint8_t* block = buffer.data() + aligned + start;
+        ZeroBlock128K(block);
+        EXPECT_TRUE(std::all_of(block, block + ZeroBlockSize, [](uint8_t b) { return b == 0; })) << start;
+        EXPECT_TRUE(std::all_of(buffer.data(), block, [](uint8_t b) { return b == 0xAB; })) << start;
+        EXPECT_TRUE(std::all_of(block + ZeroBlockSize, buffer.data() + buffer.size(), [](uint8_t b) { return b == 0xAB; }))
+            << start;
+    }
+}
+
 TEST(SystemInfo, DatesTheReleaseOfWindows) {
     const SettingsKey current(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
     const auto releaseDay = [] { return FormatDateText(WindowsReleaseDate().value_or(0)); };

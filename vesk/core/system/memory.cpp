@@ -44,6 +44,24 @@ void* FastCopy(void* destination, const void* source, size_t bytes) {
     return destination;
 }
 
+void ZeroBlock128K(void* block) {
+    constexpr size_t Step = 128;
+    auto* at = static_cast<uint8_t*>(block);
+    if (!CpuHasSse2()) {
+        std::memset(at, 0, ZeroBlockSize);
+        return;
+    }
+    const size_t head = (16 - reinterpret_cast<uintptr_t>(at) % 16) % 16;
+    std::memset(at, 0, head);
+    size_t left = ZeroBlockSize - head;
+    const __m128i zero = _mm_setzero_si128();
+    for (at += head; left >= Step; at += Step, left -= Step) {
+        for (size_t offset = 0; offset < Step; offset += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(at + offset), zero);
+    }
+    _mm_sfence();
+    std::memset(at, 0, left);
+}
+
 size_t AvailableMemory() {
     if (const MemoryLimit* limit = ScopedAvailableMemory::Current()) {
         return limit->bytes;

@@ -35,6 +35,13 @@ using ScopedAvailablePhysicalMemory = ScopedOverride<PhysicalMemoryLimit>;
 /// buffers do not evict the working set. A null destination copies nothing. Gives the destination.
 void* FastCopy(void* destination, const void* source, size_t bytes);
 
+/// The size of the blocks that ZeroBlock128K clears.
+inline constexpr size_t ZeroBlockSize = size_t{128} << 10;
+
+/// Clears exactly ZeroBlockSize bytes at block, the aligned middle in 128-byte steps past the cache where the processor
+/// has SSE2, the unaligned head and tail with a plain fill.
+void ZeroBlock128K(void* block);
+
 /// A block of over a million bytes may take at most half of the available memory.
 [[nodiscard]] bool MayAllocate(uint64_t bytes);
 
