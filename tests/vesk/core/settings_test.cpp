@@ -174,8 +174,9 @@ TEST(ZeroBlock128K, ClearsTheBlockAndNothingBeside) {
         ZeroBlock128K(block);
         EXPECT_TRUE(std::all_of(block, block + ZeroBlockSize, [](uint8_t b) { return b == 0; })) << start;
         EXPECT_TRUE(std::all_of(buffer.data(), block, [](uint8_t b) { return b == 0xAB; })) << start;
-        EXPECT_TRUE(std::all_of(block + ZeroBlockSize, buffer.data() + buffer.size(), [](uint8_t b) { return b == 0xAB; }))
-            << start;
+        EXPECT_TRUE(std::all_of(block + ZeroBlockSize, buffer.data() + buffer.size(), [](uint8_t b) {
+            return b == 0xAB;
+        })) << start;
     }
 }
 

@@ -56,7 +56,8 @@ void ZeroBlock128K(void* block) {
     size_t left = ZeroBlockSize - head;
     const __m128i zero = _mm_setzero_si128();
     for (at += head; left >= Step; at += Step, left -= Step) {
-        for (size_t offset = 0; offset < Step; offset += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(at + offset), zero);
+        for (size_t offset = 0; offset < Step; offset += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(at + offset), zero);
     }
     _mm_sfence();
     std::memset(at, 0, left);
