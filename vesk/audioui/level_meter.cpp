@@ -145,6 +145,8 @@ void LevelMeter::OnSize() {
 }
 
 void LevelMeter::Draw(DeviceContext& dc) {
+    // Too narrow or too low for a bar, the meter draws nothing at all, not even its background.
+    if (BarArea().IsEmpty()) return;
     if (!Look().skin) {
         FillParentBackground(dc);
     } else {

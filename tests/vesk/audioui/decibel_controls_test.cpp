@@ -62,6 +62,20 @@ TEST(LevelMeter, LabelsColoursAndTooltipFollowTheScale) {
     EXPECT_EQ(image.Pixel(5 + 100, 22), (Color{0, 0, 0}));
 }
 
+// Too narrow for a bar, a skinned meter paints nothing, its frame and gradient included.
+TEST(LevelMeter, TooNarrowForABarDrawsNothing) {
+    gui::TestWindow window;
+    LevelMeter meter({.skin = LevelMeterLook::Skin{RGB(250, 0, 250), RGB(250, 0, 250)}, .margins = {5, 2, 5, 4}});
+    meter.Create(window, ControlId);
+    MoveWindow(meter.Handle(), 10, 10, 10, 30, TRUE);
+    UpdateWindow(meter.Handle());
+    const RasterImage image = gui::Capture(meter.Handle());
+    for (const POINT at : {POINT{0, 0}, POINT{5, 15}}) {
+        EXPECT_NE(image.Pixel(at.x, at.y), (Color{150, 150, 150})) << at.x;
+        EXPECT_NE(image.Pixel(at.x, at.y), (Color{250, 0, 250})) << at.x;
+    }
+}
+
 // A new number of bars repaints the whole meter; a change of level only the strip between the old and new bar ends.
 TEST(LevelMeter, RepaintsOnlyWhatALevelChangeMoves) {
     gui::TestWindow window;
