@@ -184,7 +184,7 @@ void TabStrip::ScrollTo(int offset) {
     offset_ = std::clamp(offset, LeastOffset(), 0);
     const StripTab* tab = Find(current_);
     const ItemRect band = ClientRect().Inset(Margin(), 0);
-    currentVisible_ = tab && (band.IsEmpty() || TabRect(*tab).Intersects(band));
+    currentVisible_ = tab && TabRect(*tab).Intersects(band);
     InvalidateAll();
 }
 
