@@ -69,6 +69,8 @@ ScoreTab* ScoreTabs::FindDocumentByAutoSaveFile(const WideString& path) const {
 ScoreTab& ScoreTabs::NewScoreTab(std::unique_ptr<Score> score) {
     ScoreTab& tab = area_->AddTab(std::move(score));
     order_.push_back(&tab);
+    // Without memory for its tab (the strip reports that) the score still opens, and is reached with the
+    // commands for the next and previous tab: closing it would throw away what was just made or imported.
     strip_.AppendTab(UntitledScoreName, KeyOf(tab));
     UpdateTabTitles();
     return tab;

@@ -60,6 +60,14 @@ check film.mov aac 44100
 check film.avi mp3 44100
 check film.mkv aac 44100
 check film.flv aac 44100
+# The movie's own length covers both its tracks, also the sound that outlasts the last picture.
+for type in mp4 mov; do
+    length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$dir/film.$type")
+    for track in $(ffprobe -v error -show_entries stream=duration -of csv=p=0 "$dir/film.$type"); do
+        awk -v l="$length" -v t="$track" 'BEGIN { exit !(l >= t - 0.0005) }' ||
+            fail "film.$type lasts $length s, shorter than its track of $track s"
+    done
+done
 # The types that only FFmpeg's encoders write: their own codecs, as long as the music and the card in pictures and in
 # sound, and decoding cleanly.
 for entry in swf:flv1,mp3 rm:ac3,rv20 ogv:theora,vorbis webm:vorbis,vp8; do

@@ -48,6 +48,7 @@ void ScoreSetupDialog::OnInit() {
     for (const auto newPage : {NewLayoutPage, NewNotationPage, NewWatermarkPage}) {
         const TabKey key = std::ssize(pages_);
         ScoreSetupPage& page = *pages_.emplace_back(newPage());
+        // A page whose tab memory could not hold (the strip reports that) is left without one; the others work on.
         tabs_.AppendTab(page.Title(), key);
         page.Bind(*editor_);
         page.Create(Handle());

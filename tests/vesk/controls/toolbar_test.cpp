@@ -7,6 +7,8 @@
 #include "vesk/controls/tabbed_toolbar.h"
 #include "vesk/controls/window_toolbar.h"
 #include "vesk/controls/zoom_control.h"
+#include "vesk/core/diagnostics.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
 
@@ -501,8 +503,8 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     strip.Create(window, 3001);
     strip.Move({0, 0, 400, 28});
     for (int key = 0; key < 12; ++key) {
-        const StripTab& tab = strip.AppendTab(L"Sonate", key);
-        EXPECT_EQ(&tab, strip.GetTab(key));
+        const StripTab* tab = strip.AppendTab(L"Sonate", key);
+        EXPECT_EQ(tab, strip.GetTab(key));
     }
     EXPECT_EQ(strip.GetTab(12), nullptr);
     strip.SelectTab(0);
@@ -517,6 +519,11 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     EXPECT_EQ(strip.ClosingKey(), 2);
     EXPECT_EQ(strip.ContextKey(), 3);
     EXPECT_EQ(strip.CurrentKey(), 1);
+    // Beside the tabs the context command still goes out, with no tab to act on.
+    window.commands.clear();
+    gui::RightClick(strip, POINT{3, 12});
+    EXPECT_EQ(window.commands, Commands{Context});
+    EXPECT_FALSE(strip.ContextKey());
 
     const int start = strip.TabRect(strip.Tabs()[0]).x;
     gui::Click(strip, POINT{395, 12});
@@ -532,6 +539,27 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     for (int key = 1; key < 12; ++key) strip.RemoveTab(key);
     EXPECT_EQ(strip.TabRect(strip.Tabs()[0]).x, start);
     EXPECT_FALSE(strip.CurrentKey());
+}
+
+// A row that memory cannot grow takes no tab, says so, and keeps the tabs it has.
+TEST(TabStrip, ATabThatCannotBeHadIsReportedAndNotAdded) {
+    struct Counting : Diagnostics {
+        int failures = 0;
+        void IncrementUsageCounter(std::wstring_view) override {}
+        void RecordFailure(std::wstring_view, std::wstring_view) override {}
+        void RecordCallStack(std::wstring_view) override {}
+        void ReportAllocationFailure() override { ++failures; }
+    } diagnostics;
+    const ScopedService<Diagnostics> service(diagnostics);
+    TabStrip strip;
+    const ScopedAvailableMemory memory({0});
+    // Rows of up to a million bytes are always granted; the first one beyond is refused.
+    int added = 0;
+    while (added < 1'000'000 && strip.AppendTab(L"Etude", added)) ++added;
+    EXPECT_GT(added * sizeof(StripTab), 500'000u);
+    EXPECT_EQ(std::ssize(strip.Tabs()), added);
+    EXPECT_EQ(diagnostics.failures, 1);
+    EXPECT_EQ(strip.Tabs().back().key, added - 1);
 }
 
 // In tabs of one width the number follows a short title, and a long title gives way to it.

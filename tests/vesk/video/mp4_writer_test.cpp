@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/video/container_reading.h"
 #include "vesk/core/diagnostics.h"
@@ -150,6 +152,35 @@ TEST(Mp4Writer, TheFirstKeyFrameWithParameterSetsGivesTheConfiguration) {
     const ByteSpan entry = mp4.Box("moov/trak/mdia/minf/stbl/stsd");
     const ByteBuffer record = {'a', 'v', 'c', 'C', 1, 0x64, 0x00, 0x1F, 0xFF, 0xE1, 0, 5, 0x67, 0x64};
     EXPECT_NE(std::search(entry.begin(), entry.end(), record.begin(), record.end()), entry.end());
+}
+
+// Sound that runs past the last picture: the movie lasts as long as its longest track unless a length was given.
+TEST(Mp4Writer, TheMovieLastsAsItsLongestTrackOrAsGiven) {
+    const struct {
+        std::optional<int64_t> given;
+        uint32_t durationMs;
+    } tests[] = {{std::nullopt, 233}, {500, 500}, {100, 100}};
+    for (const auto& test : tests) {
+        TempFolder folder;
+        const WideString path = folder.Path(L"long.mov");
+        OutputFileStream file;
+        ASSERT_TRUE(file.Create(path));
+        MovWriter writer(file, {VideoCodec::H264, AudioCodec::Aac, 128, 44100});
+        ASSERT_EQ(writer.AddVideoTrack(Format720(25)), 0);
+        ASSERT_EQ(writer.AddAudioTrack(44100), 1);
+        ASSERT_TRUE(writer.Begin());
+        // Three pictures (120 ms) and ten sound frames (10,240 samples: 232.2 ms, rounded up).
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.WritePacket(Packet(KeyFrame(100), i, i, {1, 25}, true), 0));
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(writer.WritePacket(Packet(ByteBuffer(300, 7), NoTime, NoTime, {1, 44100}, true), 1));
+        }
+        if (test.given) writer.SetDuration(*test.given);
+        ASSERT_TRUE(writer.Finish());
+        const Mp4File mp4(ReadWholeFile(path).value());
+        EXPECT_EQ(ReadBe32(mp4.Box("moov/mvhd"), 16), test.durationMs) << test.durationMs;
+        EXPECT_EQ(ReadBe32(mp4.Box("moov/trak/tkhd"), 20), 120u);
+        EXPECT_EQ(ReadBe32(mp4.Box("moov/trak[1]/tkhd"), 20), 233u);
+    }
 }
 
 TEST(Mp4Writer, TheDescribedSampleRateIsTheAudioTracks) {

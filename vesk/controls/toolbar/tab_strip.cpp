@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/format.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/system_info.h"
 #include "vesk/window/dialog_template.h"
 #include "vesk/window/theme.h"
@@ -49,10 +51,22 @@ StripTab* TabStrip::Find(std::optional<TabKey> key) {
     return tab == tabs_.end() ? nullptr : &*tab;
 }
 
-const StripTab& TabStrip::AppendTab(const WideString& title, TabKey key) {
-    tabs_.push_back({key, Clipped(title)});
+const StripTab* TabStrip::AppendTab(const WideString& title, TabKey key) {
+    // The row doubles as it fills; a larger row that memory cannot hold adds no tab.
+    if (tabs_.size() == tabs_.capacity() &&
+        !MayAllocate(std::max<uint64_t>(8, 2 * uint64_t{tabs_.size()}) * sizeof(StripTab))) {
+        ReportAllocationFailure();
+        return nullptr;
+    }
+    const bool added = SurvivingAllocationFailure(
+        [&] {
+            tabs_.push_back({key, Clipped(title)});
+            return true;
+        },
+        false);
+    if (!added) return nullptr;
     Arrange();
-    return tabs_.back();
+    return &tabs_.back();
 }
 
 void TabStrip::RemoveTab(TabKey key) {
@@ -170,7 +184,7 @@ void TabStrip::ScrollTo(int offset) {
     offset_ = std::clamp(offset, LeastOffset(), 0);
     const StripTab* tab = Find(current_);
     const ItemRect band = ClientRect().Inset(Margin(), 0);
-    currentVisible_ = tab && (band.IsEmpty() || TabRect(*tab).Intersects(band));
+    currentVisible_ = tab && TabRect(*tab).Intersects(band);
     InvalidateAll();
 }
 
@@ -332,10 +346,9 @@ void TabStrip::OnMButtonUp(POINT point) {
 
 void TabStrip::OnRButtonUp(POINT point) {
     if (!options_.context) return;
-    if (const Target target = HitTest(point); target.IsOnTab()) {
-        context_ = target.key;
-        Report(options_.context);
-    }
+    const Target target = HitTest(point);
+    context_ = target.IsOnTab() ? std::optional(target.key) : std::nullopt;
+    Report(options_.context);
 }
 
 void TabStrip::OnMouseMove(POINT point) {

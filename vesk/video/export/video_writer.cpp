@@ -47,15 +47,11 @@ public:
         return true;
     }
 
-    void SetDuration(int32_t ms) override {
-        durationMs_ = ms;
-        session_->SetDuration(ms);
-    }
+    void SetDuration(int32_t ms) override { session_->SetDuration(ms); }
 
     bool Finish() override {
         if (IsFailed()) return false;
-        // Without a length given, the film lasts until the last frame's own duration is over.
-        if (!durationMs_) session_->SetDuration(lastTimeMs_ + int64_t(1000.0 / std::max(format_.frameRate, 1.0)));
+        // Without a length given, the container measures the film by its longest track.
         if (session_->Finish()) return true;
         SetStatus(FrameStatus::Failed);
         return false;
@@ -63,7 +59,6 @@ public:
 
 private:
     std::shared_ptr<EncodeSession> session_;
-    std::optional<int32_t> durationMs_;
 };
 
 /// The sound of a session's film, which the session drains when its pictures are finished.

@@ -39,8 +39,9 @@ class TabStrip final : public PaintedControl {
 public:
     explicit TabStrip(TabStripOptions options = {}) : options_(std::move(options)) {}
 
-    /// The tab stays where it is answered until the next tab is appended or removed.
-    const StripTab& AppendTab(const WideString& title, TabKey key);
+    /// The tab stays where it is answered until the next tab is appended or removed. Null when memory is short: the
+    /// failure is reported and no tab is added.
+    const StripTab* AppendTab(const WideString& title, TabKey key);
     /// Removing the current tab leaves none current.
     void RemoveTab(TabKey key);
     void SelectTab(TabKey key);
@@ -58,8 +59,8 @@ public:
     std::optional<TabKey> CurrentKey() const { return current_; }
     /// The tab whose close box was clicked, or that was middle-clicked, for the close command.
     TabKey ClosingKey() const { return closing_; }
-    /// The tab of the last right click, for the context command.
-    TabKey ContextKey() const { return context_; }
+    /// The tab of the last right click, for the context command; none when the click was beside the tabs.
+    std::optional<TabKey> ContextKey() const { return context_; }
     ItemRect TabRect(const StripTab& tab) const;
     /// Empty without close boxes.
     ItemRect CloseBoxRect(const StripTab& tab) const;
@@ -125,7 +126,7 @@ private:
     std::vector<StripTab> tabs_;
     std::optional<TabKey> current_;
     TabKey closing_ = 0;
-    TabKey context_ = 0;
+    std::optional<TabKey> context_;
     Target hot_;
     Target pressed_;
     int offset_ = 0;  // Never above 0.

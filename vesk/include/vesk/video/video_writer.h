@@ -33,9 +33,9 @@ bool HasVideoWriter(const VideoOutputSettings& settings);
 WideString NoVideoWriterText(const WideString& path);
 
 /// Opens the writer that the output type calls for. Sound is wanted when the rate and the channel count are both
-/// non-zero; an output that should have sound and whose sound encoder does not start fails, all but a GIF, which has
-/// none. Components that are missing are installed through the task. A failure is told through the task's error
-/// display, in Dutch, unless the task was cancelled.
+/// non-zero; an output that should have sound and whose sound encoder does not start is written without its sound track
+/// (a GIF has none). Components that are missing are installed through the task. A failure is told through the task's
+/// error display, in Dutch, unless the task was cancelled.
 [[nodiscard]] bool OpenVideoWriter(TaskContext& task, const VideoFormat& frames, int sampleRate, int channels,
                                    const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer);
 
