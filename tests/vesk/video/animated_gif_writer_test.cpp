@@ -121,7 +121,9 @@ TEST(AnimatedGifWriter, AsksForAFormatThatTheEncoderTakes) {
         PixelFormat taken;
     } cases[] = {{PixelFormat::Yuv420, PixelFormat::Bgra32},
                  {PixelFormat::Yuy2, PixelFormat::Bgra32},
-                 {PixelFormat::Rgb24, PixelFormat::Rgb24},
+                 {PixelFormat::Rgb24, PixelFormat::Bgra32},
+                 {PixelFormat::Rgba32, PixelFormat::Bgra32},
+                 {PixelFormat::Rgb565, PixelFormat::Rgb565},
                  {PixelFormat::Xrgb1555, PixelFormat::Xrgb1555}};
     for (const auto& test : cases) {
         VideoFormat format = GifFormat(test.given);
