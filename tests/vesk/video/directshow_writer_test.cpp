@@ -11,6 +11,7 @@
 #include "vesk/audio/sample_formats.h"
 #include "vesk/core/com.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/memory.h"
 #include "vesk/video/directshow/directshow_filters.h"
 #include "vesk/video/directshow/media_type_tables.h"
 
@@ -858,7 +859,7 @@ TEST(AviSinkFilter, TakesPicturesOfTheFirstBlockKindAndSoundOfItsOwn) {
     (void)sinkFilter->VideoPin()->Disconnect();
 }
 
-TEST(AviSinkFilter, PinsRefuseTheStreamCallsAndKeepTheEndOfTheirStream) {
+TEST(AviSinkFilter, PinsGiveNoStreamAndKeepTheEndOfTheirStream) {
     const ComScope com;
     TempFolder folder;
     OutputFileStream file;
@@ -866,14 +867,14 @@ TEST(AviSinkFilter, PinsRefuseTheStreamCallsAndKeepTheEndOfTheirStream) {
     auto* sinkFilter = new AviSinkFilter(file);
     const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
     for (IPin* pin : {sinkFilter->VideoPin(), sinkFilter->AudioPin()}) {
-        const ComPtr<IStream> stream = ComPtr<IPin>(pin).As<IStream>();
-        ASSERT_TRUE(stream);
-        const char byte = 1;
-        ULONG done = 0;
-        EXPECT_EQ(stream->Write(&byte, 1, &done), E_NOTIMPL);
-        EXPECT_EQ(stream->Read(nullptr, 0, &done), E_NOTIMPL);
-        EXPECT_EQ(stream->Seek({}, STREAM_SEEK_SET, nullptr), E_NOTIMPL);
-        EXPECT_EQ(stream->Commit(0), E_NOTIMPL);
+        for (const IID& id : {IID_IStream, IID_ISequentialStream}) {
+            void* stream = &folder;
+            EXPECT_EQ(pin->QueryInterface(id, &stream), E_NOINTERFACE);
+            EXPECT_EQ(stream, nullptr);
+        }
+        void* input = nullptr;
+        ASSERT_EQ(pin->QueryInterface(IID_IMemInputPin, &input), S_OK);
+        static_cast<IMemInputPin*>(input)->Release();
     }
 
     const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
@@ -1180,6 +1181,32 @@ TEST_F(AviSinkOnPictures, KeepsItsFileOpenOverAStopForANewConnection) {
     uint32_t size = 0;
     std::memcpy(&size, bytes.data() + index + 4, 4);
     EXPECT_EQ(size / 16, 2u);
+}
+
+// A sample that cannot be written is refused alone: the next is written again, and the film, short of one sample,
+// is never called complete.
+TEST_F(AviSinkOnPictures, RefusesOnlyTheSampleThatCouldNotBeWritten) {
+    const ComPtr<IMemInputPin> input = ComPtr<IPin>(sinkFilter->VideoPin()).As<IMemInputPin>();
+    ASSERT_TRUE(input);
+    const auto picture = [&](long size, REFERENCE_TIME start) {
+        const auto sample = ComPtr<IMediaSample>::Adopt(new HeapMediaSample(size));
+        EXPECT_EQ(sample->SetActualDataLength(size), S_OK);
+        EXPECT_EQ(sample->SetTime(&start, nullptr), S_OK);
+        return sample;
+    };
+    ASSERT_EQ(sink->Run(0), S_OK);
+    ASSERT_EQ(input->Receive(picture(16 * 8 * 3, 0).get()), S_OK);
+    EXPECT_FALSE(sinkFilter->HasFailed());
+    const ComPtr<IMediaSample> large = picture(2'000'000, 400'000);
+    {
+        const ScopedAvailableMemory memory({1'000'000});  // No room to take the large sample.
+        EXPECT_EQ(input->Receive(large.get()), E_FAIL);
+    }
+    EXPECT_TRUE(sinkFilter->HasFailed());
+    EXPECT_EQ(input->Receive(picture(16 * 8 * 3, 800'000).get()), S_OK);
+    ASSERT_EQ(sink->Stop(), S_OK);
+    EXPECT_FALSE(sinkFilter->Completed());
+    (void)sinkFilter->VideoPin()->Disconnect();
 }
 
 // A stop that cannot complete the film still answers S_OK and leaves the filter running; the film stays incomplete.

@@ -222,10 +222,11 @@ HRESULT FilterBase::SetSyncSource(IReferenceClock* clock) {
 
 HRESULT FilterBase::EnumPins(IEnumPins** pins) {
     if (!pins) return E_POINTER;
-    std::vector<ComPtr<IPin>> pinList;
-    for (IPin* pin : Pins()) pinList.emplace_back(pin);
-    *pins = new PinEnumerator(std::move(pinList));
-    return S_OK;
+    return NewEnumerator<PinEnumerator>(pins, [this] {
+        std::vector<ComPtr<IPin>> pinList;
+        for (IPin* pin : Pins()) pinList.emplace_back(pin);
+        return pinList;
+    });
 }
 
 HRESULT FilterBase::QueryFilterInfo(FILTER_INFO* info) {
@@ -354,8 +355,7 @@ HRESULT SourcePin::QueryDirection(PIN_DIRECTION* direction) {
 
 HRESULT SourcePin::EnumMediaTypes(IEnumMediaTypes** types) {
     if (!types) return E_POINTER;
-    *types = new MediaTypeEnumerator({MajorTypeOnly(majorType_)});
-    return S_OK;
+    return NewEnumerator<MediaTypeEnumerator>(types, [this] { return std::vector{MajorTypeOnly(majorType_)}; });
 }
 
 Delivery SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill, int64_t time, bool stamped,
@@ -412,7 +412,7 @@ HRESULT AviSinkFilter::InputPin::QueryInterface(REFIID id, void** object) {
         *object = static_cast<IPin*>(this);
     } else if (id == IID_IMemInputPin) {
         *object = static_cast<IMemInputPin*>(this);
-    } else if (id == IID_IStream || id == IID_ISequentialStream) {
+    } else if ((id == IID_IStream || id == IID_ISequentialStream) && StreamEnabled) {
         *object = static_cast<IStream*>(this);
     } else {
         *object = nullptr;
@@ -502,8 +502,8 @@ HRESULT AviSinkFilter::InputPin::QueryAccept(const AM_MEDIA_TYPE* type) {
 
 HRESULT AviSinkFilter::InputPin::EnumMediaTypes(IEnumMediaTypes** types) {
     if (!types) return E_POINTER;
-    *types = new MediaTypeEnumerator({MajorTypeOnly(video_ ? MEDIATYPE_Video : MEDIATYPE_Audio)});
-    return S_OK;
+    return NewEnumerator<MediaTypeEnumerator>(
+        types, [this] { return std::vector{MajorTypeOnly(video_ ? MEDIATYPE_Video : MEDIATYPE_Audio)}; });
 }
 
 HRESULT AviSinkFilter::InputPin::Receive(IMediaSample* sample) {
@@ -523,25 +523,25 @@ HRESULT AviSinkFilter::InputPin::ReceiveMultiple(IMediaSample** samples, long co
 }
 
 HRESULT AviSinkFilter::Write(IMediaSample& sample, bool video) {
-    if (!begun_ || !video_.IsConnected() || failed_) return E_FAIL;
+    if (!video_.IsConnected()) return E_FAIL;
     BYTE* data = nullptr;
     if (FAILED(sample.GetPointer(&data)) || !data) return E_FAIL;
     EncodedPacket packet;
     REFERENCE_TIME start = 0, stop = 0;
-    packet.pts = FAILED(sample.GetTime(&start, &stop)) ? 0 : start;
+    packet.pts = FAILED(sample.GetTime(&start, &stop)) ? defaultTime_ : start;
     packet.timeBase = {1, 10'000'000};
     packet.key = sample.IsSyncPoint() == S_OK;
+    // Sound for a film begun without a sound stream has nowhere to go: refused, and the film has lost nothing.
+    const int stream = video ? videoStream_ : audioStream_;
+    if (stream < 0) return E_FAIL;
+    // A refused sample is refused alone: the next one is written again. The film has lost a packet all the same,
+    // which HasFailed tells the graph's owner so that the film is never reported written.
     const long length = std::clamp<long>(sample.GetActualDataLength(), 0, sample.GetSize());
     if (!packet.Reserve(size_t(length))) {
         failed_ = true;
-        return E_OUTOFMEMORY;
+        return E_FAIL;
     }
     std::copy_n(data, length, packet.data.begin());
-    // Sound for a film begun without a sound stream has nowhere to go.
-    const int stream = video ? videoStream_ : audioStream_;
-    if (stream < 0) return E_FAIL;
-    // An empty sample carries nothing to store.
-    if (packet.data.empty()) return S_OK;
     if (!writer_.WritePacket(packet, stream)) {
         failed_ = true;
         return E_FAIL;

@@ -406,7 +406,7 @@ public:
     IPin* AudioPin() { return &audio_; }
     /// True once the file was completed with every sample in it.
     bool Completed() const { return completed_; }
-    /// True when a sample could not be written.
+    /// True once a sample could not be written: the film lacks it, though later samples went on being written.
     bool HasFailed() const { return failed_; }
     /// True once the file was begun.
     bool IsRunning() const { return begun_; }
@@ -451,8 +451,8 @@ private:
         HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
         HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
-        // The pins answer as a stream too, for filters that look for one to write to; the file is not theirs to
-        // write, so every stream call is refused.
+        // The pins have a stream face, which these pins do not hand out: the file is the writer's alone. Were it
+        // enabled, every stream call would be refused all the same.
         HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG*) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
@@ -483,6 +483,8 @@ private:
         bool HasEnded() const { return ended_; }
 
     private:
+        static constexpr bool StreamEnabled = false;
+
         AviSinkFilter& owner_;
         bool video_;
         bool ended_ = false;
@@ -498,6 +500,8 @@ private:
     InputPin audio_{*this, false};
     int videoStream_ = -1;
     int audioStream_ = -1;
+    // 100-ns units: the time of a sample that carries none.
+    int64_t defaultTime_ = 0;
     bool begun_ = false;
     bool completed_ = false;
     bool keepFile_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "vesk/core/com_object.h"
@@ -53,5 +54,17 @@ inline AM_MEDIA_TYPE* GiveType(const MediaType& type) {
 // A skip of pins answers S_FALSE for any position but the first; a skip of types once it passes the one type.
 using PinEnumerator = ListEnumerator<IEnumPins, ComPtr<IPin>, IPin, &GivePin, 0>;
 using MediaTypeEnumerator = ListEnumerator<IEnumMediaTypes, MediaType, AM_MEDIA_TYPE, &GiveType, 1>;
+
+/// Hands a new enumerator over `makeItems()` to a COM caller: E_OUTOFMEMORY, and no exception, when memory ran out.
+template <class Enumerator, class Interface, class MakeItems>
+HRESULT NewEnumerator(Interface** out, MakeItems makeItems) {
+    *out = nullptr;
+    try {
+        *out = new (std::nothrow) Enumerator(makeItems());
+    } catch (const std::bad_alloc&) {
+        *out = nullptr;
+    }
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
 
 }  // namespace vesk
