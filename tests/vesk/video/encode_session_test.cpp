@@ -168,8 +168,8 @@ TEST_F(EncodeSessionFiles, PutsTheFilmInPlaceOnlyWhenWhole) {
     EXPECT_LT(average, maximum);
 }
 
-TEST_F(EncodeSessionFiles, CountsItsEncodersAmongTheLibrarysOpenOnes) {
-    // The library's encoders take fewer threads beside ours.
+TEST_F(EncodeSessionFiles, LeavesTheLibrarysCountOfOpenCodecsToTheLibrary) {
+    // Our own encoders are not the library's codecs: only those opened through the binding count.
     const int32_t before = FfmpegLibrary::Instance().OpenCodecCount();
     for (const bool finished : {true, false}) {
         {
@@ -178,9 +178,9 @@ TEST_F(EncodeSessionFiles, CountsItsEncodersAmongTheLibrarysOpenOnes) {
             format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
             format.frameRate = 25;
             ASSERT_GE(session.AddVideo(format), 0);
-            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 1);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before);
             ASSERT_GE(session.AddAudio(44100, 2), 0);
-            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 2);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before);
             if (finished) {
                 VideoFrame frame;
                 frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);

@@ -181,27 +181,33 @@ TEST_F(FfmpegLibraryFiles, InstallsTheComponentUnderItsName) {
     EXPECT_FALSE(FfmpegHasEncoder(CodecId::None));
 }
 
-TEST_F(FfmpegLibraryFiles, LoadsEachLibraryUnderTheComponentsOwnNameFirst) {
-    // A folder whose utility library carries the component's own name and whose other libraries are missing.
+TEST_F(FfmpegLibraryFiles, LoadsTheLibrariesOnlyUnderTheComponentsOwnNames) {
+    // A folder that holds the utility library under its release's own name only: nothing is loaded from it.
     const WideString components = JoinPath(ExecutableFolder(), L"components");
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(JoinPath(components, L"avutil-*.dll").c_str(), &found);
+    const HANDLE search = FindFirstFileW(JoinPath(components, L"avutil-5?.dll").c_str(), &found);
     ASSERT_NE(search, INVALID_HANDLE_VALUE);
     FindClose(search);
     const WideString folder = JoinPath(ExecutableFolder(), L"ffmpeg_named_test");
-    const WideString named = JoinPath(folder, L"avutil-52.orvik.dll");
+    const WideString released = JoinPath(folder, found.cFileName);
     CreateDirectoryW(folder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileW(JoinPath(components, found.cFileName).c_str(), named.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(JoinPath(components, found.cFileName).c_str(), released.c_str(), FALSE));
     components_.Use(FfmpegLibrary::ComponentId, L"ffmpeg_named_test\\ffmpeg23.dll");
 
     const std::unique_ptr<FfmpegLibrary> library = FfmpegLibrary::LoadSeparately();
     EXPECT_FALSE(library->IsLoaded());
     EXPECT_FALSE(library->Malloc(16));
-    const HMODULE loaded = GetModuleHandleW(named.c_str());
-    EXPECT_TRUE(loaded);
-    if (loaded) FreeLibrary(loaded);
-    DeleteFileW(named.c_str());
+    EXPECT_EQ(GetModuleHandleW(released.c_str()), nullptr);
+    DeleteFileW(released.c_str());
     RemoveDirectoryW(folder.c_str());
+
+    // The component's own folder has them under its names, each handing its entry points on.
+    components_.Use(FfmpegLibrary::ComponentId, L"components\\ffmpeg23.dll");
+    const std::unique_ptr<FfmpegLibrary> named = FfmpegLibrary::LoadSeparately();
+    EXPECT_TRUE(named->IsLoaded());
+    for (const wchar_t* file : {L"avutil-52.orvik.dll", L"swscale-2.orvik.dll", L"swresample-0.orvik.dll",
+                                L"avcodec-55.orvik.dll", L"avformat-55.orvik.dll"})
+        EXPECT_NE(GetModuleHandleW(JoinPath(components, file).c_str()), nullptr) << file;
 }
 
 TEST(FfmpegLockCallback, KeepsOneCriticalSectionPerSlot) {

@@ -223,7 +223,6 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
     }
     if (videoStream_ < 0) return StreamFailed;
     video_ = std::move(encoder);
-    videoOpen_.emplace();
     return videoStream_;
 }
 
@@ -285,7 +284,6 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
     }
     sampleRate_ = rate;
     channels_ = count;
-    audioOpen_.emplace();
     return audioStream_;
 }
 
@@ -305,7 +303,6 @@ int EncodeSession::AddWindowsMediaVideo() {
     videoStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, codec, config, details);
     if (videoStream_ < 0) return StreamFailed;
     video_ = std::move(encoder);
-    videoOpen_.emplace();
     return videoStream_;
 }
 
@@ -447,9 +444,7 @@ bool EncodeSession::Fail() {
 
 void EncodeSession::DropEncoders() {
     video_.reset();
-    videoOpen_.reset();
     audio_.reset();
-    audioOpen_.reset();
 }
 
 void EncodeSession::Abandon() {

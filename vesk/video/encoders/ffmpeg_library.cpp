@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "vesk/core/components.h"
 #include "vesk/core/memory.h"
@@ -91,33 +92,16 @@ const char* FfmpegCodecName(CodecId codec) {
     return nullptr;
 }
 
-// The component's five libraries in the order of loading: each under the name that the component gives it, or else
-// the one file in the folder whose name starts with its stem (such as "avutil-58.dll"), for a build whose major
-// versions differ and whose libraries import each other under those names.
-struct LibraryFile {
-    std::wstring_view name;
-    std::wstring_view stem;
-};
-constexpr LibraryFile AvutilFile{L"avutil-52.orvik.dll", L"avutil-"};
-constexpr LibraryFile SwscaleFile{L"swscale-2.orvik.dll", L"swscale-"};
-constexpr LibraryFile SwresampleFile{L"swresample-0.orvik.dll", L"swresample-"};
-constexpr LibraryFile AvcodecFile{L"avcodec-55.orvik.dll", L"avcodec-"};
-constexpr LibraryFile AvformatFile{L"avformat-55.orvik.dll", L"avformat-"};
+// The component's five libraries, in the order of loading.
+constexpr std::wstring_view AvutilFile = L"avutil-52.orvik.dll";
+constexpr std::wstring_view SwscaleFile = L"swscale-2.orvik.dll";
+constexpr std::wstring_view SwresampleFile = L"swresample-0.orvik.dll";
+constexpr std::wstring_view AvcodecFile = L"avcodec-55.orvik.dll";
+constexpr std::wstring_view AvformatFile = L"avformat-55.orvik.dll";
 
 // Each finds its siblings in the component's folder.
-HMODULE LoadFromFolder(const WideString& path) {
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
-HMODULE LoadBeside(const WideString& folder, const LibraryFile& file) {
-    const WideString named = JoinPath(folder, WideString(file.name));
-    if (GetFileAttributesW(named.c_str()) != INVALID_FILE_ATTRIBUTES) return LoadFromFolder(named);
-    WIN32_FIND_DATAW found{};
-    const WideString pattern = JoinPath(folder, WideString(file.stem) + L"*.dll");
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return nullptr;
-    FindClose(search);
-    return LoadFromFolder(JoinPath(folder, found.cFileName));
+HMODULE LoadBeside(const WideString& folder, std::wstring_view file) {
+    return LoadLibraryExW(JoinPath(folder, WideString(file)).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 template <class Function>
@@ -189,9 +173,14 @@ struct FfmpegLibrary::Entries {
     decltype(&av_log_set_level) logLevel = nullptr;
 };
 
-FfmpegLibrary::FfmpegLibrary() : entries_(std::make_unique<Entries>()) {}
+namespace {
+// The table of a binding that has loaded nothing: every entry missing.
+constinit const FfmpegLibrary::Entries NoEntries;
+}  // namespace
 
-FfmpegLibrary::FfmpegLibrary(Entries& none) : loaded_(true), entries_(&none) {}
+FfmpegLibrary::FfmpegLibrary() : table_(&NoEntries) {}
+
+FfmpegLibrary::FfmpegLibrary(NeverLoads) : componentFound_(true), table_(&NoEntries) {}
 
 // The modules stay loaded for the life of the process.
 FfmpegLibrary::~FfmpegLibrary() = default;
@@ -205,9 +194,8 @@ FfmpegLibrary& FfmpegLibrary::Binding() {
             // Without room for the binding every operation fails, as without the component. The stand-in lives in
             // static storage and, like the binding, is never destroyed.
             ReportAllocationFailure();
-            static Entries none;
             alignas(FfmpegLibrary) static unsigned char storage[sizeof(FfmpegLibrary)];
-            return new (storage) FfmpegLibrary(none);
+            return new (storage) FfmpegLibrary(NeverLoads{});
         }
     }();
     return *library;
@@ -216,17 +204,11 @@ FfmpegLibrary& FfmpegLibrary::Binding() {
 FfmpegLibrary& FfmpegLibrary::Instance() {
     FfmpegLibrary& library = Binding();
     const std::scoped_lock lock(library.mutex_);
-    // Libraries that were there and did not load stay as they are; a component installed since is loaded now.
+    // Libraries that were there and did not load stay as they are. A component that was not installed is looked for
+    // again, so that a film exported right after the video component was installed needs no restart of the program.
+    // Such a binding has loaded nothing, so its table is still the empty one, which Load replaces in one step.
     if (!library.loaded_ && !library.componentFound_) library.Load();
     return library;
-}
-
-FfmpegLibrary::OpenEncoderMark::OpenEncoderMark() {
-    ++Binding().openCodecs_;
-}
-
-FfmpegLibrary::OpenEncoderMark::~OpenEncoderMark() {
-    --Binding().openCodecs_;
 }
 
 std::unique_ptr<FfmpegLibrary> FfmpegLibrary::LoadSeparately() {
@@ -236,9 +218,7 @@ std::unique_ptr<FfmpegLibrary> FfmpegLibrary::LoadSeparately() {
 }
 
 void FfmpegLibrary::Load() {
-    *entries_ = Entries();
-    avutil_ = swscale_ = swresample_ = avcodec_ = avformat_ = nullptr;
-    loaded_ = false;
+    // Runs only while nothing is loaded: the handles are clear and the table is the empty one.
     // Installing is the caller's business (EnsureFfmpegComponent); without the component every operation fails.
     const std::optional<WideString> component = GetComponentPath(ComponentId);
     componentFound_ = component.has_value();
@@ -251,18 +231,25 @@ void FfmpegLibrary::Load() {
     avformat_ = LoadBeside(folder, AvformatFile);
     // The resampler is not needed for writing; without it only remixing falls back to plain mixing.
     if (!avformat_ || !avcodec_ || !avutil_ || !swscale_) return;
-    ResolveEntries();
+    auto entries = std::unique_ptr<Entries>(new (std::nothrow) Entries());
+    if (!entries) {
+        ReportAllocationFailure();
+        return;
+    }
+    ResolveEntries(*entries);
     if (const auto registerAll = reinterpret_cast<RegisterAllFunction>(
             reinterpret_cast<void*>(GetProcAddress(avformat_, "av_register_all"))))
         registerAll();
     RegisterLockManager();
     // The library's reports would go to a console that the program does not have.
-    if (entries_->logLevel) entries_->logLevel(AV_LOG_QUIET);
-    loaded_ = true;
+    if (entries->logLevel) entries->logLevel(AV_LOG_QUIET);
+    // Other threads read the table without the lock: they see it whole or not at all.
+    ownedTable_ = std::move(entries);
+    table_.store(ownedTable_.get(), std::memory_order_release);
+    loaded_.store(true, std::memory_order_release);
 }
 
-void FfmpegLibrary::ResolveEntries() {
-    Entries& e = *entries_;
+void FfmpegLibrary::ResolveEntries(Entries& e) {
     Resolve(e.guessFormat, avformat_, "av_guess_format", "guess_format");
     Resolve(e.allocFormat, avformat_, "avformat_alloc_context", "av_alloc_format_context");
     Resolve(e.allocOutput, avformat_, "avformat_alloc_output_context2");
@@ -352,9 +339,10 @@ int FfmpegLockCallback(void** mutex, int operation) {
 }
 
 std::optional<int> FfmpegLibrary::FfmpegCodecId(CodecId codec) {
+    const Entries& e = Table();
     const char* name = FfmpegCodecName(codec);
-    if (!name || !entries_->descriptorByName) return std::nullopt;
-    const AVCodecDescriptor* descriptor = entries_->descriptorByName(name);
+    if (!name || !e.descriptorByName) return std::nullopt;
+    const AVCodecDescriptor* descriptor = e.descriptorByName(name);
     return descriptor ? std::optional<int>(descriptor->id) : std::nullopt;
 }
 
@@ -367,7 +355,7 @@ int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec) {
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
     return EncoderThreadCount(codec, AvailableMemory(), static_cast<int32_t>(system.dwNumberOfProcessors),
-                              openCodecs_.load(), GetThreadPriority(GetCurrentThread()));
+                              OpenCodecCount(), GetThreadPriority(GetCurrentThread()));
 }
 
 int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
@@ -384,239 +372,291 @@ int32_t FfmpegLibrary::EncoderThreadCount(CodecId codec, size_t availableMemory,
 }
 
 const AVOutputFormat* FfmpegLibrary::GuessFormat(const char* shortName, const char* fileName) {
-    return entries_->guessFormat ? entries_->guessFormat(shortName, fileName, nullptr) : nullptr;
+    const Entries& e = Table();
+    return e.guessFormat ? e.guessFormat(shortName, fileName, nullptr) : nullptr;
 }
 
 AVFormatContext* FfmpegLibrary::AllocFormatContext() {
-    return entries_->allocFormat ? entries_->allocFormat() : nullptr;
+    const Entries& e = Table();
+    return e.allocFormat ? e.allocFormat() : nullptr;
 }
 
 AVFormatContext* FfmpegLibrary::AllocOutputContext(const char* formatName) {
+    const Entries& e = Table();
     AVFormatContext* context = nullptr;
-    if (!entries_->allocOutput || entries_->allocOutput(&context, nullptr, formatName, nullptr) < 0) return nullptr;
+    if (!e.allocOutput || e.allocOutput(&context, nullptr, formatName, nullptr) < 0) return nullptr;
     return context;
 }
 
 void FfmpegLibrary::FreeContext(AVFormatContext* context) {
-    if (context && entries_->freeContext) entries_->freeContext(context);
+    const Entries& e = Table();
+    if (context && e.freeContext) e.freeContext(context);
 }
 
 AVStream* FfmpegLibrary::NewStream(AVFormatContext* context, int id) {
-    AVStream* stream = context && entries_->newStream ? entries_->newStream(context, nullptr) : nullptr;
+    const Entries& e = Table();
+    AVStream* stream = context && e.newStream ? e.newStream(context, nullptr) : nullptr;
     if (stream) stream->id = id;
     return stream;
 }
 
 int FfmpegLibrary::WriteHeader(AVFormatContext* context, AVDictionary** options) {
-    return context && entries_->writeHeader ? entries_->writeHeader(context, options) : -1;
+    const Entries& e = Table();
+    return context && e.writeHeader ? e.writeHeader(context, options) : -1;
 }
 
 int FfmpegLibrary::WriteFrame(AVFormatContext* context, AVPacket* packet) {
-    return context && entries_->writeFrame ? entries_->writeFrame(context, packet) : -1;
+    const Entries& e = Table();
+    return context && e.writeFrame ? e.writeFrame(context, packet) : -1;
 }
 
 int FfmpegLibrary::InterleavedWriteFrame(AVFormatContext* context, AVPacket* packet) {
-    return context && entries_->interleavedWrite ? entries_->interleavedWrite(context, packet) : -1;
+    const Entries& e = Table();
+    return context && e.interleavedWrite ? e.interleavedWrite(context, packet) : -1;
 }
 
 int FfmpegLibrary::WriteTrailer(AVFormatContext* context) {
-    return context && entries_->writeTrailer ? entries_->writeTrailer(context) : -1;
+    const Entries& e = Table();
+    return context && e.writeTrailer ? e.writeTrailer(context) : -1;
 }
 
 int FfmpegLibrary::IoOpen(AVIOContext** context, const char* fileName) {
-    return context && fileName && entries_->ioOpen ? entries_->ioOpen(context, fileName, AVIO_FLAG_WRITE) : -1;
+    const Entries& e = Table();
+    return context && fileName && e.ioOpen ? e.ioOpen(context, fileName, AVIO_FLAG_WRITE) : -1;
 }
 
 int FfmpegLibrary::IoClose(AVIOContext* context) {
-    return context && entries_->ioClose ? entries_->ioClose(context) : -1;
+    const Entries& e = Table();
+    return context && e.ioClose ? e.ioClose(context) : -1;
 }
 
 AVIOContext* FfmpegLibrary::AllocIoContext(unsigned char* buffer, int size, void* opaque,
                                            int (*write)(void*, const uint8_t*, int),
                                            int64_t (*seek)(void*, int64_t, int)) {
+    const Entries& e = Table();
     // The write callback's data pointer is const from version 61 of the library on.
     using Write = int (*)(void*, uint8_t*, int);
-    return entries_->allocIo ? entries_->allocIo(buffer, size, 1, opaque, nullptr, reinterpret_cast<Write>(write), seek)
-                             : nullptr;
+    return e.allocIo ? e.allocIo(buffer, size, 1, opaque, nullptr, reinterpret_cast<Write>(write), seek) : nullptr;
 }
 
 void FfmpegLibrary::FreeIoContext(AVIOContext*& context) {
-    if (context && entries_->freeIo) entries_->freeIo(&context);
+    const Entries& e = Table();
+    if (context && e.freeIo) e.freeIo(&context);
     context = nullptr;
 }
 
 const AVCodec* FfmpegLibrary::FindEncoder(int codecId) {
-    return entries_->findEncoder ? entries_->findEncoder(static_cast<AVCodecID>(codecId)) : nullptr;
+    const Entries& e = Table();
+    return e.findEncoder ? e.findEncoder(static_cast<AVCodecID>(codecId)) : nullptr;
 }
 
 AVCodecContext* FfmpegLibrary::AllocCodecContext(const AVCodec* codec) {
-    return entries_->allocCodec ? entries_->allocCodec(codec) : nullptr;
+    const Entries& e = Table();
+    return e.allocCodec ? e.allocCodec(codec) : nullptr;
 }
 
 int FfmpegLibrary::OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDictionary** options) {
-    if (!context || !entries_->openCodec) return -1;
-    const int result = entries_->openCodec(context, codec, options);
-    if (result >= 0) ++openCodecs_;
+    const Entries& e = Table();
+    if (!context || !e.openCodec) return -1;
+    const int result = e.openCodec(context, codec, options);
+    if (result >= 0) {
+        const std::scoped_lock lock(mutex_);
+        ++openCodecs_;
+    }
     return result;
 }
 
 int FfmpegLibrary::CloseCodec(AVCodecContext*& context) {
-    if (!context || !entries_->freeCodec) return -1;
-    if (entries_->isOpen && entries_->isOpen(context) > 0) --openCodecs_;
-    entries_->freeCodec(&context);
+    const Entries& e = Table();
+    if (!context || !e.freeCodec) return -1;
+    if (e.isOpen && e.isOpen(context) > 0) {
+        const std::scoped_lock lock(mutex_);
+        --openCodecs_;
+    }
+    e.freeCodec(&context);
     context = nullptr;
     return 0;
 }
 
 AVFrame* FfmpegLibrary::AllocFrame() {
-    return entries_->allocFrame ? entries_->allocFrame() : nullptr;
+    const Entries& e = Table();
+    return e.allocFrame ? e.allocFrame() : nullptr;
 }
 
 void FfmpegLibrary::FreeFrame(AVFrame*& frame) {
-    if (frame && entries_->freeFrame) entries_->freeFrame(&frame);
+    const Entries& e = Table();
+    if (frame && e.freeFrame) e.freeFrame(&frame);
     frame = nullptr;
 }
 
 int FfmpegLibrary::AllocFrameBuffer(AVFrame* frame) {
-    return frame && entries_->frameBuffer ? entries_->frameBuffer(frame, 0) : -1;
+    const Entries& e = Table();
+    return frame && e.frameBuffer ? e.frameBuffer(frame, 0) : -1;
 }
 
 int FfmpegLibrary::MakeFrameWritable(AVFrame* frame) {
-    return frame && entries_->makeWritable ? entries_->makeWritable(frame) : -1;
+    const Entries& e = Table();
+    return frame && e.makeWritable ? e.makeWritable(frame) : -1;
 }
 
 int FfmpegLibrary::SendFrame(AVCodecContext* context, const AVFrame* frame) {
-    return context && entries_->sendFrame ? entries_->sendFrame(context, frame) : -1;
+    const Entries& e = Table();
+    return context && e.sendFrame ? e.sendFrame(context, frame) : -1;
 }
 
 int FfmpegLibrary::ReceivePacket(AVCodecContext* context, AVPacket* packet) {
-    return context && packet && entries_->receivePacket ? entries_->receivePacket(context, packet) : -1;
+    const Entries& e = Table();
+    return context && packet && e.receivePacket ? e.receivePacket(context, packet) : -1;
 }
 
 int FfmpegLibrary::PictureSize(int pixelFormat, int width, int height) {
-    return entries_->imageSize ? entries_->imageSize(static_cast<AVPixelFormat>(pixelFormat), width, height, 1) : -1;
+    const Entries& e = Table();
+    return e.imageSize ? e.imageSize(static_cast<AVPixelFormat>(pixelFormat), width, height, 1) : -1;
 }
 
 int FfmpegLibrary::PictureFill(AVFrame* picture, const uint8_t* buffer, int pixelFormat, int width, int height) {
-    if (!picture || !entries_->imageFill) return -1;
-    return entries_->imageFill(picture->data, picture->linesize, buffer, static_cast<AVPixelFormat>(pixelFormat), width,
-                               height, 1);
+    const Entries& e = Table();
+    if (!picture || !e.imageFill) return -1;
+    return e.imageFill(picture->data, picture->linesize, buffer, static_cast<AVPixelFormat>(pixelFormat), width, height,
+                       1);
 }
 
 AVPacket* FfmpegLibrary::AllocPacket() {
-    return entries_->allocPacket ? entries_->allocPacket() : nullptr;
+    const Entries& e = Table();
+    return e.allocPacket ? e.allocPacket() : nullptr;
 }
 
 void FfmpegLibrary::UnrefPacket(AVPacket* packet) {
-    if (packet && entries_->unrefPacket) entries_->unrefPacket(packet);
+    const Entries& e = Table();
+    if (packet && e.unrefPacket) e.unrefPacket(packet);
 }
 
 void FfmpegLibrary::FreePacket(AVPacket*& packet) {
-    if (packet && entries_->freePacket) entries_->freePacket(&packet);
+    const Entries& e = Table();
+    if (packet && e.freePacket) e.freePacket(&packet);
     packet = nullptr;
 }
 
 SwsContext* FfmpegLibrary::ScaleContext(int sourceWidth, int sourceHeight, int sourceFormat, int width, int height,
                                         int format, int flags) {
-    if (!entries_->swsContext) return nullptr;
-    return entries_->swsContext(sourceWidth, sourceHeight, static_cast<AVPixelFormat>(sourceFormat), width, height,
-                                static_cast<AVPixelFormat>(format), flags, nullptr, nullptr, nullptr);
+    const Entries& e = Table();
+    if (!e.swsContext) return nullptr;
+    return e.swsContext(sourceWidth, sourceHeight, static_cast<AVPixelFormat>(sourceFormat), width, height,
+                        static_cast<AVPixelFormat>(format), flags, nullptr, nullptr, nullptr);
 }
 
 void FfmpegLibrary::FreeScaleContext(SwsContext* context) {
-    if (context && entries_->swsFree) entries_->swsFree(context);
+    const Entries& e = Table();
+    if (context && e.swsFree) e.swsFree(context);
 }
 
 int FfmpegLibrary::Scale(SwsContext* context, const uint8_t* const sourcePlanes[], const int sourceStrides[], int rows,
                          uint8_t* const planes[], const int strides[]) {
+    const Entries& e = Table();
     if (!context || !sourcePlanes || !sourceStrides || !planes || !strides || !sourcePlanes[0] || !planes[0] ||
-        !entries_->swsScale)
+        !e.swsScale)
         return -1;
-    return entries_->swsScale(context, sourcePlanes, sourceStrides, 0, rows, planes, strides);
+    return e.swsScale(context, sourcePlanes, sourceStrides, 0, rows, planes, strides);
 }
 
 SwrContext* FfmpegLibrary::SwrAlloc() {
-    return entries_->swrAlloc ? entries_->swrAlloc() : nullptr;
+    const Entries& e = Table();
+    return e.swrAlloc ? e.swrAlloc() : nullptr;
 }
 
 SwrContext* FfmpegLibrary::SwrAllocSetOpts(SwrContext* context, uint64_t outLayout, int outFormat, int outRate,
                                            uint64_t inLayout, int inFormat, int inRate) {
-    if (!entries_->swrAllocSetOpts || !entries_->layoutFromMask) return nullptr;
+    const Entries& e = Table();
+    if (!e.swrAllocSetOpts || !e.layoutFromMask) return nullptr;
     AVChannelLayout out{}, in{};
-    if (entries_->layoutFromMask(&out, outLayout) < 0 || entries_->layoutFromMask(&in, inLayout) < 0) return nullptr;
-    if (entries_->swrAllocSetOpts(&context, &out, static_cast<AVSampleFormat>(outFormat), outRate, &in,
-                                  static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr) < 0)
+    if (e.layoutFromMask(&out, outLayout) < 0 || e.layoutFromMask(&in, inLayout) < 0) return nullptr;
+    if (e.swrAllocSetOpts(&context, &out, static_cast<AVSampleFormat>(outFormat), outRate, &in,
+                          static_cast<AVSampleFormat>(inFormat), inRate, 0, nullptr) < 0)
         return nullptr;
     return context;
 }
 
 int FfmpegLibrary::SwrInit(SwrContext* context) {
-    return context && entries_->swrInit ? entries_->swrInit(context) : -1;
+    const Entries& e = Table();
+    return context && e.swrInit ? e.swrInit(context) : -1;
 }
 
 int FfmpegLibrary::SwrConvert(SwrContext* context, uint8_t** out, int outCount, const uint8_t** in, int inCount) {
-    return context && entries_->swrConvert ? entries_->swrConvert(context, out, outCount, in, inCount) : -1;
+    const Entries& e = Table();
+    return context && e.swrConvert ? e.swrConvert(context, out, outCount, in, inCount) : -1;
 }
 
 void FfmpegLibrary::SwrFree(SwrContext** context) {
-    if (context && *context && entries_->swrFree) entries_->swrFree(context);
+    const Entries& e = Table();
+    if (context && *context && e.swrFree) e.swrFree(context);
 }
 
 void* FfmpegLibrary::Malloc(size_t size) {
-    return entries_->malloc ? entries_->malloc(size) : nullptr;
+    const Entries& e = Table();
+    return e.malloc ? e.malloc(size) : nullptr;
 }
 
 void FfmpegLibrary::Free(void* block) {
-    if (block && entries_->free) entries_->free(block);
+    const Entries& e = Table();
+    if (block && e.free) e.free(block);
 }
 
 void FfmpegLibrary::Freep(void* slot) {
-    if (slot && entries_->freep) entries_->freep(slot);
+    const Entries& e = Table();
+    if (slot && e.freep) e.freep(slot);
 }
 
 int FfmpegLibrary::SamplesAlloc(uint8_t** planes, int* lineSize, int channels, int samples, int sampleFormat) {
-    if (!planes || !entries_->samplesAlloc) return -1;
-    return entries_->samplesAlloc(planes, lineSize, channels, samples, static_cast<AVSampleFormat>(sampleFormat), 1);
+    const Entries& e = Table();
+    if (!planes || !e.samplesAlloc) return -1;
+    return e.samplesAlloc(planes, lineSize, channels, samples, static_cast<AVSampleFormat>(sampleFormat), 1);
 }
 
 int FfmpegLibrary::AltSampleFormat(int sampleFormat) {
-    return entries_->altSampleFormat ? entries_->altSampleFormat(static_cast<AVSampleFormat>(sampleFormat), 0)
-                                     : AV_SAMPLE_FMT_NONE;
+    const Entries& e = Table();
+    return e.altSampleFormat ? e.altSampleFormat(static_cast<AVSampleFormat>(sampleFormat), 0) : AV_SAMPLE_FMT_NONE;
 }
 
 int64_t FfmpegLibrary::DefaultChannelLayout(int channels) {
-    if (!entries_->defaultLayout) return -1;
+    const Entries& e = Table();
+    if (!e.defaultLayout) return -1;
     AVChannelLayout layout{};
-    entries_->defaultLayout(&layout, channels);
+    e.defaultLayout(&layout, channels);
     return layout.order == AV_CHANNEL_ORDER_NATIVE ? int64_t(layout.u.mask) : -1;
 }
 
 int FfmpegLibrary::ChannelLayoutChannels(uint64_t layout) {
+    const Entries& e = Table();
     AVChannelLayout described{};
-    if (!entries_->layoutFromMask || entries_->layoutFromMask(&described, layout) < 0) return 0;
+    if (!e.layoutFromMask || e.layoutFromMask(&described, layout) < 0) return 0;
     return described.nb_channels;
 }
 
 int FfmpegLibrary::BitsPerSample(int sampleFormat) {
-    return entries_->bytesPerSample ? entries_->bytesPerSample(static_cast<AVSampleFormat>(sampleFormat)) * 8 : 0;
+    const Entries& e = Table();
+    return e.bytesPerSample ? e.bytesPerSample(static_cast<AVSampleFormat>(sampleFormat)) * 8 : 0;
 }
 
 int64_t FfmpegLibrary::RescaleQ(int64_t value, FfmpegRational from, FfmpegRational to) {
-    return entries_->rescaleQ ? entries_->rescaleQ(value, {from.num, from.den}, {to.num, to.den}) : 0;
+    const Entries& e = Table();
+    return e.rescaleQ ? e.rescaleQ(value, {from.num, from.den}, {to.num, to.den}) : 0;
 }
 
 FfmpegRational FfmpegLibrary::D2Q(double value, int maximum) {
-    if (!entries_->d2q) return {0, 1};
-    const AVRational q = entries_->d2q(value, maximum);
+    const Entries& e = Table();
+    if (!e.d2q) return {0, 1};
+    const AVRational q = e.d2q(value, maximum);
     return {q.num, q.den};
 }
 
 int FfmpegLibrary::DictSet(AVDictionary** dictionary, const char* key, const char* value) {
-    return dictionary && entries_->dictSet ? entries_->dictSet(dictionary, key, value, 0) : -1;
+    const Entries& e = Table();
+    return dictionary && e.dictSet ? e.dictSet(dictionary, key, value, 0) : -1;
 }
 
 void FfmpegLibrary::DictFree(AVDictionary** dictionary) {
-    if (dictionary && *dictionary && entries_->dictFree) entries_->dictFree(dictionary);
+    const Entries& e = Table();
+    if (dictionary && *dictionary && e.dictFree) e.dictFree(dictionary);
 }
 
 namespace {
@@ -624,17 +664,25 @@ namespace {
 // Interleaved floats from one layout to another at one rate.
 class FfmpegChannelRemixer final : public ChannelRemixer {
 public:
-    explicit FfmpegChannelRemixer(SwrContext* context) : context_(context) {}
+    FfmpegChannelRemixer(SwrContext* context, int outChannels) : context_(context), outChannels_(outChannels) {}
     ~FfmpegChannelRemixer() override { FfmpegLibrary::Instance().SwrFree(&context_); }
 
+    // The resampler writes into a buffer of its own, so that a failed or short conversion leaves the output as it was.
     bool Remix(const float* input, int frames, float* output) override {
+        if (frames <= 0 || outChannels_ <= 0) return false;
+        const size_t count = size_t(frames) * size_t(outChannels_);
+        if (scratch_.size() < count && !ResizeGuarded(scratch_, count)) return false;
         const auto* in = reinterpret_cast<const uint8_t*>(input);
-        auto* out = reinterpret_cast<uint8_t*>(output);
-        return FfmpegLibrary::Instance().SwrConvert(context_, &out, frames, &in, frames) == frames;
+        auto* out = reinterpret_cast<uint8_t*>(scratch_.data());
+        if (FfmpegLibrary::Instance().SwrConvert(context_, &out, frames, &in, frames) != frames) return false;
+        std::copy_n(scratch_.data(), count, output);
+        return true;
     }
 
 private:
     SwrContext* context_;
+    int outChannels_;
+    std::vector<float> scratch_;
 };
 
 std::unique_ptr<ChannelRemixer> MakeRemixer(uint64_t fromLayout, uint64_t toLayout, int sampleRate) {
@@ -646,7 +694,13 @@ std::unique_ptr<ChannelRemixer> MakeRemixer(uint64_t fromLayout, uint64_t toLayo
         library.SwrFree(&context);
         return nullptr;
     }
-    return std::make_unique<FfmpegChannelRemixer>(context);
+    const int outChannels = library.ChannelLayoutChannels(toLayout);
+    auto remixer = std::unique_ptr<FfmpegChannelRemixer>(new (std::nothrow) FfmpegChannelRemixer(context, outChannels));
+    if (!remixer || outChannels <= 0) {
+        library.SwrFree(&context);
+        return nullptr;
+    }
+    return remixer;
 }
 
 }  // namespace

@@ -151,9 +151,6 @@ private:
     std::unique_ptr<Muxer> muxer_;
     std::unique_ptr<VideoEncoder> video_;
     std::unique_ptr<AudioEncoder> audio_;
-    // Each encoder counts among the library's open ones from its stream's adding to its destruction.
-    std::optional<FfmpegLibrary::OpenEncoderMark> videoOpen_;
-    std::optional<FfmpegLibrary::OpenEncoderMark> audioOpen_;
     VideoFormat format_;
     /// The planes of the picture being encoded, kept from one frame to the next.
     VideoFrame planes_;

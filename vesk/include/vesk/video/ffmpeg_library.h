@@ -38,8 +38,9 @@ struct FfmpegRational {
 /// FFmpeg's libraries, loaded at run time from the component "ffmpeg23" and never linked: every call goes through
 /// the operations here, and where the library, its module or the entry point is missing each answers its failure
 /// value (null, -1, 0 or nothing) and calls nothing. Libraries that were installed and failed to load are not tried
-/// again; a component that was not installed is looked for again, so that installing it needs no restart. Codec ids,
-/// pixel and sample formats and layouts are the library's numbers.
+/// again; a component that was not installed is looked for again, so that installing it needs no restart. The
+/// operations may run on any thread, also while another looks for the component. Codec ids, pixel and sample formats
+/// and layouts are the library's numbers.
 class FfmpegLibrary {
 public:
     static constexpr std::wstring_view ComponentId = L"ffmpeg23";
@@ -56,7 +57,7 @@ public:
     ~FfmpegLibrary();
 
     /// The formats, codecs, utilities and scaler all loaded; the resampler may still be missing.
-    bool IsLoaded() const { return loaded_; }
+    bool IsLoaded() const { return loaded_.load(std::memory_order_acquire); }
 
     /// FFmpeg's number for one of ours, by the codec's name; nothing when the library does not know it.
     std::optional<int> FfmpegCodecId(CodecId codec);
@@ -70,18 +71,11 @@ public:
     /// memory; an encoder opened beside others leaves them room.
     static int32_t EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
                                       int threadPriority);
-    /// Encoders opened through OpenCodec and not yet closed, and those of our own that an OpenEncoderMark counts.
-    int32_t OpenCodecCount() const { return openCodecs_.load(); }
-
-    /// Counts one encoder of our own among the open ones while it lives, so that the library's encoders opened
-    /// beside it leave it room. It does not load the library.
-    class OpenEncoderMark {
-    public:
-        OpenEncoderMark();
-        OpenEncoderMark(const OpenEncoderMark&) = delete;
-        OpenEncoderMark& operator=(const OpenEncoderMark&) = delete;
-        ~OpenEncoderMark();
-    };
+    /// Codecs opened through OpenCodec and not yet closed.
+    int32_t OpenCodecCount() const {
+        const std::scoped_lock lock(mutex_);
+        return openCodecs_;
+    }
 
     // Containers and files.
     const AVOutputFormat* GuessFormat(const char* shortName, const char* fileName);
@@ -161,27 +155,34 @@ public:
     struct Entries;
 
 private:
+    struct NeverLoads {};
+
     FfmpegLibrary();
-    /// A binding that never loads and so fails every operation, over a table of no entries.
-    explicit FfmpegLibrary(Entries& none);
+    /// A binding that never loads and so fails every operation.
+    explicit FfmpegLibrary(NeverLoads);
     /// The process's one binding, whether loaded or not.
     static FfmpegLibrary& Binding();
     void Load();
-    void ResolveEntries();
+    void ResolveEntries(Entries& entries);
     void RegisterLockManager();
+    /// The entry points as the last load left them: the empty table until the libraries loaded.
+    const Entries& Table() const { return *table_.load(std::memory_order_acquire); }
 
-    std::mutex mutex_;
-    bool loaded_ = false;
+    // Guards looking for the component, loading it and the count of open codecs.
+    mutable std::mutex mutex_;
+    std::atomic<bool> loaded_ = false;
     // The last load found the component installed.
     bool componentFound_ = false;
-    std::atomic<int32_t> openCodecs_ = 0;
+    int32_t openCodecs_ = 0;
     // In the order of loading.
     HMODULE avutil_ = nullptr;
     HMODULE swscale_ = nullptr;
     HMODULE swresample_ = nullptr;
     HMODULE avcodec_ = nullptr;
     HMODULE avformat_ = nullptr;
-    std::unique_ptr<Entries> entries_;
+    // Published once, complete, when the libraries loaded; never changed after.
+    std::atomic<const Entries*> table_;
+    std::unique_ptr<Entries> ownedTable_;
 };
 
 /// The library's lock manager on critical sections: 0 creates one in the slot, 1 enters it, 2 leaves it, 3 deletes

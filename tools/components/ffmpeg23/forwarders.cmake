@@ -1,0 +1,32 @@
+# Writes the definition file of a library that forwards every export of one FFmpeg library under another name.
+# Variables: LIBRARY (such as avutil), NAME (the new library's file name without ".dll"), FOLDER (where the FFmpeg
+# libraries lie), OBJDUMP, OUTPUT.
+cmake_minimum_required(VERSION 3.20)
+file(GLOB found "${FOLDER}/${LIBRARY}-*.dll")
+list(LENGTH found count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "Expected one ${LIBRARY} library in ${FOLDER}, found: ${found}")
+endif()
+get_filename_component(target "${found}" NAME_WE)
+execute_process(COMMAND ${OBJDUMP} -p "${found}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "Cannot read the exports of ${found}")
+endif()
+# The export names follow this heading, one a line as "\t[   0] name", up to an empty line. Brackets would split
+# CMake's lists oddly, so they go before the lines become a list.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" table "${dump}")
+string(FIND "${table}" "\n" heading)
+math(EXPR heading "${heading} + 1")
+string(SUBSTRING "${table}" ${heading} -1 table)
+string(REGEX REPLACE "[ \t]*\\[ *[0-9]+\\] ([A-Za-z_][A-Za-z0-9_]*)\n" "\\1;" names "${table}")
+set(definition "LIBRARY \"${NAME}.dll\"\nEXPORTS\n")
+list(REMOVE_ITEM names "")
+foreach(name IN LISTS names)
+  string(APPEND definition "  ${name} = ${target}.${name}\n")
+endforeach()
+if(NOT names)
+  message(FATAL_ERROR "No exports found in ${found}")
+endif()
+file(WRITE "${OUTPUT}.new" "${definition}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")
