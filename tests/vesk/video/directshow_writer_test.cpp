@@ -879,11 +879,13 @@ TEST(AviSinkFilter, PinsGiveNoStreamAndKeepTheEndOfTheirStream) {
 
     const MediaType plain = *BuildVideoMediaType(PixelFormat::Bgr24, 16, 8, 25, false);
     OneFormatPin upstream(MEDIASUBTYPE_RGB24);
+    // No stream flows into a pin that was never connected.
+    EXPECT_TRUE(sinkFilter->StreamEnded(true));
     ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
     EXPECT_FALSE(sinkFilter->StreamEnded(true));
     EXPECT_EQ(sinkFilter->VideoPin()->EndOfStream(), S_OK);
     EXPECT_TRUE(sinkFilter->StreamEnded(true));
-    EXPECT_FALSE(sinkFilter->StreamEnded(false));
+    EXPECT_TRUE(sinkFilter->StreamEnded(false));
     // A new connection is a new stream.
     (void)sinkFilter->VideoPin()->Disconnect();
     ASSERT_EQ(sinkFilter->VideoPin()->ReceiveConnection(&upstream, &plain.Get()), S_OK);
@@ -1181,6 +1183,55 @@ TEST_F(AviSinkOnPictures, KeepsItsFileOpenOverAStopForANewConnection) {
     uint32_t size = 0;
     std::memcpy(&size, bytes.data() + index + 4, 4);
     EXPECT_EQ(size / 16, 2u);
+}
+
+TEST(AviSinkFilter, RefusesSoundAndARunUntilThePicturesAreConnected) {
+    const ComScope com;
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"sink.avi")));
+    auto* sinkFilter = new AviSinkFilter(file);
+    const auto sink = ComPtr<IBaseFilter>::Adopt(sinkFilter);
+    const ComPtr<IMemInputPin> soundInput = ComPtr<IPin>(sinkFilter->AudioPin()).As<IMemInputPin>();
+    ASSERT_TRUE(soundInput);
+    const auto sound = ComPtr<IMediaSample>::Adopt(new HeapMediaSample(64));
+    EXPECT_EQ(sound->SetActualDataLength(64), S_OK);
+    EXPECT_EQ(soundInput->Receive(sound.get()), E_FAIL);
+    EXPECT_EQ(sink->Run(0), E_FAIL);
+    EXPECT_EQ(sink->Stop(), S_OK);
+    EXPECT_FALSE(sinkFilter->HasFailed());
+    EXPECT_EQ(file.Size(), 0u) << "nothing written";
+}
+
+// Pictures alone make a film of one stream; a second run, and a stop of a stopped filter, change nothing.
+TEST_F(AviSinkOnPictures, WritesPicturesAloneAsAFilmOfOneStream) {
+    ASSERT_EQ(sink->Stop(), S_OK);
+    EXPECT_EQ(file.Size(), 0u);
+    ASSERT_EQ(sink->Run(0), S_OK);
+    const uint64_t begun = file.Size();
+    EXPECT_GT(begun, 0u);
+    ASSERT_EQ(sink->Run(0), S_OK);
+    EXPECT_EQ(file.Size(), begun);
+    const ComPtr<IMemInputPin> input = ComPtr<IPin>(sinkFilter->VideoPin()).As<IMemInputPin>();
+    ASSERT_TRUE(input);
+    // A picture without a time is written all the same.
+    const auto untimed = ComPtr<IMediaSample>::Adopt(new HeapMediaSample(16 * 8 * 3));
+    EXPECT_EQ(untimed->SetActualDataLength(16 * 8 * 3), S_OK);
+    EXPECT_EQ(input->Receive(untimed.get()), S_OK);
+    ASSERT_EQ(sink->Stop(), S_OK);
+    EXPECT_TRUE(sinkFilter->Completed());
+    ASSERT_EQ(sink->Stop(), S_OK);
+    FILTER_STATE state = State_Running;
+    ASSERT_EQ(sink->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+    (void)sinkFilter->VideoPin()->Disconnect();
+    ASSERT_TRUE(file.Close());
+    const std::string bytes = folder.Read(L"sink.avi");
+    size_t streams = 0;
+    for (size_t at = bytes.find("strh"); at != std::string::npos; at = bytes.find("strh", at + 4)) ++streams;
+    EXPECT_EQ(streams, 1u);
+    EXPECT_EQ(bytes.find("auds"), std::string::npos);
+    EXPECT_NE(bytes.find("00dc"), std::string::npos) << "the picture is stored";
 }
 
 // A sample that cannot be written is refused alone: the next is written again, and the film, short of one sample,

@@ -410,7 +410,8 @@ public:
     bool HasFailed() const { return failed_; }
     /// True once the file was begun.
     bool IsRunning() const { return begun_; }
-    /// True once the pictures' or the sound's upstream pin said its stream ended.
+    /// True until the pictures' or the sound's pin is connected, and again once its upstream pin said its stream
+    /// ended.
     bool StreamEnded(bool video) const { return (video ? video_ : audio_).HasEnded(); }
     /// While set, stopping the graph leaves the file open, so that it goes on when the graph runs again: for a
     /// connection made anew in the stopped graph.
@@ -479,7 +480,8 @@ private:
         bool Accepts(const AM_MEDIA_TYPE& type) const;
         bool IsConnected() const { return static_cast<bool>(peer_); }
         const MediaType& Connection() const { return connection_; }
-        /// True once the upstream pin said its stream ended, until the pin is connected anew.
+        /// True before the first connection and once the upstream pin said its stream ended, until the pin is
+        /// connected anew.
         bool HasEnded() const { return ended_; }
 
     private:
@@ -487,7 +489,8 @@ private:
 
         AviSinkFilter& owner_;
         bool video_;
-        bool ended_ = false;
+        // Set while no stream flows: before the first connection and once the upstream pin said its stream ended.
+        bool ended_ = true;
         ComPtr<IPin> peer_;
         MediaType connection_;
     };
