@@ -210,6 +210,33 @@ TEST_F(FfmpegLibraryFiles, LoadsTheLibrariesOnlyUnderTheComponentsOwnNames) {
         EXPECT_NE(GetModuleHandleW(JoinPath(components, file).c_str()), nullptr) << file;
 }
 
+TEST_F(FfmpegLibraryFiles, LoadsWithoutTheResamplerWhoseOperationsThenFail) {
+    // The component's folder once more, but for the resampler under its component name.
+    const WideString components = JoinPath(ExecutableFolder(), L"components");
+    const WideString folder = JoinPath(ExecutableFolder(), L"ffmpeg_no_resampler_test");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(JoinPath(components, L"*.dll").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        if (std::wstring_view(found.cFileName) == L"swresample-0.orvik.dll") continue;
+        ASSERT_TRUE(
+            CopyFileW(JoinPath(components, found.cFileName).c_str(), JoinPath(folder, found.cFileName).c_str(), FALSE));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    components_.Use(FfmpegLibrary::ComponentId, L"ffmpeg_no_resampler_test\\ffmpeg23.dll");
+
+    const std::unique_ptr<FfmpegLibrary> library = FfmpegLibrary::LoadSeparately();
+    EXPECT_TRUE(library->IsLoaded());
+    void* block = library->Malloc(16);
+    EXPECT_NE(block, nullptr);
+    library->Free(block);
+    EXPECT_EQ(library->SwrAlloc(), nullptr);
+    EXPECT_EQ(library->SwrAllocSetOpts(nullptr, 3, AV_SAMPLE_FMT_FLT, 44100, 4, AV_SAMPLE_FMT_FLT, 44100), nullptr);
+    EXPECT_EQ(library->SwrInit(Stranger<SwrContext>()), -1);
+    // The libraries stay loaded for the life of the process, so their copies stay behind in the test's folder.
+}
+
 TEST(FfmpegLockCallback, KeepsOneCriticalSectionPerSlot) {
     void* slot = nullptr;
     EXPECT_EQ(FfmpegLockCallback(&slot, 0), 0);
