@@ -189,14 +189,17 @@ Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationG
 
 Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,
                                    const SpanAnchor& end, bool trim) {
-    // One step for the marking and its copies on the linked staves, named for range markings of every kind.
-    return NewAction(L"Maak Bereikmarkering", score, [=, &score](Journal& journal) {
-        if (!IsRange(start, end)) return;
-        const auto [first, last] = IsDrawnBackwards(start, end) ? std::pair(end, start) : std::pair(start, end);
-        Staff& own = *first.staffMeasure->staff;
-        // A line that begins below the top of its staff drops both its ends by as much as a taller copy is taller.
-        const bool belowTop = first.y > 0;
-        for (const Staff* staff : WithLinked(own)) {
+    if (!IsRange(start, end)) return nullptr;
+    const auto [first, last] = IsDrawnBackwards(start, end) ? std::pair(end, start) : std::pair(start, end);
+    Staff& own = *first.staffMeasure->staff;
+    // A line that begins below the top of its staff drops both its ends by as much as a taller copy is taller.
+    const bool belowTop = first.y > 0;
+    // One step, named for range markings of every kind, holding the marking of each staff under its kind's own name.
+    auto group = std::make_unique<CompoundAction>(L"Maak Bereikmarkering");
+    const std::wstring_view name = kind == RangeKind::Hairpin ? L"Maak Hairpin" : L"Maak Bereikmarkering";
+    for (const Staff* staff : WithLinked(own)) {
+        group->Add(NewAction(name, score, [=, &score, &own](Journal& journal) {
+            if (!IsRange(first, last)) return;
             const float drop = belowTop ? staff->HeightFactor() - own.HeightFactor() : 0;
             const auto onStaff = [&](const SpanAnchor& anchor) {
                 StaffMeasure& staffMeasure = anchor.staffMeasure->measure->staffMeasures[staff->index];
@@ -209,12 +212,29 @@ Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype
             };
             const SpanAnchor from = onStaff(first);
             PlaceMarking(journal, score.NewRangeMarking(kind, subtype), from, onStaff(last), trim);
-        }
-    });
+        }));
+    }
+    return group;
 }
 
 Action NewDeleteRangeMarkingAction(Score& score, RangeMarking& marking) {
-    return NewLinkedAction(L"Verwijder Bereikmarkering", score, marking, Remove<RangeMarking>);
+    const std::wstring_view name =
+        marking.kind == RangeKind::Hairpin ? L"Verwijder Hairpin" : L"Verwijder Bereikmarkering";
+    const auto deleteOne = [&score, name](RangeMarking& each) {
+        return NewAction(name, score, [&each](Journal& journal) {
+            if (each.IsInScore()) Remove(journal, each);
+        });
+    };
+    const auto isLinked = [](const SpanAnchor& anchor) {
+        return anchor.staffMeasure && anchor.staffMeasure->staff->HasLinkedStaves();
+    };
+    if (!marking.IsInScore() || !isLinked(marking.Start()) || !isLinked(marking.End())) return deleteOne(marking);
+    // On linked staves the copies with the same ends go first and the marking itself last, all in one step.
+    std::vector<RangeMarking*> all = WithLinked(marking);
+    std::ranges::rotate(all, all.begin() + 1);
+    auto group = std::make_unique<CompoundAction>(L"Verwijder Bereikmarkering");
+    for (RangeMarking* each : all) group->Add(deleteOne(*each));
+    return group;
 }
 
 Action NewMoveRangeMarkingAction(Score& score, RangeMarking& marking, const SpanAnchor& start, const SpanAnchor& end,

@@ -60,29 +60,47 @@ TEST_F(Editing, PlacingAndDeletingARangeMarkingIsOneStepNamedForRangeMarkings) {
         return std::ranges::count_if(score.rangeMarkings[kind],
                                      [](const RangeMarking& each) { return each.IsInScore(); });
     };
+    // The step's name, and that of each staff's action inside it when the step is a group (none when it is not).
+    const auto names = [&](int index) {
+        const EditAction& step = editor.History().Step(index);
+        std::vector<std::wstring> inner;
+        if (const auto* group = dynamic_cast<const CompoundAction*>(&step)) {
+            for (int i = 0; i < group->Count(); ++i) inner.emplace_back(group->Child(i).Name());
+        }
+        return std::pair(std::wstring(step.Name()), inner);
+    };
+    using Names = std::pair<std::wstring, std::vector<std::wstring>>;
     const struct {
         RangeKind kind;
         bool linked;
-        const wchar_t* made;
-        const wchar_t* deleted;
+        Names made, deleted;
     } cases[] = {
-        {RangeKind::Hairpin, false, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
-        {RangeKind::PalmMuteLine, false, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
-        {RangeKind::Hairpin, true, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
-        {RangeKind::PalmMuteLine, true, L"Maak Bereikmarkering", L"Verwijder Bereikmarkering"},
+        {RangeKind::Hairpin, false, {L"Maak Bereikmarkering", {L"Maak Hairpin"}}, {L"Verwijder Hairpin", {}}},
+        {RangeKind::PalmMuteLine,
+         false,
+         {L"Maak Bereikmarkering", {L"Maak Bereikmarkering"}},
+         {L"Verwijder Bereikmarkering", {}}},
+        {RangeKind::Hairpin,
+         true,
+         {L"Maak Bereikmarkering", {L"Maak Hairpin", L"Maak Hairpin"}},
+         {L"Verwijder Bereikmarkering", {L"Verwijder Hairpin", L"Verwijder Hairpin"}}},
+        {RangeKind::PalmMuteLine,
+         true,
+         {L"Maak Bereikmarkering", {L"Maak Bereikmarkering", L"Maak Bereikmarkering"}},
+         {L"Verwijder Bereikmarkering", {L"Verwijder Bereikmarkering", L"Verwijder Bereikmarkering"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (c.linked ? " linked" : ""));
         if (c.linked && !score.staves[0].HasLinkedStaves()) score.staves[0].AddLinkedStaff(AddStaff(score));
-        const size_t steps = editor.History().Count();
+        const int steps = editor.History().Count();
         ASSERT_TRUE(Do(NewCreateRangeMarkingAction(score, c.kind, 1, {{1, 3}, &Cell(0)}, {{6, 3}, &Cell(0)})));
-        EXPECT_EQ(editor.History().Step(steps).Name(), c.made);
+        EXPECT_EQ(names(steps), c.made);
         ASSERT_EQ(placed(c.kind), c.linked ? 2 : 1);
         RangeMarking& own = *std::ranges::find_if(score.rangeMarkings[c.kind], [](const RangeMarking& each) {
             return each.IsInScore() && each.Start().staffMeasure->StaffIndex() == 0;
         });
         ASSERT_TRUE(Do(NewDeleteRangeMarkingAction(score, own)));
-        EXPECT_EQ(editor.History().Step(steps + 1).Name(), c.deleted);
+        EXPECT_EQ(names(steps + 1), c.deleted);
         EXPECT_EQ(placed(c.kind), 0);
         editor.UndoLastAction();
         EXPECT_EQ(placed(c.kind), c.linked ? 2 : 1);
