@@ -34,6 +34,13 @@ float RoomAfter(const Event& event) {
     return NoteAreaWidth(*event.GetStaffMeasure()) - event.XPosition();
 }
 
+/// The range of a breath mark, arpeggio or slide. Where its element leaves no room, a mark that stands left of its
+/// event may go no further left than it stands, and any other no further left than its event.
+OffsetRange ForNoteMarking(OffsetRange range, const EventMark& mark) {
+    if (range.lowest > range.highest) range.lowest = mark.offsetX < 0 ? mark.offsetX : 0;
+    return range;
+}
+
 OffsetRange InsideBar(const Event& event) {
     return {MeasureMargin - event.XPosition(), RoomAfter(event) - MeasureMargin};
 }
@@ -91,9 +98,11 @@ std::optional<Drag> DragPlanner::Plan() const {
             return ForMark(Record<ArticulationObject>(), InsideBar(*object_.GetEvent()), true);
         case ObjectKind::BreathMark:
             return ForBreathMark(Record<BreathMarkObject>());
-        case ObjectKind::Arpeggio:
-            return ForMark(Record<ArpeggioObject>(), BeforeEvent(Record<ArpeggioObject>(), ObjectWidth() + EventGap),
+        case ObjectKind::Arpeggio: {
+            Arpeggio& arpeggio = Record<ArpeggioObject>();
+            return ForMark(arpeggio, ForNoteMarking(BeforeEvent(arpeggio, ObjectWidth() + EventGap), arpeggio),
                            !IsFeatureOn(Feature::ArpeggioHandleRange));
+        }
         case ObjectKind::Slide:
             return ForSlide(Record<SlideObject>());
         case ObjectKind::Barline:
@@ -171,13 +180,15 @@ Drag DragPlanner::ForMark(EventMark& mark, OffsetRange range, bool horizontalOnl
 }
 
 Drag DragPlanner::ForBreathMark(BreathMark& mark) const {
-    return ForMark(mark, {-mark.event->XPosition(), RoomAfter(*mark.event) - ObjectWidth() - MeasureMargin}, false);
+    const OffsetRange range{-mark.event->XPosition(), RoomAfter(*mark.event) - ObjectWidth() - MeasureMargin};
+    return ForMark(mark, ForNoteMarking(range, mark), false);
 }
 
 Drag DragPlanner::ForSlide(Slide& slide) const {
     const float room = ObjectWidth() + SlideMargin;
-    if (IsSlideIn(slide.kind)) return ForMark(slide, BeforeEvent(slide, room), true);
-    return ForMark(slide, {0, RoomAfter(*slide.event) - ComputeNoteExtraWidth(*slide.event) - room}, true);
+    if (IsSlideIn(slide.kind)) return ForMark(slide, ForNoteMarking(BeforeEvent(slide, room), slide), true);
+    const OffsetRange range{0, RoomAfter(*slide.event) - ComputeNoteExtraWidth(*slide.event) - room};
+    return ForMark(slide, ForNoteMarking(range, slide), true);
 }
 
 Drag DragPlanner::ForBarline(const BarlineObject& barline) const {

@@ -99,19 +99,25 @@ TEST_F(Handles, EveryObjectFollowsTheMouseInOneUndoStep) {
     }
 }
 
-/// At the end of a full bar there is no room for a slide after its note: a drag puts it at the lowest offset, on the
-/// note.
-TEST_F(Handles, AMarkWithoutRoomGoesToTheLowestOffset) {
+/// At the end of a full bar there is no room for a slide after its note: a slide already left of its note stays
+/// where it is, any other goes onto the note.
+TEST_F(Handles, AMarkWithoutRoomGoesNoFurtherLeftThanItStandsOrItsNote) {
+    const struct {
+        float offset, drag, expected;
+    } cases[] = {{-0.3f, 0.5f, -0.3f}, {-0.3f, -0.5f, -0.3f}, {0.2f, 0.5f, 0}};
     chords = Write("C4:4 D4 E4 F4");
     Chord& last = *chords[3];
     last.SetSlide(SlideKind::OutUpwards, SlideStyle::Straight);
     Refresh();
     last.SetPosition(NoteAreaWidth(*last.GetStaffMeasure()) - 0.1f);
-    last.slideOut->SetOffset(-0.3f, 0);
-    Refresh();
-    DragBy(PixelOf(last.slideOut->layout), 0.5f, 0);
-    EXPECT_FLOAT_EQ(last.slideOut->offsetX, 0);
-    EXPECT_TRUE(ScreenIsUpToDate());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " by " << c.drag);
+        last.slideOut->SetOffset(c.offset, 0);
+        Refresh();
+        DragBy(PixelOf(last.slideOut->layout), c.drag, 0);
+        EXPECT_FLOAT_EQ(last.slideOut->offsetX, c.expected);
+        EXPECT_TRUE(ScreenIsUpToDate());
+    }
 }
 
 /// An articulation keeps the margin inside its bar; a bar too narrow for both margins puts it at the left one.
