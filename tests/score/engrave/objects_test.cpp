@@ -499,6 +499,14 @@ TEST_F(Objects, AShiftSlideOfNoLengthIsItsTextAndIsPickedOnlyWithinItsBounds) {
     };
     EXPECT_TRUE(hits(at.x + text.width / 2 - 0.02f));
     EXPECT_FALSE(hits(at.x + text.width / 2 + text.height / 4));
+    // Across the text, the band is centred half the text's height above the line, so the top of the bounds is not in
+    // it.
+    const auto hitsAbove = [&](float height) {
+        return line.HitTest(PointF{at.x, at.y - height} * unit, Matrix4()) != nullptr;
+    };
+    EXPECT_TRUE(hitsAbove(text.height - 0.003f));
+    EXPECT_FALSE(hitsAbove(text.height + 0.003f));
+    EXPECT_GT(at.y - text.height - 0.003f, rect.top / unit);
 }
 
 TEST_F(Objects, AHammerOnWritesItsLetterOverOrUnderItsArcAndANewLensHasNoBulge) {

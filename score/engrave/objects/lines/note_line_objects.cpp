@@ -65,7 +65,7 @@ bool LabelledLine::IsHit(const HitProbe& probe) const {
         return true;
     }
     const RectF box = LabelBox();
-    const float middle = box.Centre().y;
+    const float middle = bandFromLine ? -box.Height() / 2 : box.Centre().y;
     return !box.IsEmpty() &&
            probe.At(Middle()).Rotated(Angle()).IsNearLine({box.left, middle}, {box.right, middle}, box.Height() / 2);
 }
@@ -88,7 +88,10 @@ void ShiftSlideElement::LayOutBetween(const LinkAnchor& start, const LinkAnchor&
     line_ = {.from = AnchorPoint(start) + tilt,
              .to = AnchorPoint(end) - tilt,
              .label = Element().showText ? L"sl." : L"",
-             .labelSize = 0.35f};
+             .labelSize = 0.35f,
+             .bandFromLine = true};
+    // The bounds take in the whole word and the line's round ends, which may reach past the line's own band: bounds
+    // any smaller would leave paint behind when the slide moves or goes.
     SetRect(line_.Bounds(), StaffSizeOf(GetEvent()));
 }
 

@@ -12,6 +12,9 @@ struct LabelledLine {
     bool wavy = false;
     std::wstring_view label;  ///< May be empty.
     float labelSize = 0;
+    /// The word is picked within half its height of the line half its height above this one, rather than of its
+    /// box's middle line.
+    bool bandFromLine = false;
 
     FontSpec LabelFont() const;
     RectF Bounds() const;
