@@ -27,8 +27,12 @@ public:
     HandleResult OnCaptureLost() override { return OnLeftUp(); }
     HandleResult OnKeyDown(KeyCode key) override;
     HandleResult OnCharacter(wchar_t character) override;
+    /// Only while the box is open: a text tool that is merely left selected would otherwise hold off every automatic
+    /// save, and a crash would lose all the work since.
     bool MayBeInterrupted() const override { return !editing_; }
     bool IsEditing() const override { return editing_; }
+    /// The view shows what the active tool answers, and the arrow for none; so the tool answers the I-beam for as long
+    /// as it is active, or the pointer would turn into the arrow at the first movement over the box.
     HCURSOR Cursor() const override { return LoadCursorW(nullptr, IDC_IBEAM); }
     void Paint(GdiPlusCanvas& canvas) const override;
 

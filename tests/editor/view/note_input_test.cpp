@@ -249,6 +249,10 @@ TEST_F(NoteInput, AStaffTextIsKeptByAClickBesideItsBoxAndGivenUpByEscape) {
 
     view.SetCurrentTool(Tool::Text);
     Click(PixelAt(0, 3, -8));
+    // The pointer is the I-beam over the open box, as it was before the click.
+    gui::MoveMouse(Window(), Shifted(PixelAt(0, 3, -8), 0.2f, 0));
+    gui::WaitForIdle();
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM));
     gui::TypeHolding(0, L"dol\x01\x1f");
     gui::Type(L"ce");
     Click(PixelAt(0, 6, 14));
