@@ -56,7 +56,8 @@ void StringArticulationElement::LayOutBetween(const LinkAnchor& start, const Lin
         const float bottom = side == Placement::Above ? high : low + (side == Placement::Below ? LetterSize : 0);
         const float middle = (curve_.front().x + curve_.back().x) / 2;
         letterBox_ = {middle - size.width / 2, bottom - size.height, middle + size.width / 2, bottom};
-        // A letter's height of room on its side of the arc, and the letter itself wherever it stands.
+        // A letter's height of room on its side of the arc, and the letter itself wherever it stands: over a short arc
+        // the letter is the wider, and bounds that left it out would leave paint behind.
         if (side == Placement::Above) {
             rect.top -= size.height;
         } else {
