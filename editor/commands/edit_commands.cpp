@@ -6,6 +6,7 @@
 #include "editor/commands/command_targets.h"
 #include "editor/undo/actions/note_actions.h"
 #include "editor/view/handles/object_handles.h"
+#include "score/engrave/objects/lines/range_objects.h"
 #include "score/engrave/objects/measure/barline_object.h"
 #include "vesk/core/diagnostics.h"
 
@@ -86,11 +87,16 @@ Action DeleteMarksOfOneKind(ScoreEditorView& view, const std::vector<ElementObje
     }
 }
 
-/// A mark that hangs on one event goes in a step of its own name, "Verwijder Nootmarkering", even when it is all
-/// that is selected.
 bool IsNoteMark(ObjectKind kind) {
     return kind == ObjectKind::BreathMark || kind == ObjectKind::Arpeggio || kind == ObjectKind::Slide ||
            kind == ObjectKind::Articulation;
+}
+
+/// A mark that hangs on one event goes in a step of its own name, "Verwijder Nootmarkering", even when it is all
+/// that is selected; so does a hairpin or line, as "Verwijder Hairpin" or, with its copies on linked staves,
+/// "Verwijder Bereikmarkering".
+bool HasStepOfItsOwn(const ElementObject& object) {
+    return IsNoteMark(object.Kind()) || RangeMarkingOf(object);
 }
 
 }  // namespace
@@ -110,7 +116,7 @@ void DeleteSelection(ScoreEditorView& view) {
         view.ExecuteAction(std::move(marks));
         return;
     }
-    if (objects.size() == 1 && IsNoteMark(objects.front()->Kind())) {
+    if (objects.size() == 1 && HasStepOfItsOwn(*objects.front())) {
         view.ExecuteAction(CreateCommandHandle(view, *objects.front()));
         return;
     }

@@ -173,6 +173,17 @@ TEST_F(SymbolStates, DeletingMarksOnSeveralNotesTakesThemAwayAsTheirCommand) {
     EXPECT_EQ(Commands().Run(view, Delete), Refusal::None);
     EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Verwijder Nootmarkering");
     EXPECT_TRUE(chords[0]->articulations.empty());
+
+    // So do a hairpin and a line, each under its kind's name.
+    for (const auto& [kind, name] : {std::pair{RangeKind::Hairpin, L"Verwijder Hairpin"},
+                                     std::pair{RangeKind::PedalLine, L"Verwijder Bereikmarkering"}}) {
+        RangeMarking& marking = AddRangeMarking(kind, *chords[0], *chords[1], 1);
+        Refresh();
+        view.GetSelection().Select({&ObjectOf(marking.segments[0])});
+        EXPECT_EQ(Commands().Run(view, Delete), Refusal::None);
+        EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), name);
+        EXPECT_FALSE(marking.IsInScore());
+    }
 }
 
 }  // namespace
