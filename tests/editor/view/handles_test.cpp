@@ -386,44 +386,44 @@ TEST_F(Handles, DeletingAnObjectTakesJustThatOffThePage) {
             return list;
         };
     };
+    // The segments are made anew by each layout, so these are looked up when asked for.
+    const Layout slurSegment = [&]() -> const LayoutObjectList& { return slur.segments[0]; };
+    const Layout tupletSegment = [&]() -> const LayoutObjectList& { return tuplet.segments[0]; };
     const std::pair<std::wstring_view, Layout> cases[] = {
-        {L"Verwijder Toonhoogte", of(chords[1]->notes[1].headLayout)}, {L"Verkort nootduur", of(chords[0]->dotsLayout)},
+        {L"Verwijder Toonhoogte", of(chords[1]->notes[1].headLayout)},
+        {L"Verkort nootduur", of(chords[0]->dotsLayout)},
         {L"Verwijder Nootmarkering", of(chords[0]->articulations[0].layout)},
         {L"Stel Versiering in", of(chords[2]->ornamentLayout)},
         {L"Stel Overbinding in", of(chords[4]->notes[0].tie->layout)},
-        {L"Verwijder Legatoboog", [&]() -> auto& {return slur.segments[0];
-}
-}  // namespace
-, {L"Verwijder Tuplet", [&]() -> auto& {return tuplet.segments[0];
-}  // namespace varnelo
-}
-, {L"Verwijder Dynamiek", of(dynamic->layout)}, {L"Verwijder tekst", of(lyric->layout)},
-    {L"Stel Markering in", of(score->measures[1].jumpMarkLayout)},
-    {L"Verwijder tempoteken", of(score->measures[1].tempoMarkLayout)},
-    {L"SetBarLayoutControl", of(score->measures[3].breakLayout)},
-    {L"Verwijder Maatstreep", of(score->measures[2].barlineLayout)},
-}
-;
-for (const auto& [name, layout] : cases) {
-    SCOPED_TRACE(WideString(name));
-    Click(PixelOf(layout()));
-    ASSERT_TRUE(view.ExecuteAction(CreateCommandHandle(view, ObjectOf(layout()))));
-    EXPECT_EQ(view.History().Step(0).Name(), name);
-    EXPECT_TRUE(ScreenIsUpToDate());
+        {L"Verwijder Legatoboog", slurSegment},
+        {L"Verwijder Tuplet", tupletSegment},
+        {L"Verwijder Dynamiek", of(dynamic->layout)},
+        {L"Verwijder tekst", of(lyric->layout)},
+        {L"Stel Markering in", of(score->measures[1].jumpMarkLayout)},
+        {L"Verwijder tempoteken", of(score->measures[1].tempoMarkLayout)},
+        {L"SetBarLayoutControl", of(score->measures[3].breakLayout)},
+        {L"Verwijder Maatstreep", of(score->measures[2].barlineLayout)},
+    };
+    for (const auto& [name, layout] : cases) {
+        SCOPED_TRACE(WideString(name));
+        Click(PixelOf(layout()));
+        ASSERT_TRUE(view.ExecuteAction(CreateCommandHandle(view, ObjectOf(layout()))));
+        EXPECT_EQ(view.History().Step(0).Name(), name);
+        EXPECT_TRUE(ScreenIsUpToDate());
+        view.UndoLastAction();
+        EXPECT_TRUE(Bytes() == before);
+    }
+    // An articulation that comes back is the one that went.
+    const Articulation* accent = chords[0]->articulations.At(0);
+    view.ExecuteAction(CreateCommandHandle(view, ObjectOf(accent->layout)));
+    EXPECT_TRUE(chords[0]->articulations.empty());
     view.UndoLastAction();
-    EXPECT_TRUE(Bytes() == before);
-}
-// An articulation that comes back is the one that went.
-const Articulation* accent = chords[0]->articulations.At(0);
-view.ExecuteAction(CreateCommandHandle(view, ObjectOf(accent->layout)));
-EXPECT_TRUE(chords[0]->articulations.empty());
-view.UndoLastAction();
-EXPECT_EQ(chords[0]->articulations.At(0), accent);
-view.RedoNextAction();
-EXPECT_TRUE(chords[0]->articulations.empty());
-view.ExecuteAction(CreateCommandHandle(view, ObjectOf(chords[0]->notes[0].accidentalLayout)));
-EXPECT_EQ(chords[0]->notes[0].accidental, Accidental::None);
-EXPECT_FALSE(CreateCommandHandle(view, ObjectOf(score->GetStaffMeasureAt(0, 0)->clefLayout)));
+    EXPECT_EQ(chords[0]->articulations.At(0), accent);
+    view.RedoNextAction();
+    EXPECT_TRUE(chords[0]->articulations.empty());
+    view.ExecuteAction(CreateCommandHandle(view, ObjectOf(chords[0]->notes[0].accidentalLayout)));
+    EXPECT_EQ(chords[0]->notes[0].accidental, Accidental::None);
+    EXPECT_FALSE(CreateCommandHandle(view, ObjectOf(score->GetStaffMeasureAt(0, 0)->clefLayout)));
 }
 
 TEST_F(Handles, ADoubleClickOnATextOpensItsDialog) {
