@@ -6,6 +6,7 @@
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/cross_fade.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/grain_skim.h"
@@ -22,6 +23,7 @@
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/streams/resampling_filter.h"
 #include "vesk/audio/tone.h"
+#include "vesk/audio/wav_file.h"
 #include "vesk/core/memory.h"
 
 namespace vesk {
@@ -119,6 +121,15 @@ TEST(SoundStreams, AChainWhoseSourceFailsWhileReadStillReachesItsEnd) {
         }
         EXPECT_LT(reads, 1000) << name;
     }
+
+    // A filter's status follows its input, so an export through a source that fails part way says it failed.
+    const SoundStreamRef gained = MakeGainStream(failing(), 0.5);
+    EXPECT_TRUE(gained->IsGood());
+    TempFolder folder;
+    RecordingTask task;
+    const SoundWriterRef writer = CreateWavWriter(16, folder.Path(L"out.wav"), 1, DefaultSampleRate);
+    EXPECT_EQ(RunAudioProcessingJob(task, {.input = gained, .writer = writer}), TaskResult::Failed);
+    EXPECT_EQ(gained->Status(), StreamStatus::BadInput);
 }
 
 TEST(SoundStreams, CountMillisecondsInWholeFramesWithoutOverflow) {
