@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 #include <thread>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
+#include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/cross_fade.h"
 #include "vesk/audio/gain.h"
 #include "vesk/audio/grain_skim.h"
@@ -17,9 +19,11 @@
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/sound_transform.h"
 #include "vesk/audio/spectrum.h"
+#include "vesk/audio/speed_stream.h"
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/streams/resampling_filter.h"
 #include "vesk/audio/tone.h"
+#include "vesk/audio/wav_file.h"
 #include "vesk/core/memory.h"
 
 namespace vesk {
@@ -74,6 +78,58 @@ TEST(SoundStreams, ReadsPastTheEndAsSilenceAndKeepCounting) {
     EXPECT_EQ(GetSilentStream()->Status(), StreamStatus::Nothing);
     EXPECT_EQ(GetSilentStream()->SampleRate(), 11'025);
     EXPECT_EQ(ReadFrames(GetSilentStream(), 4), Samples(4, 0.0F));
+}
+
+// Plays a constant until it fails part way, as a plug-in can, and then reads silence and moves on as a stream must.
+class FailingStream final : public SoundStream {
+public:
+    FailingStream(int channels, int32_t length, int32_t failsAt)
+        : SoundStream(DefaultSampleRate, channels, 1), length_(length), failsAt_(failsAt) {}
+    void Read(float* buffer, int frames) override {
+        if (position_ >= failsAt_) SetStatus(StreamStatus::PluginFailed);
+        std::fill_n(buffer, SampleCount(frames), IsGood() ? 0.25F : 0.0F);
+        position_ += frames;
+    }
+    int32_t GetPosition() override { return position_; }
+    int32_t GetLength() override { return length_; }
+    void Seek(int32_t frame) override { position_ = frame; }
+
+private:
+    int32_t length_;
+    int32_t failsAt_;
+    int32_t position_ = 0;
+};
+
+TEST(SoundStreams, AChainWhoseSourceFailsWhileReadStillReachesItsEnd) {
+    const auto failing = [](int channels = 1) { return std::make_shared<FailingStream>(channels, 30'000, 10'000); };
+    const std::pair<const char*, std::function<SoundStreamRef()>> chains[] = {
+        {"resampler", [&] { return RateConverter(48'000).Apply(failing()); }},
+        {"two stages", [&] { return RateConverter(8000).Apply(failing()); }},
+        {"speed", [&] { return MakeSpeedStream(failing(), {.speed = 1.5, .outputTime = true}); }},
+        {"join, left fails", [&] { return MakeStereoJoin(failing(), Constant(0.5F, 30'000)); }},
+        {"join, stereo left fails", [&] { return MakeStereoJoin(failing(2), Constant(0.5F, 30'000)); }},
+        {"join, right fails", [&] { return MakeStereoJoin(Constant(0.5F, 30'000), failing()); }},
+    };
+    for (const auto& [name, make] : chains) {
+        const SoundStreamRef chain = make();
+        std::vector<float> block(chain->SampleCount(1000));
+        int reads = 0;
+        for (; chain->FramesLeft() > 0 && reads < 1000; ++reads) {
+            const int32_t before = chain->GetPosition();
+            chain->Read(block.data(), 1000);
+            ASSERT_GT(chain->GetPosition(), before) << name;
+        }
+        EXPECT_LT(reads, 1000) << name;
+    }
+
+    // A filter's status follows its input, so an export through a source that fails part way says it failed.
+    const SoundStreamRef gained = MakeGainStream(failing(), 0.5);
+    EXPECT_TRUE(gained->IsGood());
+    TempFolder folder;
+    RecordingTask task;
+    const SoundWriterRef writer = CreateWavWriter(16, folder.Path(L"out.wav"), 1, DefaultSampleRate);
+    EXPECT_EQ(RunAudioProcessingJob(task, {.input = gained, .writer = writer}), TaskResult::Failed);
+    EXPECT_EQ(gained->Status(), StreamStatus::BadInput);
 }
 
 TEST(SoundStreams, CountMillisecondsInWholeFramesWithoutOverflow) {
@@ -246,16 +302,28 @@ TEST(Conversion, AMissingOrUnaffordableStreamGivesSilence) {
 }
 
 // Each stage's filter overshoots and doubles a small scale, which so tells how many stages a conversion took: a step
-// down below a quarter goes through twice the target rate, and only a first stage that would itself step down more
-// than tenfold is split again.
+// down below a quarter goes through twice the target rate, and only a first stage left without a pass band (64 times
+// the target at most three times the source) is split again.
 TEST(Conversion, ALargeStepDownTakesTwoStagesWhereOneFilterCanTakeTheFirst) {
     const std::tuple<int, int, float> cases[] = {
-        {44'100, 48'000, 2}, {48'000, 12'000, 2}, {96'000, 22'050, 4}, {96'000, 8000, 4}, {192'000, 8000, 8},
+        {44'100, 48'000, 2}, {48'000, 12'000, 2}, {96'000, 22'050, 4}, {96'000, 8000, 4},  {168'000, 8000, 4},
+        {191'999, 9000, 4},  {192'000, 9000, 8},  {176'400, 8000, 8},  {192'000, 8000, 8},
     };
     for (const auto& [from, to, scale] : cases) {
         const SoundStreamRef stream = RateConverter(to).Apply(MakeSampleStream(Samples(10, 0.5F), 1, from, 1));
         EXPECT_EQ(stream->Scale(), scale) << from << " " << to;
         EXPECT_EQ(stream->SampleRate(), to);
+    }
+    // On both sides of that bound a tone keeps its pitch and its level.
+    for (const int from : {168'000, 176'400, 192'000}) {
+        const Samples heard =
+            ReadFrames(RateConverter(8000).Apply(MakeTone({.sampleRate = from, .frequency = 1000})), 8000);
+        const std::span<const float> settled = std::span(heard).subspan(200, 7600);
+        const double level = AmplitudeAt(settled, 1000, 8000);
+        EXPECT_NEAR(level, AmplitudeAt(ReadFrames(MakeTone({.sampleRate = 8000, .frequency = 1000}), 7600), 1000, 8000),
+                    0.05 * level)
+            << from;
+        EXPECT_LT(AmplitudeAt(settled, 1500, 8000), 0.01 * level) << from;
     }
 }
 
@@ -385,6 +453,15 @@ TEST(Loops, ARegionRepeatsAndMapsOffsetsIntoItself) {
     EXPECT_EQ(loop->GetPosition() + offset, 4);
     EXPECT_EQ(MakeLoopRegion(loop, 4, 3)->Status(), StreamStatus::EmptyRange);
     EXPECT_EQ(MakeLoopRegion(MakeCountingStream(5), 5, 9)->Status(), StreamStatus::RangeOutsideSource);
+
+    // A region that lies before the start is clamped to an empty loop: good, silent, and it asks no questions.
+    const SoundStreamRef empty = MakeLoopRegion(MakeCountingStream(5), -100, 0);
+    EXPECT_TRUE(empty->IsGood());
+    EXPECT_EQ(ReadFrames(empty, 4), Samples(4, 0.0F));
+    EXPECT_FALSE(empty->Control(StreamControl::MapOffset, offset));
+    empty->Seek(3);
+    EXPECT_EQ(empty->GetPosition(), 3);
+    EXPECT_EQ(ReadFrames(empty, 2), Samples(2, 0.0F));
 }
 
 TEST(Loops, ReverseRunsOutInSilence) {
@@ -405,6 +482,12 @@ TEST(Loops, AWindowFadesFromItsTailIntoItsHead) {
     ReadFrames(moved, 1);
     moved->Seek(47);
     EXPECT_EQ(ReadFrames(moved, 2), (Samples{51, 50}));
+    // The window answers no question; a player taking back queued frames seeks before it and lands inside.
+    int32_t offset = -3;
+    EXPECT_FALSE(moved->Control(StreamControl::MapOffset, offset));
+    EXPECT_EQ(offset, -3);
+    moved->Seek(moved->GetPosition() + offset);
+    EXPECT_EQ(moved->GetPosition(), 50);
 
     // However short it is asked to be, a window lasts 100 ms and loops once past its 50 ms seam.
     for (const auto& [rate, window, period] : {std::tuple{44'100, 4410, 2205}, {22'050, 2205, 1103}}) {

@@ -10,7 +10,9 @@ namespace vesk {
 namespace {
 
 /// Places in the coded data are estimated from its average rate; the length is exact where the container knows it,
-/// and otherwise once decoding has reached it.
+/// and otherwise once decoding has reached it. It is not left to an estimate from the header's average rate where a
+/// count is there: a render takes the length once at its start, and a variable-rate file whose nominal rate is above
+/// its real one would be cut short.
 class AcmWavStream : public SoundSource {
 public:
     AcmWavStream(SampleRegion region, const WaveFormat& format, std::optional<int64_t> frames)
@@ -42,7 +44,9 @@ public:
     bool IsLengthUnknown() override { return region_.IsGrowing(); }
 
 private:
-    /// Blocks of the formats that the program knows give a fixed number of frames, so their rate is exact.
+    /// Blocks of the formats that the program knows give a fixed number of frames, so their rate is exact. The
+    /// header's own field is a whole number: 22,050 Hz IMA ADPCM moves 11,100.88 bytes a second and stores 11,100,
+    /// which would put a seek an hour in a quarter of a second away from the place it reports.
     static int64_t AverageBytesPerSecond(const WaveFormat& format) {
         if (const std::optional<int64_t> perBlock = CodedFrames(format, format.blockAlign); perBlock && *perBlock > 0) {
             return std::max<int64_t>(int64_t{format.sampleRate} * format.blockAlign / *perBlock, 1);

@@ -95,18 +95,19 @@ public:
     }
 
 private:
+    // A source that has failed is still read, so that it moves on with the join; it keeps its own channels, as a
+    // failed stream is not converted, and is heard as silence.
     void ReadChannel(SoundStream& source, float* target, int frames) {
-        if (source.IsGood()) {
-            source.Read(block_.data(), frames);
-        } else {
-            std::ranges::fill(block_, 0.0F);
-        }
-        for (int frame = 0; frame < frames; ++frame) target[SampleCount(frame)] = block_[frame];
+        source.Read(block_.data(), frames);
+        const bool isGood = source.IsGood();
+        for (int frame = 0; frame < frames; ++frame)
+            target[SampleCount(frame)] = isGood ? block_[source.SampleCount(frame)] : 0.0F;
     }
 
     SoundStreamRef left_;
     SoundStreamRef right_;
-    std::vector<float> block_ = std::vector<float>(MaxBlockFrames);
+    std::vector<float> block_ =
+        std::vector<float>(std::max(left_->SampleCount(MaxBlockFrames), right_->SampleCount(MaxBlockFrames)));
 };
 
 }  // namespace
@@ -129,8 +130,10 @@ SoundStreamRef MakeStereoJoin(const SoundStreamRef& left, const SoundStreamRef& 
     ChannelConverter mono(1);
     const SoundStreamRef monoLeft = mono.Apply(left);
     const SoundStreamRef monoRight = RateConverter(JoinRate(left)).Apply(mono.Apply(right));
-    return MakeOrSilence(sizeof(StereoJoin) + MaxBlockFrames * sizeof(float),
-                         [&] { return std::make_shared<StereoJoin>(monoLeft, monoRight); });
+    return MakeOrSilence(
+        sizeof(StereoJoin) +
+            std::max(monoLeft->SampleCount(MaxBlockFrames), monoRight->SampleCount(MaxBlockFrames)) * sizeof(float),
+        [&] { return std::make_shared<StereoJoin>(monoLeft, monoRight); });
 }
 
 }  // namespace vesk

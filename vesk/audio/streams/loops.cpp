@@ -22,6 +22,10 @@ public:
         : SoundFilter(input), start_(start), end_(end) {}
 
     void Read(float* buffer, int frames) override {
+        if (IsEmpty()) {
+            FillSilence(buffer, frames);
+            return;
+        }
         while (frames > 0) {
             if (GetPosition() >= end_) Input().Seek(start_);
             const int64_t left = int64_t{end_} - GetPosition();
@@ -35,12 +39,14 @@ public:
 
     /// Always a block beyond the position, so that a player never finds the end.
     int32_t GetLength() override { return ClampFrames(int64_t{end_} + MaxBlockFrames); }
-    void Seek(int32_t frame) override { Input().Seek(WrapInto(start_, end_, frame)); }
+    void Seek(int32_t frame) override { Input().Seek(IsEmpty() ? frame : WrapInto(start_, end_, frame)); }
     bool IsLengthUnknown() override { return false; }
     /// The loop lies within what the input holds already, so there is nothing to wait for.
     void Wait(int milliseconds) override { SoundStream::Wait(milliseconds); }
 
     bool Control(StreamControl kind, int32_t& value) override {
+        const bool isLoopQuestion = kind == StreamControl::WrapPlayedPosition || kind == StreamControl::MapOffset;
+        if (IsEmpty() && isLoopQuestion) return false;
         if (kind == StreamControl::WrapPlayedPosition && value < start_) value = WrapInto(start_, end_, value);
         const bool answered = Input().Control(kind, value);
         if (kind != StreamControl::MapOffset) return answered;
@@ -50,6 +56,8 @@ public:
     }
 
 private:
+    bool IsEmpty() const { return end_ == start_; }
+
     int32_t start_;
     int32_t end_;
 };
@@ -80,9 +88,10 @@ private:
 SoundStreamRef MakeLoopRegion(const SoundStreamRef& input, int32_t start, int32_t end) {
     const int32_t length = input->GetLength();
     if (end < 0 || start >= length) return MakeStatusStream(StreamStatus::RangeOutsideSource);
+    // A loop that would run backwards is refused like an empty one; one that clamping empties plays silence.
+    if (end <= start) return MakeStatusStream(StreamStatus::EmptyRange);
     start = std::max(start, 0);
     end = std::min(end, length);
-    if (end <= start) return MakeStatusStream(StreamStatus::EmptyRange);
     return MakeOrSilence(sizeof(LoopRegionStream),
                          [&] { return std::make_shared<LoopRegionStream>(input, start, end); });
 }
@@ -151,13 +160,6 @@ void LoopWindowStream::ReadSeam(float* buffer, int32_t offset, int frames) {
         const auto frame = static_cast<float>(offset + index / SampleCount(1));
         buffer[index] = std::lerp(tail_[index], buffer[index], frame / static_cast<float>(fadeLength_));
     }
-}
-
-bool LoopWindowStream::Control(StreamControl kind, int32_t& value) {
-    if (kind != StreamControl::MapOffset) return false;
-    const int32_t position = GetPosition();
-    value = WrapInto(windowStart_, FadeStart(), int64_t{position} + value) - position;
-    return true;
 }
 
 void LoopWindowStream::Seek(int32_t frame) {

@@ -87,8 +87,11 @@ public:
     }
 
     void Read(float* buffer, int frames) override {
-        if (!IsGood()) {
+        // An input that fails later still moves on through its silence, and the output with it; only a resampler
+        // without its filter stands still, counting what it skipped.
+        if (taps_.empty()) {
             FillSilence(buffer, frames);
+            skipped_ += frames;
             return;
         }
         const int channels = Channels();
@@ -109,7 +112,7 @@ public:
 
     int32_t GetPosition() override {
         const int64_t centre = int64_t{Input().GetPosition()} - filled_ + oldestTap_ + CentreTap;
-        return ClampFrames(FloorDivide(centre * ratio_.phases + phase_, ratio_.step));
+        return ClampFrames(FloorDivide(centre * ratio_.phases + phase_, ratio_.step) + skipped_);
     }
 
     int32_t GetLength() override {
@@ -127,6 +130,7 @@ public:
         Input().Seek(ClampFrames(centre - CentreTap));
         oldestTap_ = 0;
         filled_ = 0;
+        skipped_ = 0;
     }
 
 private:
@@ -153,6 +157,7 @@ private:
     int filled_ = CentreTap;  // Silence before the start centres the first output frame on the first input frame.
     int oldestTap_ = 0;
     int phase_ = 0;
+    int64_t skipped_ = 0;  // Output frames of silence written without a filter.
 };
 
 }  // namespace
@@ -197,12 +202,13 @@ SoundStreamRef RateConverter::Apply(const SoundStreamRef& input) {
     // One filter of this length cannot cut off much below a quarter of the band, so a large step down goes through
     // twice the target rate first.
     if (sampleRate >= input->SampleRate() / 4) return MakeResampler(input, sampleRate, approximate_);
-    // Beyond about a tenth the cut-off of that first stage nears 0 and its level falls away; it is split in turn.
-    constexpr int MostStepDown = 10;
+    // The first stage cuts off at 2T/S - 3/64 of the input's band, and 3/64 is half its transition: where
+    // 64 T <= 3 S (a step down of about 21.3 times or more) no pass band is left below that cut-off, and the tones
+    // the target keeps come out too weak. Only such a first stage is split in turn.
     const int middleRate = 2 * sampleRate;
-    const SoundStreamRef middle = middleRate < input->SampleRate() / MostStepDown
-                                      ? RateConverter(middleRate, approximate_).Apply(input)
-                                      : MakeResampler(input, middleRate, approximate_);
+    const bool firstStageHasNoPassBand = int64_t{64} * sampleRate <= int64_t{3} * input->SampleRate();
+    const SoundStreamRef middle = firstStageHasNoPassBand ? RateConverter(middleRate, approximate_).Apply(input)
+                                                          : MakeResampler(input, middleRate, approximate_);
     return MakeResampler(middle, sampleRate, approximate_);
 }
 

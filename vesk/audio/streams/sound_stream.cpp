@@ -60,6 +60,9 @@ void SoundFilter::Wait(int milliseconds) {
     if (input_ != GetSilentStream()) input_->Wait(milliseconds);
 }
 
+// Worked out on every call rather than fixed at construction: an input that fails while it is read (a plug-in that
+// stops processing, a compressed file that turns out damaged) must show at the head of the chain, or an export
+// through it would write silence and report success.
 StreamStatus SoundFilter::Status() const {
     if (SoundStream::Status() != StreamStatus::Good) return SoundStream::Status();
     return input_->IsGood() ? StreamStatus::Good : StreamStatus::BadInput;

@@ -96,8 +96,11 @@ public:
     }
 
     void Read(float* buffer, int frames) override {
-        if (!IsGood()) {
+        // An input that fails later is still read, through its silence, so that the output reaches its end; only a
+        // stream without its buffers stands still, counting what it skipped.
+        if (!HasBuffers()) {
             FillSilence(buffer, frames);
+            skipped_ += frames;
             return;
         }
         if (needsPrime_) Prime();
@@ -126,15 +129,7 @@ public:
         }
     }
 
-    int32_t GetPosition() override {
-        if (Input().IsLengthUnknown()) return Input().GetPosition();
-        double position = static_cast<double>(Input().GetPosition()) - latency_;
-        if (outputTime_) {
-            position = std::abs(speed_) <= 2.22e-16 ? 0 : position / speed_;
-            position += outputPos_ - half_;
-        }
-        return ClampFrames(static_cast<int64_t>(std::max(0.0, position)));
-    }
+    int32_t GetPosition() override { return ClampFrames(int64_t{PositionInInput()} + skipped_); }
 
     int32_t GetLength() override {
         if (Input().IsLengthUnknown()) return std::max(0, Input().GetLength() - size_);
@@ -147,7 +142,8 @@ public:
             frame = ClampFrames(int64_t{frame} * inputHop_ / outputHop_);
         }
         Input().Seek(frame);
-        if (IsGood()) Prime();
+        skipped_ = 0;
+        if (HasBuffers()) Prime();
     }
 
     bool Control(StreamControl kind, int32_t& value) override {
@@ -158,6 +154,19 @@ public:
     }
 
 private:
+    /// Allocated at construction unless memory ran short.
+    bool HasBuffers() const { return SoundStream::Status() == StreamStatus::Good; }
+
+    int32_t PositionInInput() {
+        if (Input().IsLengthUnknown()) return Input().GetPosition();
+        double position = static_cast<double>(Input().GetPosition()) - latency_;
+        if (outputTime_) {
+            position = std::abs(speed_) <= 2.22e-16 ? 0 : position / speed_;
+            position += outputPos_ - half_;
+        }
+        return ClampFrames(static_cast<int64_t>(std::max(0.0, position)));
+    }
+
     float* Frame(int frame) { return buffer_.data() + static_cast<size_t>(frame) * Channels(); }
 
     /// Reads the input into the buffer from `frame` on, silence past its end.
@@ -354,6 +363,7 @@ private:
     int latency_ = 0;
     int leadSilence_ = 0;  // Input frames of silence still to be read before the input's first.
     bool needsPrime_ = true;
+    int64_t skipped_ = 0;  // Output frames of silence written without buffers.
 
     // Of the channel being processed.
     std::vector<double> magnitude_;

@@ -22,8 +22,9 @@ public:
 
     void Read(float* buffer, int frames) override;
     void Seek(int32_t frame) override;
-    /// Maps an offset into the window, so that what is heard and what is taken back stay inside it.
-    bool Control(StreamControl kind, int32_t& value) override;
+    /// Answers no question: a seek wraps into the window by itself, so a player taking back what it queued still
+    /// lands inside it.
+    bool Control(StreamControl /*kind*/, int32_t& /*value*/) override { return false; }
     /// The window lies within what the input holds already, so there is nothing to wait for.
     void Wait(int milliseconds) override { SoundStream::Wait(milliseconds); }
 
