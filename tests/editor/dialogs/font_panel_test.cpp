@@ -68,11 +68,15 @@ TEST_F(FontPanelTest, ReadsTheSizeByItsKind) {
     };
     for (const auto& [size, unit, shown] :
          {Case{14, FontSizeUnit::Points, L"14"}, Case{10 * MillimetresPerPoint, FontSizeUnit::Millimetres, L"10"},
-          Case{3, FontSizeUnit::Unset, L"8"}}) {
+          Case{4, FontSizeUnit::DrawingUnits, L"11"}, Case{3, FontSizeUnit::Unset, L"8"}}) {
         const FontSpec font(L"Liberation Serif", size, unit);
         panel.SetFont(font);
         EXPECT_EQ(Size().GetText(), shown) << static_cast<int>(unit);
         EXPECT_EQ(panel.GetFont(), font) << "an untouched size is given back as it came";
+        // A size between two whole points survives a change of style.
+        Press(panel.Handle(), L"I");
+        EXPECT_EQ(panel.GetFont().size, size);
+        Press(panel.Handle(), L"I");
     }
 }
 
