@@ -274,6 +274,33 @@ TEST(DialogItems, AnItemChangesItsHeightAloneAndAScrollBarTellsItsPage) {
     EXPECT_EQ(window.GetScrollPage(Name), 0) << "no such item";
 }
 
+// The arrows speed up tenfold after 3 s and a hundredfold after 5 s of the caller's step; under Wine they keep the
+// control's own speeds.
+TEST(DialogItems, ArrowsSpeedUpFromTheirStepExceptUnderWine) {
+    const auto speedsOf = [](const UpDown& arrows) {
+        std::array<UDACCEL, 4> speeds{};
+        const auto count = static_cast<size_t>(arrows.Send(UDM_GETACCEL, speeds.size(), speeds.data()));
+        std::vector<std::pair<UINT, UINT>> pairs;
+        for (size_t i = 0; i < std::min(count, speeds.size()); ++i) pairs.emplace_back(speeds[i].nSec, speeds[i].nInc);
+        return pairs;
+    };
+    for (const bool wine : {false, true}) {
+        const ScopedOsVersion version({.major = 10, .build = 19045, .wine = wine});
+        gui::TestWindow window(300, 200);
+        window.CreateEdit(Tempo + 1);
+        const UpDown untouched(window.CreateChildControl(Clef, UPDOWN_CLASSW, {}, WS_VISIBLE));
+        const UpDown arrows(window.CreateChildControl(Tempo, UPDOWN_CLASSW, {}, WS_VISIBLE));
+        arrows.Setup(-20, 400, 5);
+        EXPECT_EQ(arrows.Buddy().Handle(), window.Item(Tempo + 1).Handle()) << wine;
+        int minimum = 0, maximum = 0;
+        arrows.Send(UDM_GETRANGE32, &minimum, &maximum);
+        EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(-20, 400)) << wine;
+        using Speeds = std::vector<std::pair<UINT, UINT>>;
+        const Speeds stepped = {{0, 5}, {3, 50}, {5, 500}};
+        EXPECT_EQ(speedsOf(arrows), wine ? speedsOf(untouched) : stepped) << wine;
+    }
+}
+
 // OK and Cancel widen once for a text that does not fit; Help keeps its width whatever its text.
 TEST(DialogItems, TheButtonRowWidensOnlyOkAndCancelAndOnlyOnce) {
     gui::TestWindow window(600, 200);

@@ -130,6 +130,7 @@ void NativeWindow::Enable(bool enable) const {
     if (!handle_) return;
     if (!enable && (Style() & WS_CHILD) && Contains(GetFocus())) {
         constexpr WPARAM ToPreviousControl = 1;
+        // Sent, not posted: disabling takes the focus away, and a later move would start from no control at all.
         Root().Send(WM_NEXTDLGCTL, ToPreviousControl);
     }
     EnableWindow(handle_, enable);
