@@ -221,9 +221,12 @@ TEST(TabbedToolbar, CheckableButtonsSendTheirCommandOnEveryClick) {
     EXPECT_EQ(frame.commands, Commands{});
 }
 
-TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesExceptUnderWine) {
-    for (const bool wine : {true, false}) {
-        const ScopedOsVersion system(OsVersion{.major = 10, .build = 19045, .wine = wine});
+TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesFromVistaOnExceptUnderWine) {
+    const std::pair<OsVersion, bool> systems[] = {{{.major = 10, .build = 19045, .wine = true}, false},
+                                                  {{.major = 10, .build = 19045}, true},
+                                                  {{.major = 5, .minor = 1}, false}};
+    for (const auto& [version, pictures] : systems) {
+        const ScopedOsVersion system(version);
         ToolbarFrame frame;
         const gui::ExpectMenu user([&](HMENU menu) {
             EXPECT_EQ(MenuTexts(menu),
@@ -232,7 +235,7 @@ TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesExceptUnderWine) {
                                   L"Toon deeliconen"}));
             MENUITEMINFOW item{.cbSize = sizeof item, .fMask = MIIM_BITMAP | MIIM_STATE};
             GetMenuItemInfoW(menu, 0, TRUE, &item);
-            EXPECT_EQ(item.hbmpItem != nullptr, !wine);
+            EXPECT_EQ(item.hbmpItem != nullptr, pictures) << version.major;
             GetMenuItemInfoW(menu, 7, TRUE, &item);
             EXPECT_TRUE(item.fState & MFS_DISABLED);
             return std::nullopt;

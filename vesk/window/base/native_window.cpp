@@ -14,7 +14,7 @@ namespace {
 constexpr wchar_t CaptionToolbarHeightProperty[] = L"CaptionToolbarHeight";
 constexpr int UnitsPerColumn = 4;
 constexpr int UnitsPerLine = 8;
-constexpr int MeasuringLimit = 0x7fff;
+constexpr int MeasuringLimit = 0x8000;  // Pixels: the tallest a measured text may come out.
 
 /// One character of the nearest dialog's font, in pixels.
 SIZE CharacterSize(NativeWindow window) {
