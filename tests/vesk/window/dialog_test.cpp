@@ -274,6 +274,24 @@ TEST(DialogItems, AnItemChangesItsHeightAloneAndAScrollBarTellsItsPage) {
     EXPECT_EQ(window.GetScrollPage(Name), 0) << "no such item";
 }
 
+TEST(DialogItems, AStaticTakesABitmapResourceAndLetsTheOldOneGo) {
+    gui::TestWindow window(300, 200);
+    window.CreateLabel(Intro, {}, SS_BITMAP);
+    const HINSTANCE system = GetModuleHandleW(L"comctl32.dll");
+    const auto shown = [&] { return reinterpret_cast<HBITMAP>(window.Item(Intro).Send(STM_GETIMAGE, IMAGE_BITMAP)); };
+    ASSERT_TRUE(window.SetStaticBitmap(MAKEINTRESOURCEW(121), Intro, system));
+    const HBITMAP first = shown();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(window.SetStaticBitmap(MAKEINTRESOURCEW(121), Intro, system));
+    EXPECT_NE(shown(), first);
+    EXPECT_EQ(GetObjectType(first), 0u) << "the replaced bitmap is deleted";
+    const HBITMAP second = shown();
+    EXPECT_FALSE(window.SetStaticBitmap(L"NOSUCHBITMAP", Intro, system));
+    EXPECT_FALSE(window.SetStaticBitmap(MAKEINTRESOURCEW(121), Name, system)) << "no such item";
+    EXPECT_EQ(shown(), second);
+    EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_BITMAP));
+}
+
 // The arrows speed up tenfold after 3 s and a hundredfold after 5 s of the caller's step; under Wine they keep the
 // control's own speeds.
 TEST(DialogItems, ArrowsSpeedUpFromTheirStepExceptUnderWine) {
