@@ -267,6 +267,9 @@ TEST(DialogItems, AnItemChangesItsHeightAloneAndAScrollBarTellsItsPage) {
     window.CreateLabel(Intro, L"Tekst").Move({10, 20, 120, 30});
     window.SetDlgItemHeight(Intro, 60);
     EXPECT_EQ(window.GetDlgItemRect(Intro), (ItemRect{10, 20, 120, 60}));
+    EXPECT_EQ(window.GetDlgItemTextN(3, Intro), L"Tek");
+    EXPECT_EQ(window.GetDlgItemTextN(300, Intro), L"Tekst");
+    EXPECT_EQ(window.GetDlgItemTextN(3, Name), L"") << "no such item";
     const NativeWindow bar = window.CreateChildControl(Group, WC_SCROLLBARW, {}, WS_VISIBLE | SBS_VERT);
     const SCROLLINFO info{.cbSize = sizeof info, .fMask = SIF_RANGE | SIF_PAGE, .nMin = 0, .nMax = 99, .nPage = 25};
     SetScrollInfo(bar, SB_CTL, &info, FALSE);

@@ -57,6 +57,8 @@ public:
     // Values
 
     WideString GetDlgItemString(ItemId id) const { return Item(id).GetText(); }
+    /// At most `maximum` characters of the item's text.
+    WideString GetDlgItemTextN(size_t maximum, ItemId id) const { return GetDlgItemString(id).substr(0, maximum); }
     void SetDlgItemString(ItemId id, const WideString& text) const { Item(id).SetText(text); }
     /// The page size of a scroll-bar item; 0 without one.
     int GetScrollPage(ItemId id) const;
