@@ -125,7 +125,7 @@ void QrPanel::OnAttached() {
 void QrPanel::Load(const QrPanelOptions& options) {
     options_ = options;
     const int dpi = GetDpi();
-    code_ = PictureSize(options.code, dpi).cy > 0 ? options.code : picture::MobileQrCode;
+    code_ = options.code;
     headingText_ = Format(L"Neem %s overal mee", ProductName);
     bodyText_ = options.body ? options.body->substr(0, LongestBody)
                              : Format(

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "pictures/app.h"
 #include "score/model/namespace.h"
 #include "vesk/graphics/picture_id.h"
 #include "vesk/window/painted_control.h"
@@ -14,8 +15,8 @@ struct QrPanelOptions {
     bool devicePicture = true;
     /// Everything along the bottom edge, from the left, with the QR code at the right.
     bool corner = false;
-    /// A picture the program lacks falls back to the one QR code it carries.
-    Picture code = Picture::None;
+    /// A picture the program lacks leaves the panel without a QR code.
+    Picture code = picture::MobileQrCode;
     /// None gives the usual invitation.
     std::optional<WideString> body;
 };

@@ -103,7 +103,7 @@ TEST(QrPanel, EachLayoutPlacesItsPiecesAndHidesTheCodeOverAText) {
     }
 }
 
-TEST(QrPanel, GivesItsOwnTextWithoutTheCallersAndFallsBackToTheCodeItCarries) {
+TEST(QrPanel, GivesItsOwnTextWithoutTheCallersAndNoCodeForAPictureItLacks) {
     const ScopedFeatures invites(FeatureChoices::Only({Feature::Mobileqrbg}));
     gui::TestWindow window(800, 600);
     QrPanel panel;
@@ -125,14 +125,19 @@ TEST(QrPanel, GivesItsOwnTextWithoutTheCallersAndFallsBackToTheCodeItCarries) {
     gui::WaitForIdle();
     gui::Screenshot(panel, L"qr_panel_corner");
 
-    // The program carries one QR code; a choice of a picture it lacks shows that one rather than none.
-    panel.Load({.devicePicture = false, .code = Picture{861}, .body = WideString(L"Scan mij")});
+    panel.Load({.devicePicture = false, .body = WideString(L"Scan mij")});
     EXPECT_EQ(panel.BodyText(), L"Scan mij");
-    EXPECT_EQ(panel.CodePicture(), picture::MobileQrCode);
     EXPECT_TRUE(panel.Pieces().device.IsEmpty());
     EXPECT_EQ(Edges(panel.Pieces().code), (std::array{(800 - side) / 2, (600 - side) / 2, side, side}));
     gui::WaitForIdle();
     gui::Screenshot(panel, L"qr_panel_without_phone");
+
+    // The program carries one of the two QR codes a caller may choose; the other leaves the panel without one.
+    panel.Load({.code = Picture{861}});
+    EXPECT_EQ(panel.CodePicture(), Picture{861});
+    EXPECT_TRUE(panel.Pieces().code.IsEmpty());
+    EXPECT_FALSE(panel.Pieces().ShowsCode());
+    EXPECT_FALSE(panel.Pieces().heading.IsEmpty());
 
     panel.Load({.body = WideString(300, L'x')});
     EXPECT_EQ(panel.BodyText(), WideString(259, L'x'));

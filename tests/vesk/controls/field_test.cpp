@@ -766,5 +766,47 @@ TEST(PaneToggleStrip, OnlyItsTabTakesClicks) {
     EXPECT_EQ(window.commands, Commands{First});
 }
 
+// The tab keeps its standard size whatever its label: its top runs 21.5 character widths along the playback strip
+// and 8.5 character heights along a side strip, at 5 widths or 2.5 heights from the end it sits near.
+TEST(PaneToggleStrip, TabHasItsStandardSizeAndAReleaseAnywhereClicksIt) {
+    gui::TestWindow window(600, 400);
+    const PaneToggleColours light{.text = 0, .face = RGB(240, 240, 240)};
+    PaneToggleStrip right({PaneSide::Right, L"Toon Werkset", L"Verberg Werkset", ToggleTabPlace::Start, light});
+    PaneToggleStrip bottom({PaneSide::Bottom, L"Toon de bediening van het afspelen van de partituur", L"Verberg",
+                            ToggleTabPlace::End, light});
+    const int depth = window.DluToPixelsX(14);
+    right.Create(window, Second);
+    right.Move({600 - depth, 0, depth, 400});
+    bottom.Create(window, Third);
+    bottom.Move({0, 400 - depth, 600 - depth, depth});
+    // The run of points of the strip's shape on its outermost line.
+    const auto topRun = [](const PaneToggleStrip& strip, bool horizontal) {
+        const UniqueRegion region(CreateRectRgn(0, 0, 0, 0));
+        GetWindowRgn(strip.Handle(), region.get());
+        std::pair<int, int> run{-1, -1};
+        const int length = horizontal ? strip.Width() : strip.Height();
+        for (int along = 0; along < length; ++along) {
+            if (!PtInRegion(region.get(), horizontal ? along : 0, horizontal ? 0 : along)) continue;
+            if (run.first < 0) run.first = along;
+            run.second = along + 1;
+        }
+        return run;
+    };
+    const int top = window.ColumnsToPixels(21.5f);
+    const int nearEnd = window.ColumnsToPixels(5) + window.ColumnsToPixels(1.5f);
+    const auto [barStart, barEnd] = topRun(bottom, true);
+    EXPECT_NEAR(barEnd - barStart, top, 1);
+    EXPECT_NEAR(bottom.Width() - barEnd, nearEnd, 1);
+    const auto [sideStart, sideEnd] = topRun(right, false);
+    EXPECT_NEAR(sideEnd - sideStart, window.LinesToPixels(8.5f), 1);
+    EXPECT_NEAR(sideStart, window.LinesToPixels(2.5f) + window.LinesToPixels(0.75f), 1);
+
+    // Pressed on the tab and let go off it, and off the strip, still clicks it once.
+    const POINT onTab = {(barStart + barEnd) / 2, depth / 2};
+    gui::Drag(bottom, onTab, {onTab.x, -depth});
+    gui::Drag(right, {depth / 2, (sideStart + sideEnd) / 2}, {-50, 200});
+    EXPECT_EQ(window.commands, (Commands{Third, Second}));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -221,9 +221,12 @@ TEST(TabbedToolbar, CheckableButtonsSendTheirCommandOnEveryClick) {
     EXPECT_EQ(frame.commands, Commands{});
 }
 
-TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesExceptUnderWine) {
-    for (const bool wine : {true, false}) {
-        const ScopedOsVersion system(OsVersion{.major = 10, .build = 19045, .wine = wine});
+TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesFromVistaOnExceptUnderWine) {
+    const std::pair<OsVersion, bool> systems[] = {{{.major = 10, .build = 19045, .wine = true}, false},
+                                                  {{.major = 10, .build = 19045}, true},
+                                                  {{.major = 5, .minor = 1}, false}};
+    for (const auto& [version, pictures] : systems) {
+        const ScopedOsVersion system(version);
         ToolbarFrame frame;
         const gui::ExpectMenu user([&](HMENU menu) {
             EXPECT_EQ(MenuTexts(menu),
@@ -232,7 +235,7 @@ TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesExceptUnderWine) {
                                   L"Toon deeliconen"}));
             MENUITEMINFOW item{.cbSize = sizeof item, .fMask = MIIM_BITMAP | MIIM_STATE};
             GetMenuItemInfoW(menu, 0, TRUE, &item);
-            EXPECT_EQ(item.hbmpItem != nullptr, !wine);
+            EXPECT_EQ(item.hbmpItem != nullptr, pictures) << version.major;
             GetMenuItemInfoW(menu, 7, TRUE, &item);
             EXPECT_TRUE(item.fState & MFS_DISABLED);
             return std::nullopt;
@@ -790,6 +793,50 @@ TEST(WindowToolbar, LeavesAButtonItsWindowHidAloneAndGreysADisabledOneInItsMenu)
     EXPECT_TRUE(toolbar.CrowdedOutCommands().empty());
     EXPECT_TRUE(toolbar.Control().Send(TB_ISBUTTONHIDDEN, Open));
     EXPECT_FALSE(toolbar.Control().Send(TB_ISBUTTONHIDDEN, Save));
+}
+
+// The disabled pictures copy the buttons' own; the first two buttons of the table, and those added after it, are
+// greyed: grey through and through, partly see-through, and clear where the picture's background was.
+TEST(WindowToolbar, GreysTheFirstTwoButtonsAndThoseAddedLater) {
+    gui::TestWindow window(600, 100);
+    WindowToolbar toolbar;
+    toolbar.Create(window, std::span(FileButtons).subspan(1, 4));
+    toolbar.AddSuiteButton();
+    const auto imageOf = [&](UINT message, int index) {
+        IMAGEINFO info{};
+        const auto list = reinterpret_cast<HIMAGELIST>(toolbar.Control().Send(message));
+        if (!ImageList_GetImageInfo(list, index, &info)) return std::vector<Color>{};
+        const RasterImage strip = BitmapToRasterImage(info.hbmImage);
+        std::vector<Color> pixels;
+        for (int y = info.rcImage.top; y < info.rcImage.bottom; ++y) {
+            for (int x = info.rcImage.left; x < info.rcImage.right; ++x) pixels.push_back(strip.Pixel(x, y));
+        }
+        return pixels;
+    };
+    const auto isGreyed = [](const std::vector<Color>& pixels) {
+        const auto greyedPixel = [](Color pixel) {
+            return pixel.alpha == 0 || (pixel.red == pixel.green && pixel.green == pixel.blue && pixel.alpha <= 85);
+        };
+        return std::ranges::all_of(pixels, greyedPixel) && std::ranges::any_of(pixels, &Color::alpha);
+    };
+    // The pictures of Open, Save and Spare (the separator has none), then of Suite.
+    const std::pair<int, bool> images[] = {{0, true}, {1, true}, {2, false}, {3, true}};
+    for (const auto& [image, greyed] : images) {
+        const std::vector<Color> disabled = imageOf(TB_GETDISABLEDIMAGELIST, image);
+        ASSERT_FALSE(disabled.empty()) << image;
+        EXPECT_EQ(isGreyed(disabled), greyed) << image;
+        if (!greyed) {
+            EXPECT_EQ(disabled, imageOf(TB_GETIMAGELIST, image)) << image;
+        }
+    }
+
+    // Without a picture of its own a button takes a cell of the system's standard pictures.
+    const ToolbarImageSource standard[] = {{.standardCell = 1}, {.standardCell = 6}};
+    toolbar.SetDisabledImages(standard);
+    EXPECT_TRUE(isGreyed(imageOf(TB_GETDISABLEDIMAGELIST, 0)));
+    EXPECT_TRUE(isGreyed(imageOf(TB_GETDISABLEDIMAGELIST, 1)));
+    EXPECT_NE(imageOf(TB_GETDISABLEDIMAGELIST, 0), imageOf(TB_GETDISABLEDIMAGELIST, 1));
+    EXPECT_EQ(imageOf(TB_GETDISABLEDIMAGELIST, 2), imageOf(TB_GETIMAGELIST, 2)) << "taken afresh from the own";
 }
 
 TEST(CaptionToolbar, ACompositedFrameAnswersForItsBordersCaptionAndMenu) {

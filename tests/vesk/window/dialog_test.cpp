@@ -267,11 +267,59 @@ TEST(DialogItems, AnItemChangesItsHeightAloneAndAScrollBarTellsItsPage) {
     window.CreateLabel(Intro, L"Tekst").Move({10, 20, 120, 30});
     window.SetDlgItemHeight(Intro, 60);
     EXPECT_EQ(window.GetDlgItemRect(Intro), (ItemRect{10, 20, 120, 60}));
+    EXPECT_EQ(window.GetDlgItemTextN(3, Intro), L"Tek");
+    EXPECT_EQ(window.GetDlgItemTextN(300, Intro), L"Tekst");
+    EXPECT_EQ(window.GetDlgItemTextN(3, Name), L"") << "no such item";
     const NativeWindow bar = window.CreateChildControl(Group, WC_SCROLLBARW, {}, WS_VISIBLE | SBS_VERT);
     const SCROLLINFO info{.cbSize = sizeof info, .fMask = SIF_RANGE | SIF_PAGE, .nMin = 0, .nMax = 99, .nPage = 25};
     SetScrollInfo(bar, SB_CTL, &info, FALSE);
     EXPECT_EQ(window.GetScrollPage(Group), 25);
     EXPECT_EQ(window.GetScrollPage(Name), 0) << "no such item";
+}
+
+TEST(DialogItems, AStaticTakesABitmapResourceAndLetsTheOldOneGo) {
+    gui::TestWindow window(300, 200);
+    window.CreateLabel(Intro, {}, SS_BITMAP);
+    const HINSTANCE system = GetModuleHandleW(L"comctl32.dll");
+    const auto shown = [&] { return reinterpret_cast<HBITMAP>(window.Item(Intro).Send(STM_GETIMAGE, IMAGE_BITMAP)); };
+    ASSERT_TRUE(window.SetStaticBitmap(MAKEINTRESOURCEW(121), Intro, system));
+    const HBITMAP first = shown();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(window.SetStaticBitmap(MAKEINTRESOURCEW(121), Intro, system));
+    EXPECT_NE(shown(), first);
+    EXPECT_EQ(GetObjectType(first), 0u) << "the replaced bitmap is deleted";
+    const HBITMAP second = shown();
+    EXPECT_FALSE(window.SetStaticBitmap(L"NOSUCHBITMAP", Intro, system));
+    EXPECT_FALSE(window.SetStaticBitmap(MAKEINTRESOURCEW(121), Name, system)) << "no such item";
+    EXPECT_EQ(shown(), second);
+    EXPECT_EQ(GetObjectType(second), static_cast<DWORD>(OBJ_BITMAP));
+}
+
+// The arrows speed up tenfold after 3 s and a hundredfold after 5 s of the caller's step; under Wine they keep the
+// control's own speeds.
+TEST(DialogItems, ArrowsSpeedUpFromTheirStepExceptUnderWine) {
+    const auto speedsOf = [](const UpDown& arrows) {
+        std::array<UDACCEL, 4> speeds{};
+        const auto count = static_cast<size_t>(arrows.Send(UDM_GETACCEL, speeds.size(), speeds.data()));
+        std::vector<std::pair<UINT, UINT>> pairs;
+        for (size_t i = 0; i < std::min(count, speeds.size()); ++i) pairs.emplace_back(speeds[i].nSec, speeds[i].nInc);
+        return pairs;
+    };
+    for (const bool wine : {false, true}) {
+        const ScopedOsVersion version({.major = 10, .build = 19045, .wine = wine});
+        gui::TestWindow window(300, 200);
+        window.CreateEdit(Tempo + 1);
+        const UpDown untouched(window.CreateChildControl(Clef, UPDOWN_CLASSW, {}, WS_VISIBLE));
+        const UpDown arrows(window.CreateChildControl(Tempo, UPDOWN_CLASSW, {}, WS_VISIBLE));
+        arrows.Setup(-20, 400, 5);
+        EXPECT_EQ(arrows.Buddy().Handle(), window.Item(Tempo + 1).Handle()) << wine;
+        int minimum = 0, maximum = 0;
+        arrows.Send(UDM_GETRANGE32, &minimum, &maximum);
+        EXPECT_EQ(std::make_pair(minimum, maximum), std::make_pair(-20, 400)) << wine;
+        using Speeds = std::vector<std::pair<UINT, UINT>>;
+        const Speeds stepped = {{0, 5}, {3, 50}, {5, 500}};
+        EXPECT_EQ(speedsOf(arrows), wine ? speedsOf(untouched) : stepped) << wine;
+    }
 }
 
 // OK and Cancel widen once for a text that does not fit; Help keeps its width whatever its text.

@@ -11,6 +11,33 @@ PointF ToFloat(POINT point) {
     return {static_cast<float>(point.x), static_cast<float>(point.y)};
 }
 
+/// The tab's widths at its top and base, the run of its slanted sides, its distance from the strip's end and the
+/// depth of the base along the pane, in pixels.
+struct TabMeasures {
+    int top;
+    int slant;
+    int bottom;
+    int margin;
+    int base;
+};
+
+TabMeasures MeasuresFrom(const NativeWindow& owner, bool horizontal, bool thin) {
+    // Along the playback strip in character widths, along the side strips in character heights; the base the other
+    // way.
+    const float baseShare = horizontal && thin ? 0.0625f : 0.3f;
+    if (!owner.Exists()) {
+        constexpr int CharHeight = 13;  // Pixels of the standard dialog font.
+        if (!horizontal) return {110, 9, 130, 32, 1};
+        return {129, 9, 147, 30, std::max(RoundFloat(CharHeight * baseShare), 1)};
+    }
+    if (!horizontal) {
+        return {owner.LinesToPixels(8.5f), owner.LinesToPixels(0.75f), owner.LinesToPixels(10),
+                owner.LinesToPixels(2.5f), std::max(owner.ColumnsToPixels(baseShare), 1)};
+    }
+    return {owner.ColumnsToPixels(21.5f), owner.ColumnsToPixels(1.5f), owner.ColumnsToPixels(24.5f),
+            owner.ColumnsToPixels(5), std::max(owner.LinesToPixels(baseShare), 1)};
+}
+
 }  // namespace
 
 void PaneToggleStrip::SetOpen(bool open) {
@@ -29,21 +56,35 @@ PaneToggleStrip::Shape PaneToggleStrip::Measure() const {
     const bool horizontal = options_.side == PaneSide::Bottom;
     const int length = horizontal ? Width() : Height();
     const int depth = horizontal ? Height() : Width();
-    const int slant = horizontal ? ColumnsToPixels(1.5f) : LinesToPixels(0.75f);
-    const int margin = horizontal ? ColumnsToPixels(5) : LinesToPixels(2.5f);
-    const float baseShare = options_.thin ? 0.0625f : 0.3f;
-    const int base = std::max(horizontal ? LinesToPixels(baseShare) : ColumnsToPixels(baseShare), 1);
-
-    // Wider than its standard size when a text needs that.
-    const UniqueFont font = CreateDialogFontOffset(Parent(), 0, true);
-    const int text = std::max(MeasureTextExtent(font.get(), options_.openText).cx,
-                              MeasureTextExtent(font.get(), options_.closedText).cx);
-    const int top = std::max(horizontal ? ColumnsToPixels(21.5f) : LinesToPixels(8.5f), text + depth);
-    const int tab = options_.place == ToggleTabPlace::WholeLength ? length : top + 2 * slant;
-    int start = (length - tab) / 2;
-    if (options_.place == ToggleTabPlace::Start) start = margin;
-    if (options_.place == ToggleTabPlace::End) start = length - margin - tab;
-    return {length, depth, depth - base, start, start + tab, slant};
+    const TabMeasures tab = MeasuresFrom(Parent(), horizontal, options_.thin);
+    Shape shape = {.length = length, .depth = depth, .baseTop = depth - tab.base};
+    switch (options_.place) {
+        case ToggleTabPlace::WholeLength:
+            shape.bottomStart = 0;
+            shape.topStart = tab.slant;
+            shape.topEnd = length - tab.slant;
+            shape.bottomEnd = length;
+            break;
+        case ToggleTabPlace::Centre:
+            shape.topStart = (length - tab.top) / 2;
+            shape.topEnd = length / 2 + tab.top / 2;
+            shape.bottomStart = shape.topStart - tab.slant;
+            shape.bottomEnd = shape.topEnd + tab.slant;
+            break;
+        case ToggleTabPlace::Start:
+            shape.bottomStart = tab.margin;
+            shape.topStart = tab.margin + tab.slant;
+            shape.topEnd = tab.margin + tab.slant + tab.top;
+            shape.bottomEnd = tab.margin + tab.bottom;
+            break;
+        case ToggleTabPlace::End:
+            shape.bottomEnd = length - tab.margin;
+            shape.topEnd = length - tab.margin - tab.slant;
+            shape.topStart = length - tab.margin - tab.slant - tab.top;
+            shape.bottomStart = length - tab.margin - tab.bottom;
+            break;
+    }
+    return shape;
 }
 
 POINT PaneToggleStrip::ToClient(int along, int across) const {
@@ -53,14 +94,17 @@ POINT PaneToggleStrip::ToClient(int along, int across) const {
 
 std::vector<POINT> PaneToggleStrip::Outline() const {
     const Shape shape = Measure();
-    return {ToClient(0, shape.baseTop),
-            ToClient(shape.tabStart, shape.baseTop),
-            ToClient(shape.tabStart + shape.slant, 0),
-            ToClient(shape.tabEnd - shape.slant, 0),
-            ToClient(shape.tabEnd, shape.baseTop),
-            ToClient(shape.length, shape.baseTop),
-            ToClient(shape.length, shape.depth),
-            ToClient(0, shape.depth)};
+    std::vector<POINT> outline;
+    // A tab along the whole strip starts and ends at the strip's ends.
+    if (shape.bottomStart > 0) outline.push_back(ToClient(0, shape.baseTop));
+    outline.push_back(ToClient(shape.bottomStart, shape.baseTop));
+    outline.push_back(ToClient(shape.topStart, 0));
+    outline.push_back(ToClient(shape.topEnd, 0));
+    outline.push_back(ToClient(shape.bottomEnd, shape.baseTop));
+    if (shape.bottomEnd < shape.length) outline.push_back(ToClient(shape.length, shape.baseTop));
+    outline.push_back(ToClient(shape.length, shape.depth));
+    outline.push_back(ToClient(0, shape.depth));
+    return outline;
 }
 
 void PaneToggleStrip::UpdateShape() {
@@ -86,7 +130,7 @@ void PaneToggleStrip::Draw(DeviceContext& context) {
 
     // The arrow points the way that a click moves the pane's edge.
     const int size = std::max(shape.depth / 5, 2);
-    const int along = shape.tabStart + shape.slant + 2 * size;
+    const int along = shape.topStart + 2 * size;
     const int across = (shape.depth + 1) / 2;
     const int reach = (open_ ? size + 1 : -size - 1) / 2;
     const PointF arrow[] = {ToFloat(ToClient(along - size, across - reach)),
@@ -96,7 +140,7 @@ void PaneToggleStrip::Draw(DeviceContext& context) {
     smooth.FillPath(Color::FromColorRef(colours.arrow), arrowPath);
     smooth.StrokePath(Color::FromColorRef(colours.arrow), arrowPath, ArrowPen);
     smooth.Flush();
-    DrawCaption(context.Dc(), shape, (along + size + shape.tabEnd - shape.slant) / 2);
+    DrawCaption(context.Dc(), shape, (along + size + shape.topEnd) / 2);
 }
 
 void PaneToggleStrip::DrawCaption(HDC dc, const Shape& shape, int centre) const {
@@ -119,10 +163,10 @@ void PaneToggleStrip::OnMouseLeave() {
     InvalidateAll();
 }
 
-void PaneToggleStrip::OnLButtonUp(POINT point) {
+void PaneToggleStrip::OnLButtonUp(POINT) {
     if (GetCapture() != Handle()) return;
     ReleaseCapture();
-    if (ClientRect().Contains(point)) NotifyOwner();
+    NotifyOwner();
 }
 
 }  // namespace vesk

@@ -282,9 +282,9 @@ void TabbedToolbar::ShowShareMenu(POINT point) {
     PopupMenu menu;
     for (int index = static_cast<int>(ShareIcons().size()) - 1; index >= 0; --index) {
         const ShareIcon& icon = ShareIcons()[index];
-        // Wine draws a menu's pictures over its texts.
+        // Menu items take pictures from Vista on; Wine draws them over the texts.
         menu.AppendItem(icon.command, WideString(icon.text),
-                        {.picture = IsRunningUnderWine() ? Picture::None : icon.menuPicture});
+                        {.picture = IsVistaOrLater() ? icon.menuPicture : Picture::None});
         if (icon.command == share_command::Like) menu.AppendSeparator();
     }
     // The row may also have been hidden for lack of room; then only showing it again makes sense.

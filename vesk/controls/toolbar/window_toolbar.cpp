@@ -51,6 +51,33 @@ UniqueIcon ButtonImage(Picture picture, SIZE size, PictureLook look) {
     return RasterImageToIcon(image);
 }
 
+/// Cell `cell` of the system's large standard toolbar bitmap, centred on an image of the given size.
+RasterImage StandardToolbarCell(int cell, int width, int height) {
+    constexpr int LargeStandardBitmap = 121;
+    constexpr int CellSide = 24;  // Pixels.
+    const UniqueBitmap strip(
+        static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(L"comctl32.dll"), MAKEINTRESOURCEW(LargeStandardBitmap),
+                                        IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    const RasterImage source = strip ? BitmapToRasterImage(strip.get()) : RasterImage();
+    RasterImage image(PixelFormat::Bgra32, width, height);
+    if (!source.IsValid() || !image.IsValid() || cell < 0 || CellSide * (cell + 1) > source.Width()) return {};
+    image.Erase();
+    const int left = (width - CellSide) / 2;
+    const int top = (height - CellSide) / 2;
+    for (int y = std::max(0, -top); y < std::min(CellSide, height - top); ++y) {
+        for (int x = std::max(0, -left); x < std::min(CellSide, width - left); ++x) {
+            image.SetPixel(left + x, top + y, source.Pixel(CellSide * cell + x, y));
+        }
+    }
+    return image;
+}
+
+UniqueIcon GreyedButtonImage(const ToolbarImageSource& source, SIZE size) {
+    if (source.picture != Picture::None) return ButtonImage(source.picture, size, PictureLook::Greyed);
+    const RasterImage cell = StandardToolbarCell(source.standardCell, size.cx, size.cy);
+    return cell.IsValid() ? RasterImageToIcon(MakeGreyedImage(cell)) : UniqueIcon();
+}
+
 }  // namespace
 
 void PaintWindowToolbarBackground(DeviceContext& context, const RECT& area, bool flat) {
@@ -79,10 +106,14 @@ void WindowToolbar::Create(Window& owner, std::span<const ToolbarButtonRecord> b
     toolbar_.Send(TB_SETPADDING, 0, MAKELPARAM(HorizontalPadding, VerticalPadding));
     toolbar_.Send(TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
     images_.reset(ImageList_Create(image.cx, image.cy, ILC_COLOR32 | ILC_MASK, 0, 1));
-    disabledImages_.reset(ImageList_Create(image.cx, image.cy, ILC_COLOR32 | ILC_MASK, 0, 1));
+    disabledImages_.reset();
     toolbar_.Send(TB_SETIMAGELIST, 0, images_.get());
-    toolbar_.Send(TB_SETDISABLEDIMAGELIST, 0, disabledImages_.get());
-    for (const ToolbarButtonRecord& button : buttons) Add(button);
+    std::vector<ToolbarImageSource> sources;
+    for (const ToolbarButtonRecord& button : buttons) {
+        Add(button);
+        sources.push_back({ToolbarButton(button).IsLine() ? Picture::None : button.picture});
+    }
+    SetDisabledImages(sources);
     backgroundBitmap_.reset();
     const ClientDC screen(toolbar_);
     background_.reset(CreateCompatibleDC(screen.get()));
@@ -132,9 +163,35 @@ void WindowToolbar::Add(const ToolbarButtonRecord& record, bool hidden) {
     if (record.picture != Picture::None && !item.isSeparator) {
         const SIZE size{owner_->ScaleForDpi(ImageWidth), owner_->ScaleForDpi(ImageHeight)};
         button.iBitmap = ImageList_AddIcon(images_.get(), ButtonImage(record.picture, size, PictureLook::Normal).get());
-        ImageList_AddIcon(disabledImages_.get(), ButtonImage(record.picture, size, PictureLook::Greyed).get());
+        // Buttons added after the table keep the disabled pictures in step with their own.
+        if (disabledImages_) {
+            ImageList_AddIcon(disabledImages_.get(), ButtonImage(record.picture, size, PictureLook::Greyed).get());
+        }
     }
     toolbar_.Send(TB_ADDBUTTONSW, 1, &button);
+}
+
+void WindowToolbar::SetDisabledImages(std::span<const ToolbarImageSource> sources) {
+    constexpr int GreyedButtons = 2;
+    UniqueImageList disabled(ImageList_Duplicate(images_.get()));
+    if (!disabled) return;
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(disabled.get(), &width, &height);
+    const SIZE size{width, height};
+    int greyed = 0;
+    const auto count = std::min(static_cast<size_t>(toolbar_.Send(TB_BUTTONCOUNT)), sources.size());
+    for (size_t index = 0; index < count && greyed < GreyedButtons; ++index) {
+        TBBUTTON button{};
+        toolbar_.Send(TB_GETBUTTON, index, &button);
+        if ((button.fsStyle & BTNS_SEP) || button.iBitmap < 0 || (button.fsState & TBSTATE_CHECKED)) continue;
+        ++greyed;
+        if (const UniqueIcon image = GreyedButtonImage(sources[index], size)) {
+            ImageList_ReplaceIcon(disabled.get(), button.iBitmap, image.get());
+        }
+    }
+    toolbar_.Send(TB_SETDISABLEDIMAGELIST, 0, disabled.get());
+    disabledImages_ = std::move(disabled);  // The list it replaces goes.
 }
 
 void WindowToolbar::AddSuiteButton() {

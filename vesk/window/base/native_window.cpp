@@ -14,7 +14,7 @@ namespace {
 constexpr wchar_t CaptionToolbarHeightProperty[] = L"CaptionToolbarHeight";
 constexpr int UnitsPerColumn = 4;
 constexpr int UnitsPerLine = 8;
-constexpr int MeasuringLimit = 0x7fff;
+constexpr int MeasuringLimit = 0x8000;  // Pixels: the tallest a measured text may come out.
 
 /// One character of the nearest dialog's font, in pixels.
 SIZE CharacterSize(NativeWindow window) {
@@ -130,6 +130,7 @@ void NativeWindow::Enable(bool enable) const {
     if (!handle_) return;
     if (!enable && (Style() & WS_CHILD) && Contains(GetFocus())) {
         constexpr WPARAM ToPreviousControl = 1;
+        // Sent, not posted: disabling takes the focus away, and a later move would start from no control at all.
         Root().Send(WM_NEXTDLGCTL, ToPreviousControl);
     }
     EnableWindow(handle_, enable);

@@ -269,10 +269,11 @@ HTREEITEM TreeView::HitTestScreen(POINT screenPoint) const {
 void UpDown::Setup(int minimum, int maximum, int step) const {
     if (!Buddy().Exists()) Send(UDM_SETBUDDY, GetDlgItem(Parent(), GetDlgCtrlID(Handle()) + 1));
     Send(UDM_SETRANGE32, minimum, maximum);
+    // Wine keeps the arrows' own speeds; the steps of one callers use there need nothing set.
+    if (IsRunningUnderWine()) return;
     const auto increment = static_cast<UINT>(step);
     const UDACCEL speeds[] = {{0, increment}, {3, 10 * increment}, {5, 100 * increment}};
-    // Wine speeds up by itself.
-    Send(UDM_SETACCEL, IsRunningUnderWine() ? 1 : std::size(speeds), &speeds[0]);
+    Send(UDM_SETACCEL, std::size(speeds), &speeds[0]);
 }
 
 EditBox UpDown::Buddy() const {

@@ -109,6 +109,18 @@ UpDown DialogItems::CreateUpDown(ItemId id, int minimum, int maximum, int value)
     return arrows;
 }
 
+bool DialogItems::SetStaticBitmap(const wchar_t* resourceName, ItemId id, HINSTANCE module) const {
+    const NativeWindow item = Item(id);
+    if (!item.Exists()) return false;
+    auto* loaded = static_cast<HBITMAP>(LoadImageW(module ? module : GetModuleHandleW(nullptr), resourceName,
+                                                   IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS | LR_LOADTRANSPARENT));
+    if (!loaded) return false;
+    const UniqueBitmap replaced(reinterpret_cast<HBITMAP>(item.Send(STM_SETIMAGE, IMAGE_BITMAP, loaded)));
+    // A static that draws with alpha keeps a copy of its own.
+    if (reinterpret_cast<HBITMAP>(item.Send(STM_GETIMAGE, IMAGE_BITMAP)) != loaded) DeleteObject(loaded);
+    return true;
+}
+
 Trackbar DialogItems::CreateTrackbar(ItemId id, DWORD style) const {
     const Trackbar trackbar(CreateChildControl(id, TRACKBAR_CLASSW, {}, TabStop | style));
     if (IsRunningUnderWine()) trackbar.Send(TBM_SETTHUMBLENGTH, ScaleForDpi(20));

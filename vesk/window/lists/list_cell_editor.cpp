@@ -149,12 +149,11 @@ void ListCellEditor::CreateNumberEditor() {
     const SpinRange range = GetSpinRange(cell_);
     const UpDown arrows = DialogItems(list_).CreateUpDown(EditorId, range.minimum, range.maximum, range.value);
     arrows.Setup(range.minimum, range.maximum, range.step);
-    if (!IsRunningUnderWine()) {
-        // In a cell the arrows speed up sooner than in a form: tenfold after a second, a hundredfold after five.
-        const auto step = static_cast<UINT>(range.step);
-        const UDACCEL speeds[] = {{0, step}, {1, 10 * step}, {5, 100 * step}};
-        arrows.Send(UDM_SETACCEL, std::size(speeds), &speeds[0]);
-    }
+    // In a cell the arrows speed up sooner than in a form: tenfold after a second, a hundredfold after five. Wine
+    // speeds up by itself, but a click still moves by the cell's own step.
+    const auto step = static_cast<UINT>(range.step);
+    const UDACCEL speeds[] = {{0, step}, {1, 10 * step}, {5, 100 * step}};
+    arrows.Send(UDM_SETACCEL, IsRunningUnderWine() ? 1 : std::size(speeds), &speeds[0]);
     arrows_.Reset(arrows);
     editor_.Reset(arrows.Buddy());
     arrows.Buddy().SelectAll();

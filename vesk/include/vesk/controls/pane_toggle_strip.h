@@ -44,14 +44,16 @@ public:
     const WideString& OpenText() const { return options_.openText; }
 
 private:
-    /// Lengths along the strip, and across it from the tab's top towards the pane.
+    /// Lengths along the strip, and across it from the tab's top towards the pane. The tab's base runs from
+    /// bottomStart to bottomEnd, its top from topStart to topEnd.
     struct Shape {
-        int length;
-        int depth;
-        int baseTop;
-        int tabStart;
-        int tabEnd;
-        int slant;
+        int length = 0;
+        int depth = 0;
+        int baseTop = 0;
+        int bottomStart = 0;
+        int topStart = 0;
+        int topEnd = 0;
+        int bottomEnd = 0;
     };
 
     void OnSize() override { UpdateShape(); }

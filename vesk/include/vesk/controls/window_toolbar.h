@@ -9,6 +9,13 @@
 
 namespace vesk {
 
+/// Where a toolbar button's disabled picture comes from: one of the program's pictures or, without one, a cell of the
+/// system's large standard toolbar bitmap.
+struct ToolbarImageSource {
+    Picture picture = Picture::None;
+    int standardCell = 0;
+};
+
 /// The system toolbar of a secondary window. Buttons that do not fit move into the menu of a "Meer..." button.
 class WindowToolbar {
 public:
@@ -24,6 +31,9 @@ public:
     /// Comes last. The toolbar handles its command itself.
     void AddMoreButton();
 
+    /// The disabled pictures: a copy of the toolbar's own, in which the first two buttons that are not checked get a
+    /// greyed picture from their source (the sources are by button index).
+    void SetDisabledImages(std::span<const ToolbarImageSource> sources);
     void EnableButton(CommandId command, bool enable) const;
     /// Fits the buttons to the owner's client width and answers what of the area lies below the toolbar.
     ItemRect Layout(const ItemRect& area);

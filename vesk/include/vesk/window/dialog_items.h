@@ -57,9 +57,14 @@ public:
     // Values
 
     WideString GetDlgItemString(ItemId id) const { return Item(id).GetText(); }
+    /// At most `maximum` characters of the item's text.
+    WideString GetDlgItemTextN(size_t maximum, ItemId id) const { return GetDlgItemString(id).substr(0, maximum); }
     void SetDlgItemString(ItemId id, const WideString& text) const { Item(id).SetText(text); }
     /// The page size of a scroll-bar item; 0 without one.
     int GetScrollPage(ItemId id) const;
+    /// Shows a bitmap resource of the module (the program's by default) on a static, with the system's 3-D colours and
+    /// its background see-through. The bitmap it replaces goes; a missing resource leaves the static as it was.
+    bool SetStaticBitmap(const wchar_t* resourceName, ItemId id, HINSTANCE module = nullptr) const;
     bool IsDlgItemChecked(ItemId id) const { return Item(id).Send(BM_GETCHECK) == BST_CHECKED; }
     void CheckDlgItem(ItemId id, bool checked) const;
 
