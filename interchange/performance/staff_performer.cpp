@@ -183,21 +183,26 @@ int StaffPerformer::SoundingLength(const Chord& chord, int span) const {
 }
 
 void StaffPerformer::PlayNote(const Stroke& stroke) {
-    const auto tied = std::ranges::find(held_, &stroke.note, &HeldNote::tiedTo);
-    if (tied != held_.end()) {
+    const Event& event = *stroke.note.event;
+    // The notes of an arpeggio are struck one by one and run nowhere.
+    const bool runs = !(event.arpeggio && event.arpeggio->kind != ArpeggioKind::None && event.notes.Count() > 1);
+    const int key = context_.keys.KeyOf(stroke.note);
+    if (const auto tied = std::ranges::find(held_, &stroke.note, &HeldNote::tiedTo); tied != held_.end()) {
         HeldNote held = *tied;
         held_.erase(tied);
         context_.noteLinks[held.link].notes.push_back(&stroke.note);
         // The chord that ends the tie lets the key go as it would have struck it.
         held.velocity = stroke.velocity;
         HoldOrRelease(held, stroke);
-    } else if (!PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) {
-        // A glissando runs in place of the note; a slide runs beside it, or, when it cannot, strikes it once more.
-        const int key = context_.keys.KeyOf(stroke.note);
+    } else {
+        // A glissando runs in place of the note, unless the note is held on through a tie.
+        const bool tiedOnward = stroke.note.tie && stroke.note.FindTiedNote();
+        if (runs && !tiedOnward && PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) return;
         HoldOrRelease(Strike(stroke, key), stroke);
-        if (const Note* slideTo = RunTarget(stroke.note.GetShiftSlide()); slideTo && !PlayChromaticRun(stroke, slideTo))
-            Sound(stroke, key);
     }
+    // A slide runs beside the note, or, when it cannot, strikes it once more.
+    const Note* slideTo = runs ? RunTarget(stroke.note.GetShiftSlide()) : nullptr;
+    if (slideTo && !PlayChromaticRun(stroke, slideTo)) Sound(stroke, key);
 }
 
 void StaffPerformer::PlayTremolo(const Stroke& stroke, const TremoloStrokes& strokes) {
@@ -217,9 +222,7 @@ void StaffPerformer::PlayTremolo(const Stroke& stroke, const TremoloStrokes& str
 
 /// Through the semitones, up to the one before the target, which plays as a note of its own.
 bool StaffPerformer::PlayChromaticRun(const Stroke& stroke, const Note* target) {
-    const Event& event = *stroke.note.event;
-    const bool isArpeggiated = event.arpeggio && event.arpeggio->kind != ArpeggioKind::None && event.notes.Count() > 1;
-    if (!target || isArpeggiated || (stroke.note.tie && stroke.note.FindTiedNote())) return false;
+    if (!target) return false;
     const int key = context_.keys.KeyOf(stroke.note);
     const int distance = context_.keys.KeyOf(*target) - key;
     if (distance == 0 || stroke.length <= 0) return false;

@@ -170,6 +170,16 @@ TEST_F(Performing, MarksShapeTheNotes) {
     // A slide runs beside its note. Under its two strokes the tremolo note is struck once more for its whole length.
     EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 60, 61, 62, 63, 64, 64, 64}));
     EXPECT_TRUE(Played().ends_with("64@2048+972 64@2048+972 64@3020+972"));
+    // A note held on through its tie still slides; the notes of an arpeggio neither slide nor are struck again.
+    chords = Write("C4:4~ C4 E4");
+    AddSlur(*chords[0], *chords[2]);
+    score_->NewShiftSlide(false).Attach(chords[0]->notes.front(), chords[2]->notes.front());
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 60, 61, 62, 63, 64}));
+    EXPECT_TRUE(Played().ends_with("60@0+512 61@512+512 62@1024+512 63@1536+512 64@4096+1945"));
+    chords = Write("C4+G4:4 E4");
+    chords[0]->SetArpeggio(ArpeggioKind::Up);
+    score_->NewShiftSlide(false).Attach(chords[0]->notes.front(), chords[1]->notes.front());
+    EXPECT_EQ(Played(), "60@0+1945 67@256+1689 64@2048+1945");
     // A glissando runs in place of its note, however short the steps.
     chords = Write("C4:4 E4");
     AddSlur(*chords[0], *chords[1]);
