@@ -36,10 +36,12 @@ void MeasureGrid::AddSegment(int start, TimeSignature signature) {
 }
 
 int64_t MeasureGrid::MeasureIndexAtTick(int tick) const {
-    const int64_t counted = int64_t{std::max(tick, 0)} + 1;
-    const Segment& segment = *std::prev(std::ranges::upper_bound(segments_, counted, {}, &Segment::start));
-    return segment.firstMeasure +
-           static_cast<int64_t>(static_cast<double>(counted - segment.start) / segment.measureLength);
+    // The tick before a new signature belongs to the segment it ends, so it stays in a short bar that the signature
+    // cuts off.
+    const int from = std::max(tick, 0);
+    const Segment& segment = *std::prev(std::ranges::upper_bound(segments_, from, {}, &Segment::start));
+    const int64_t counted = int64_t{from} + 1 - segment.start;
+    return segment.firstMeasure + static_cast<int64_t>(static_cast<double>(counted) / segment.measureLength);
 }
 
 Measure& MeasureGrid::MeasureAtTick(int tick) {
@@ -54,8 +56,11 @@ const MeasureGrid::Segment& MeasureGrid::SegmentOf(const Measure& measure) const
 
 int MeasureGrid::StartOf(const Measure& measure) const {
     const Segment& segment = SegmentOf(measure);
-    return RoundDouble(segment.start +
-                       static_cast<double>(measure.index - segment.firstMeasure) * segment.measureLength);
+    // The first whole tick at or after the bar line, which lies between two ticks when a measure is not a whole
+    // number of them long.
+    constexpr double Slack = 1e-9;
+    const double barLine = static_cast<double>(measure.index - segment.firstMeasure) * segment.measureLength;
+    return segment.start + static_cast<int>(std::ceil(barLine - Slack));
 }
 
 int MeasureGrid::ToMidiTicks(double ticks) const {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "interchange/import_status.h"
+#include "interchange/midi/measure_grid.h"
 #include "interchange/midi/preprocessing.h"
 #include "interchange/performance/performance_builder.h"
 #include "score/model/traversal.h"
@@ -157,6 +158,34 @@ TEST_F(MidiImport, ASignatureBetweenTheBarLinesStartsThemAnewAfterAShortBar) {
         ASSERT_TRUE(first && !first->IsRest()) << entry.time;
         EXPECT_EQ(first->notes.front().GetSpelling().step, 36);
         EXPECT_EQ(Heard(0), OnsetsOf(source_.GetTrack(0))) << entry.time;
+    }
+}
+
+// A bar line between two ticks starts its measure at the later one; the tick before a new signature stays in the short
+// bar that the signature cuts off.
+TEST_F(MidiImport, LaysMeasuresOverTheTicksUpToEachSignature) {
+    const struct {
+        int division;
+        std::vector<MidiTimeSignatureEntry> signatures;
+        std::vector<std::pair<int, int64_t>> measureAtTick;
+        std::vector<int> starts;
+    } cases[] = {
+        {Quarter,
+         {{0, 4, 2}, {2880, 3, 2}},
+         {{1918, 0}, {1919, 1}, {2878, 1}, {2879, 1}, {2880, 2}, {4319, 3}},
+         {0, 1920, 2880, 4320}},
+        {25, {{0, 3, 4}}, {{17, 0}, {18, 1}, {55, 2}, {56, 3}}, {0, 19, 38, 57}},
+    };
+    for (const auto& [division, signatures, measureAtTick, starts] : cases) {
+        source_ = MidiSequence();
+        source_.SetDivision(division);
+        for (const MidiTimeSignatureEntry& entry : signatures) source_.AddTimeSignature(entry);
+        const std::unique_ptr<Score> score = MakeScore(1, 0);
+        MeasureGrid grid(source_, DefaultMidiImportOptions(source_), *score);
+        for (const auto& [tick, index] : measureAtTick) EXPECT_EQ(grid.MeasureIndexAtTick(tick), index) << tick;
+        grid.MeasureAtTick(starts.back());
+        ASSERT_EQ(score->MeasureCount(), std::ssize(starts));
+        for (const Measure& measure : score->measures) EXPECT_EQ(grid.StartOf(measure), starts[measure.index]);
     }
 }
 
