@@ -134,17 +134,22 @@ void StaffPerformer::PlayTwoNoteTremolo(const Chord& chord, const Moment& moment
     const Chord& first = chord.StartsTremoloPair() ? chord : *chord.previous;
     const std::optional<TremoloStrokes> strokes = TremoloValue(first.tremolo->kind);
     if (!strokes || chord.notes.empty()) return;
-    const int span = EventPerformanceTicks(chord);
-    const int start = PlayGraceNotes(chord, moment.time, span);
-    const int length = moment.time + span - start;
+    const int length = EventPerformanceTicks(chord);
     const int pairs = std::max(strokes->count / 2, length / StrokeTicks(*strokes, chord));
     const int half = length / pairs / 2;
     for (int turn = 0; half > 0 && turn < 2 * pairs; ++turn) {
         const Chord& struck = turn % 2 == 0 ? first : *first.next;
-        const int time = start + turn / 2 * (length / pairs) + turn % 2 * half;
+        if (struck.IsRest()) continue;
+        // Each turn is the struck chord played over half a pair, its grace notes and arpeggio with it.
+        const int time = moment.time + turn / 2 * (length / pairs) + turn % 2 * half;
+        const int span = static_cast<int>(int64_t{EventPerformanceTicks(struck)} * half / length);
+        const int start = PlayGraceNotes(struck, time, span);
+        const int sounding = SoundingLength(struck, time + span - start);
         const int velocity = dynamics_.EventVelocity(struck, moment.measureIndex, moment.offset);
-        for (Note& note : struck.notes) {
-            if (!note.IsRest()) Sound({note, time, SoundingLength(struck, half), velocity}, context_.keys.KeyOf(note));
+        for (int index = 0; index < struck.notes.Count(); ++index) {
+            Note& note = struck.notes[index];
+            const int delay = ArpeggioDelay(struck, index, sounding);
+            if (!note.IsRest()) Sound({note, start + delay, sounding - delay, velocity}, context_.keys.KeyOf(note));
         }
     }
 }

@@ -192,6 +192,9 @@ TEST_F(Performing, MarksShapeTheNotes) {
 
     Write("C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "60@0+486 64@512+486 60@1024+486 64@1536+486");
+    // Each turn of the pair plays its chord whole, grace notes first.
+    Write("g:D4 C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
+    EXPECT_EQ(Played(), "62@0+128 60@128+364 64@512+486 62@1024+128 60@1152+364 64@1536+486");
 
     chords = Write("C4:16 C4 C4 C4 C4 | D4:4");
     AddTuplet(*chords[0], *chords[4], 5, 4);
