@@ -141,19 +141,15 @@ int HandleNotificationActivation() {
     return EXIT_SUCCESS;
 }
 
-void OpenArguments(MainScoreWindow& window, const StringList& arguments) {
-    if (DispatchBrowserReturn(arguments)) {
-        window.OpenCommandLine({arguments[0]});
-    } else {
-        window.OpenCommandLine(arguments);
-    }
-}
-
 /// Opens what later starts hand over, but never in the middle of a dialog or of other work on the scores.
 class ForwardedStarts {
 public:
+    /// Later starts find this copy from now on; what they send is dropped until the main window exists.
     explicit ForwardedStarts(MainScoreWindow& window)
-        : window_(window), instance_(window, [this](const StringList& arguments) { Receive(arguments); }) {}
+        : window_(window), instance_(nullptr, [this](const StringList& arguments) { Receive(arguments); }) {}
+
+    /// The main window exists: what later starts send is taken from now on.
+    void Attach() { instance_.SetMainWindow(window_.Handle()); }
 
     /// Until then they wait.
     void BeginOpening() {
@@ -198,9 +194,10 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     MainScoreWindow window;
     RegisterToastActivatorClassObject();
     WorkerThread crashTest("CRSH", CrashOnPurpose);
-    if (!window.Create()) return;
-    SetProgramPhase(ProgramPhase::InterfaceStartUp);
     ForwardedStarts laterStarts(window);
+    if (!window.Create()) return;
+    laterStarts.Attach();
+    SetProgramPhase(ProgramPhase::InterfaceStartUp);
     startup.Release();
     window.RestorePlacement();
     window.RecordInteractionMode();
@@ -209,7 +206,7 @@ void RunMainWindow(const StringList& arguments, StartupMutex& startup) {
     std::ignore = RegisterHangRecovery();
     if (marker.PreviousRunWasCutShort() && Service<Updates>().TakesProblemReports())
         AskAboutAbnormalTermination(window);
-    OpenArguments(window, WithoutOption(arguments, CrashTestOption));
+    OpenStartArguments(window, WithoutOption(arguments, CrashTestOption));
     laterStarts.BeginOpening();
     if (HasOption(arguments, CrashTestOption)) std::ignore = crashTest.Start();
     SetProgramPhase(ProgramPhase::MessageLoop);
@@ -239,6 +236,10 @@ void RunApplication(const StringList& arguments, StartupMutex& startup) {
 }
 
 }  // namespace
+
+void OpenStartArguments(MainScoreWindow& window, const StringList& arguments) {
+    if (!DispatchBrowserReturn(arguments)) window.OpenCommandLine(arguments);
+}
 
 StringList OnlyOwnAddress(const StringList& arguments) {
     if (arguments.size() > 2 && IsOwnSchemeAddress(arguments[1])) return {arguments[0], arguments[1]};
@@ -324,6 +325,8 @@ int RunProgram(const StringList& commandLine) {
 
     const StringList absolute = WithAbsolutePaths(arguments, startFolder);
     StartupMutex startup;
+    // A running copy that refuses the block (its main window not there yet, or gone) would open nothing of it, so
+    // this start then runs as a copy of its own rather than lose the user's files.
     if (!ForwardToRunningInstance(absolute)) RunApplication(absolute, startup);
     return EXIT_SUCCESS;
 }

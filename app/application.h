@@ -5,6 +5,12 @@
 
 namespace varnelo {
 
+class MainScoreWindow;
+
+/// What the main window does with the command line it started with. A start by an address of the program's own
+/// scheme and nothing else hands that address on and opens nothing, not even the previous run's work.
+void OpenStartArguments(MainScoreWindow& window, const StringList& arguments);
+
 /// Does what the command line asks, which is usually to run the editor. Answers the exit code.
 int RunProgram(const StringList& arguments);
 

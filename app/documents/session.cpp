@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "app/frame/score_tabs.h"
 #include "editor/view/score_area.h"
@@ -79,19 +80,27 @@ void Session::SaveSession() {
     std::ignore = WriteSessionFile(SessionFilePath(), record);
 }
 
-void Session::ClearFolder() {
+void Session::ClearFolder(const SessionRecord& keep) {
     for (const FolderEntry& entry : ListFolder(Folder(), L"*" + WideString(ScoreExtension))) {
         // The system's pattern also takes a longer extension that begins the same way.
         if (entry.IsFolder() || !EqualsNoCase(GetExtensionPart(entry.path), ScoreExtension)) continue;
+        if (std::ranges::any_of(keep.documents, [&](const SessionDocument& document) {
+                return EqualsNoCase(document.autoSavePath, entry.path);
+            })) {
+            continue;
+        }
         // One that stays is offered at the next start, which does no harm.
         std::ignore = DeleteFileRetrying(entry.path);
     }
 }
 
 void Session::EndWithEveryScoreHandled() {
-    ClearFolder();
-    leftBehind_ = {};
-    SaveSession();
+    // A run that only handed on an address of the program's own scheme never offered what the previous run left
+    // behind. Deleted now, that work would be lost unseen; it stays, with its session, for the next start.
+    const SessionRecord unoffered = std::exchange(leftBehind_, {});
+    ClearFolder(unoffered);
+    if (unoffered.documents.empty()) return SaveSession();
+    std::ignore = WriteSessionFile(SessionFilePath(), unoffered);
 }
 
 void Session::SaveEverything() {

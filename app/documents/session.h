@@ -36,10 +36,11 @@ public:
 
     /// The open documents in the order of the tabs, and the position of the active one.
     void SaveSession();
-    /// For a clean end, once every score has been saved or given up: no copy stays, and the session is empty.
+    /// For a clean end, once every score has been saved or given up: no copy stays, and the session is empty. Only
+    /// what the previous run left behind and this run has not yet offered stays for the next start.
     void EndWithEveryScoreHandled();
-    /// Deletes every score file there; files of other kinds stay.
-    static void ClearFolder();
+    /// Deletes every score file there but the copies that the record names; files of other kinds stay.
+    static void ClearFolder(const SessionRecord& keep = {});
     /// For when the program must end at once: the copies get even what is still being typed.
     void SaveEverything();
 

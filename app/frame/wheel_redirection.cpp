@@ -18,6 +18,8 @@ LRESULT CALLBACK Redirect(int code, WPARAM wParam, LPARAM lParam) noexcept {
     if (code >= 0 && message && (message->message == WM_MOUSEWHEEL || message->message == WM_MOUSEHWHEEL) &&
         !GetCapture()) {
         const HWND target = WindowFromPoint(PointFromParam(message->lParam));
+        // Of this process, only a window of this thread: this loop cannot dispatch to another thread's window, and
+        // the wheel would be lost instead of reaching the window with the focus.
         if (target && GetWindowThreadProcessId(target, nullptr) == GetCurrentThreadId()) message->hwnd = target;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

@@ -119,11 +119,11 @@ constexpr std::pair<Command, const wchar_t*> Topics[] = {
 /// Which window's Help menu asked for the page.
 enum class Asker { MainWindow, OtherWindow };
 
-/// Only the main window says for how many bits the program was built.
+/// Only the main window adds the key "appbits", and always with the value the report page knows: "32".
 WideString ProblemReportQuery(Asker asker) {
     WideString query = Format(L"iid=%U&data=%s&rdf=%s", ReadSettingString(sections::Software, L"IID"),
                               EncodedProblemReportData(), BuildRdfQuery());
-    if (asker == Asker::MainWindow) AppendFormat(query, L"&appbits=%d", static_cast<int>(sizeof(void*) * 8));
+    if (asker == Asker::MainWindow) query += L"&appbits=32";
     return query;
 }
 

@@ -156,13 +156,18 @@ InstanceWindow::InstanceWindow(HWND mainWindow, Receiver receiver)
     if (const auto changeFilter = user.Find<BOOL WINAPI(UINT, DWORD)>("ChangeWindowMessageFilter")) {
         changeFilter(WM_COPYDATA, Admit);
     }
+    SetMainWindow(mainWindow);
+}
+
+void InstanceWindow::SetMainWindow(HWND mainWindow) {
+    mainWindow_ = mainWindow;
     SetWindowLongPtrW(window_.Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mainWindow_));
 }
 
 std::optional<LRESULT> InstanceWindow::OnMessage(UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_COPYDATA) return std::nullopt;
-    // Once the main window has gone nothing would open them: refused, the later start runs by itself.
-    if (mainWindow_ && !IsWindow(mainWindow_)) return 0;
+    // Before the main window exists, or once it has gone, nothing would open them: dropped.
+    if (!mainWindow_ || !IsWindow(mainWindow_)) return 0;
 
     const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     const std::optional<StringList> arguments =

@@ -45,8 +45,12 @@ class InstanceWindow {
 public:
     using Receiver = std::function<void(const StringList& arguments)>;
 
-    /// Arguments reach the receiver from the message loop, after their sender has been let go.
+    /// Arguments reach the receiver from the message loop, after their sender has been let go. Until a main window is
+    /// named, what comes is dropped: there is nothing yet to open it.
     InstanceWindow(HWND mainWindow, Receiver receiver);
+
+    /// Also where closing every copy finds it.
+    void SetMainWindow(HWND mainWindow);
 
 private:
     std::optional<LRESULT> OnMessage(UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/documents/session.h"
 #include "editor/undo/actions.h"
 #include "tests/app/documents/document_fixture.h"
@@ -6,6 +7,7 @@
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
+#include "vesk/net/cloud_storage.h"
 
 namespace varnelo {
 namespace {
@@ -172,6 +174,28 @@ TEST_F(Recovery, TheSessionListsThisRunsTabsAndACleanEndLeavesNoCopy) {
     EXPECT_EQ(ReadSessionFile(SessionFile()), SessionRecord{});
     Restart();
     EXPECT_EQ(TabCount(), 0u);
+}
+
+// A browser that ends a sign-in starts the program with an address alone: that start hands the address on, and the
+// work of the run before waits, copy and session, for a start that opens the command line.
+TEST_F(Recovery, AStartByTheProgramsOwnAddressOnlyHandsItOnAndKeepsThePreviousWork) {
+    const WideString copy = LeaveAChange();
+    window.reset();
+    window = std::make_unique<MainScoreWindow>();
+    ASSERT_TRUE(window->Create());
+    WideString received;
+    UrlHandlerRegistry::Register(L"aanmelden", [&](std::wstring_view text) { received = text; });
+    OpenStartArguments(*window, {L"varnelo.exe", L"orvik.varnelo://aanmelden?code=1"});
+    UrlHandlerRegistry::Remove(L"aanmelden");
+    EXPECT_EQ(received, L"aanmelden?code=1");
+    EXPECT_EQ(TabCount(), 0u);
+
+    window->RequestClose();
+    EXPECT_NE(window->HowItEnded(), AppFrameWindow::Ending::Running);
+    EXPECT_TRUE(FileExists(copy));
+    const User user{Restore};
+    Restart();
+    ExpectChangeIsBack(song);
 }
 
 TEST_F(Recovery, HalfACopyCannotBeSavedOverTheOriginal) {

@@ -234,9 +234,10 @@ TEST_F(MainHelpMenuTest, TheErrorReportPageIsToldOfTheInstallationAndTheMachine)
     EXPECT_TRUE(fromMain.starts_with(prefix)) << WideToUtf8(fromMain);
     EXPECT_NE(fromMain.find(L"memfrhp%3D"), WideString::npos) << "the memory that is free";
     EXPECT_NE(fromMain.find(L"&rdf="), WideString::npos);
-    EXPECT_TRUE(fromMain.ends_with(Format(L"&appbits=%d", static_cast<int>(sizeof(void*) * 8))));
+    // The same value from every build.
+    EXPECT_TRUE(fromMain.ends_with(L"&appbits=32")) << WideToUtf8(fromMain);
 
-    // The other windows do not say for how many bits the program was built.
+    // The other windows leave that key out.
     gui::TestWindow other;
     const WideString fromOther = opened([&] { RunWindowHelpCommand(other, Command::SendErrorReport, {}); });
     EXPECT_TRUE(fromOther.starts_with(prefix)) << WideToUtf8(fromOther);

@@ -41,11 +41,18 @@ TEST(InstanceBlock, RefusesWhatNoStartCanHaveSent) {
     }
 }
 
+vesk::HiddenWindow QuietMainWindow() {
+    return {L"VarneloTestMain", L"", vesk::HiddenWindow::Kind::TopLevel,
+            [](UINT, WPARAM, LPARAM) { return std::nullopt; }};
+}
+
 TEST(InstanceWindow, ALaterStartHandsOverItsArgumentsAndEnds) {
     EXPECT_FALSE(ForwardToRunningInstance({Program, L"a.vnl"}));
+    const vesk::HiddenWindow mainWindow = QuietMainWindow();
     std::vector<StringList> received;
     {
-        const InstanceWindow instance(nullptr, [&](const StringList& arguments) { received.push_back(arguments); });
+        const InstanceWindow instance(mainWindow.Handle(),
+                                      [&](const StringList& arguments) { received.push_back(arguments); });
         EXPECT_TRUE(ForwardToRunningInstance({Program}));
         EXPECT_TRUE(ForwardToRunningInstance({Program, L"C:\\a.vnl", L"C:\\b.vnl"}));
         // The sender is let go before anything opens.
@@ -56,16 +63,27 @@ TEST(InstanceWindow, ALaterStartHandsOverItsArgumentsAndEnds) {
     EXPECT_FALSE(ForwardToRunningInstance({Program}));
 }
 
-TEST(InstanceWindow, RefusesArgumentsOnceTheMainWindowHasGone) {
+// The instance window is there just before the main window, and stays until the loop has ended.
+TEST(InstanceWindow, DropsArgumentsWhileThereIsNoMainWindow) {
     const HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(gone);
     DestroyWindow(gone);
-    bool received = false;
-    const InstanceWindow instance(gone, [&](const StringList&) { received = true; });
-    // The later start is told, and opens its files itself.
-    EXPECT_FALSE(ForwardToRunningInstance({Program, L"C:\\a.vnl"}));
-    PumpMessages();
-    EXPECT_FALSE(received);
+    for (const HWND mainWindow : {HWND{}, gone}) {
+        bool received = false;
+        InstanceWindow instance(mainWindow, [&](const StringList&) { received = true; });
+        // The later start is told, and opens its files itself.
+        EXPECT_FALSE(ForwardToRunningInstance({Program, L"C:\\a.vnl"}));
+        PumpMessages();
+        EXPECT_FALSE(received);
+        EXPECT_EQ(GetWindowLongPtrW(FindWindowW(L"OrvikSoftware_InstanceWindow", L"Varnelo"), GWLP_USERDATA),
+                  reinterpret_cast<LONG_PTR>(mainWindow));
+
+        const vesk::HiddenWindow created = QuietMainWindow();
+        instance.SetMainWindow(created.Handle());
+        EXPECT_TRUE(ForwardToRunningInstance({Program, L"C:\\a.vnl"}));
+        PumpMessages();
+        EXPECT_TRUE(received);
+    }
 }
 
 TEST(InstanceWindow, ClosingEveryCopyAsksItsMainWindowAndEndsWhenTheInstanceWindowHasGone) {
