@@ -335,6 +335,17 @@ TEST(FrameSinkFilters, SpaceFillAndReshapeFramesForTheWriter) {
     EXPECT_EQ(recorder->sizes.back(), (PixelSize{16, 12}));
     EXPECT_EQ(recorder->formats.back(), PixelFormat::Yuv420);
 
+    // Converted into the sink's own picture; a frame of another size cannot be, and says so.
+    const FrameSinkRef converting = MakePixelFormatSink(sink, PixelFormat::Bgra32);
+    VideoFrame rgb;
+    rgb.image = RasterImage(PixelFormat::Bgra32, 16, 12);
+    ASSERT_TRUE(converting->WriteFrame(rgb));
+    EXPECT_EQ(recorder->formats.back(), PixelFormat::Yuv420);
+    const size_t written = recorder->sizes.size();
+    EXPECT_FALSE(converting->WriteFrame(wide));
+    EXPECT_EQ(converting->Status(), FrameStatus::ProcessingFailed);
+    EXPECT_EQ(recorder->sizes.size(), written) << "nothing of the wrong size reaches the sink";
+
     // A filter hands the film's length on, and tells why the sink behind it failed.
     adapted->SetDuration(1234);
     EXPECT_EQ(recorder->durationMs, 1234);

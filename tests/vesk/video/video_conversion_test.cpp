@@ -34,11 +34,12 @@ constexpr int Rate = 44'100;
 /// Tiny frames at the given times.
 class ListedFrames final : public FrameSource {
 public:
-    explicit ListedFrames(std::vector<int32_t> times, int32_t durationMs)
-        : FrameSource({}, durationMs), times_(std::move(times)) {
+    explicit ListedFrames(std::vector<int32_t> times, int32_t durationMs, std::vector<int32_t>* handedBack = nullptr)
+        : FrameSource({}, durationMs), times_(std::move(times)), handedBack_(handedBack) {
         format_.image = ImageInfo(PixelFormat::Bgra32, 2, 2);
     }
     bool GetFrame(TaskContext&, VideoFrame& frame, int32_t) override {
+        if (handedBack_) handedBack_->push_back(frame.timeMs);
         if (next_ == times_.size()) return false;
         frame.image = RasterImage(format_.image);
         frame.timeMs = times_[next_++];
@@ -48,6 +49,7 @@ public:
 
 private:
     std::vector<int32_t> times_;
+    std::vector<int32_t>* handedBack_;
     size_t next_ = 0;
 };
 
@@ -150,11 +152,15 @@ TEST(VideoConversion, LeavesOutFramesThatAreNotLater) {
     Record record;
     PlainTaskContext task;
     VideoConversionJob job;
-    job.frames = FrameSourceRef(new ListedFrames({0, 40, 40, 20, 80}, 120));
+    std::vector<int32_t> handedBack;
+    job.frames = FrameSourceRef(new ListedFrames({0, 40, 40, 20, 80}, 120, &handedBack));
     job.writer.sink = FrameSinkRef(new RecordingSink(record, false));
     ASSERT_EQ(RunVideoConversion(task, job), TaskResult::Done);
     EXPECT_TRUE(job.framesOutOfOrder);
     EXPECT_EQ(record.frameTimes, (std::vector<int32_t>{0, 40, 80}));
+    // A written frame's record comes back with its time cleared; one left out keeps it.
+    handedBack.resize(std::min<size_t>(handedBack.size(), 6));  // Then the source is asked again until it gives up.
+    EXPECT_EQ(handedBack, (std::vector<int32_t>{0, 0, 0, 40, 20, 0}));
     EXPECT_EQ(job.finalTimeMs, 80);
     EXPECT_EQ(record.soundFrames, 0) << "without sound only frames are written";
 }

@@ -155,6 +155,8 @@ private:
             job_.outOfMemory = sink.Status() == FrameStatus::OutOfMemory;
             return TaskResult::Failed;
         }
+        // The record goes back to the source for the next frame: its pixels stay to be drawn over, its time does not.
+        frame.timeMs = 0;
         if (GetTickCount() - lastProgress_ >= ProgressIntervalMs) {
             lastProgress_ = GetTickCount();
             ShowPosition(time, total_);

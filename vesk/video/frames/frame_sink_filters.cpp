@@ -98,9 +98,12 @@ public:
         }
         converted_.timeMs = frame.timeMs;
         converted_.durationMs = frame.durationMs;
-        ImageInfo info(target.format, frame.image.Width(), frame.image.Height());
-        info.CopyResolutionAndAspect(target);
-        if (!converted_.image.Create(info) || !ConvertImage(converted_.image, frame.image)) {
+        // The wrapped sink's own picture, made once: a frame of another size than it takes is refused here.
+        if (!converted_.image.IsValid() && !converted_.image.Create(target)) {
+            SetStatus(FrameStatus::ProcessingFailed);
+            return false;
+        }
+        if (!ConvertImage(converted_.image, frame.image)) {
             SetStatus(FrameStatus::ProcessingFailed);
             return false;
         }
