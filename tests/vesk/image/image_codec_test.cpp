@@ -123,7 +123,7 @@ std::vector<Sample> Samples() {
         {"maximum too high", Pgm, "P2 1 1 65536 0"},
         {"width wraps", Pgm, "P2 4294967297 1 255 0"},
         {"sample above the maximum", Pgm, "P2 2 1 255 300 0", {0xFF2C2C2C, K}},
-        {"scaled sample past 32 bits", Pgm, "P2 1 1 255 16843100", {0xFF5A5A5A}},
+        {"scaled sample past 32 bits", Pgm, "P2 2 1 255 16843100 0", {0xFF5A5A5A, K}},
         // One byte ends the header of a raw file, so a line feed after a carriage return is the first sample.
         {"tab after the maximum", Ppm, "P6 1 1 255\t" + Hex("0A1020"), {0xFF0A1020}},
         {"carriage return and line feed", Ppm, "P6 1 1 255\r\n" + Hex("1020"), {0xFF0A1020}},
