@@ -541,6 +541,8 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
     for (const auto& [type, file, result, unread] :
          {std::tuple{Tga, Hex("000003 0000000000 00000000 0100 0200 08 20"), TaskResult::Cancelled, size_t{0}},
           {Wbmp, Hex("0000 08 02"), TaskResult::Cancelled, 0},
+          // Before the picture is made: one that its data could not fill is not looked at.
+          {Wbmp, Hex("0000 8F7F 01"), TaskResult::Cancelled, 0},
           {Ras, RasFile(8, 2, 1, 1, 0, ""), TaskResult::Failed, 0},
           {Ras, RasFile(8, 2, 1, 1, 0, "8000 8000"), TaskResult::Cancelled, 2}}) {
         RecordingTask stopped;
