@@ -57,8 +57,12 @@ WideString SliderLabel(ItemId slider, int position) {
 
 void TranscriptionWindow::Play() {
     if (!loaded_) return;
-    if (IsLoopPreviewPlaying(scrub_)) player_.Stop();
-    if (position_ >= length_) position_ = 0;
+    if (IsLoopPreviewPlaying(scrub_)) StopLoopPreview();
+    // At the end, playback starts over from where back to start goes.
+    if (position_ >= length_) {
+        position_ = loop_ && noteView_.LoopBegin() ? static_cast<uint32_t>(std::max(0, *noteView_.LoopBegin())) : 0;
+        Refresh();
+    }
     userStopped_ = false;
     SoundStreamRef stream = playStream_;
     if (!stream->IsGood()) return;
@@ -78,6 +82,12 @@ void TranscriptionWindow::Play() {
     wave_.SetReportFirstPaint(true);
     ShowPlayState(true);
     StopScorePlayback();
+}
+
+// The preview's stop notice is not the end of the recording, which would put the position there.
+void TranscriptionWindow::StopLoopPreview() {
+    userStopped_ = true;
+    player_.Stop();
 }
 
 void TranscriptionWindow::StopScorePlayback() const {
@@ -225,7 +235,7 @@ void TranscriptionWindow::ReleaseSeek(bool forward) {
 void TranscriptionWindow::Scrub() {
     if (!loaded_) return;
     if (IsLoopPreviewPlaying(scrub_)) {
-        player_.Stop();
+        StopLoopPreview();
         Play();
         return;
     }
@@ -296,6 +306,8 @@ void TranscriptionWindow::OnPlayStopped() {
             position_ = length_;
             ShowPlayState(false);
             Refresh();
+            // The end in whole seconds and milliseconds.
+            timeAxis_.SetStart(length_ / Rate + length_ % Rate * 1000 / Rate / 1000.0);
         }
     }
     meter_.SetLevels(LevelSnapshot{SilentDb});

@@ -255,8 +255,10 @@ void TranscriptionWindow::LayoutAt(const ItemRect& whole) {
     const int axis = showTimeAxis_ ? DluToPixelsY(12) : 0;
     timeAxis_.Show(showTimeAxis_);
     const bool vertical = orientation_ == 1;
-    ShowDlgItem(VerticalScrollId, vertical && length_ > 0 && ScrollPage() < ScrollRange);
-    ShowDlgItem(HorizontalScrollId, !vertical && length_ > 0 && ScrollPage() < ScrollRange);
+    // Only a recording longer than the note view's window scrolls.
+    const bool scrolls = length_ > 0 && viewSeconds_ * Rate < length_;
+    ShowDlgItem(VerticalScrollId, vertical && scrolls);
+    ShowDlgItem(HorizontalScrollId, !vertical && scrolls);
     if (!vertical) {
         const int keys = DluToPixelsX(61);
         const int noteHeight = views.height - axis - scroll;

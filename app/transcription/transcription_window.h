@@ -95,6 +95,7 @@ private:
     void MoveTo(int64_t position);
     void Refresh();
     void ShowPlayState(bool playing);
+    void StopLoopPreview();
     /// One sound at a time: the recording's playback ends the score's.
     void StopScorePlayback() const;
     int32_t StepSamples(bool forward) const;

@@ -556,6 +556,75 @@ TEST_F(TranscriptionWindowTest, ToTheEndGoesToTheLastFrameAndPlaybackEndsThere) 
     EXPECT_EQ(transcriber.PlayPosition(), Length);
 }
 
+// Playback that reaches the end by itself stays there, and the next play starts over. A scrub preview that gives way
+// to playback is stopped by the user, so playback goes on from where the preview was moved to.
+TEST_F(TranscriptionWindowTest, PlaybackStopsAtTheEndAndAScrubGivesWayWhereItWasMoved) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber::RewindStep.Write(500));
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 1000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    constexpr uint32_t Length = 16000;
+    constexpr int RewindCommand = 2003;
+    const auto latched = [&](int button) { return IsButtonLatched(transcriber.Item(button)); };
+    const auto playsToTheEnd = [&] {
+        return gui::WaitUntil([&] { return !transcriber.IsPlaying(); }, std::chrono::seconds(10)) &&
+               transcriber.PlayPosition() == Length;
+    };
+    transcriber.SendCommand(PlayStopCommand);
+    ASSERT_TRUE(playsToTheEnd());
+    EXPECT_TRUE(latched(5003));
+    EXPECT_FALSE(latched(5001));
+
+    transcriber.SendCommand(RewindCommand);
+    ASSERT_EQ(transcriber.PlayPosition(), Length - 8000);
+    transcriber.SendCommand(ScrubCommand);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    EXPECT_TRUE(latched(5004));
+    transcriber.SendCommand(RewindCommand);  // An eighth of a step while the preview sounds.
+    ASSERT_EQ(transcriber.PlayPosition(), Length - 9000);
+    transcriber.SendCommand(ScrubCommand);
+    EXPECT_TRUE(transcriber.IsPlaying());
+    EXPECT_EQ(transcriber.PlayPosition(), Length - 9000);
+    EXPECT_TRUE(latched(5001));
+    EXPECT_FALSE(latched(5004));
+
+    ASSERT_TRUE(playsToTheEnd());
+    transcriber.SendCommand(PlayStopCommand);
+    EXPECT_TRUE(transcriber.IsPlaying());
+    EXPECT_LT(transcriber.PlayPosition(), Length / 2);
+}
+
+// The speed slider changes the tempo of what plays; the labels show the speed, the tuning and the threshold.
+TEST_F(TranscriptionWindowTest, TheSlidersSetTheSpeedAndShowTheirValues) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    const auto move = [&](int slider, int position) {
+        const NativeWindow bar = transcriber.Item(slider);
+        bar.Send(TBM_SETPOS, TRUE, position);
+        transcriber.Send(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position), bar.Handle());
+        return transcriber.Item(slider - 1).GetText();
+    };
+    transcriber.SendCommand(PlayStopCommand);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    EXPECT_EQ(move(6012, 50), L"Snelheid (50%):");
+    EXPECT_EQ(transcriber.PlaySpeed(), 0.5);
+    EXPECT_TRUE(transcriber.IsPlaying());
+    EXPECT_EQ(move(6012, 100), L"Snelheid (100%):");
+    EXPECT_EQ(transcriber.PlaySpeed(), 1.0);
+    struct Case {
+        int slider;
+        int position;
+        const wchar_t* label;
+    };
+    for (const Case c : {Case{6016, 5, L"Afstemming (-0.5):"}, Case{6016, 20, L"Afstemming (+1.0):"},
+                         Case{6016, 10, L"Afstemming (+0.0):"}, Case{ThresholdSlider, 5, L"AI-drempel (0.005):"},
+                         Case{ThresholdSlider, 470, L"AI-drempel (0.470):"}}) {
+        EXPECT_EQ(move(c.slider, c.position), c.label) << c.position;
+    }
+    transcriber.SendCommand(PlayStopCommand);
+}
+
 // Dragging the note view while the recording plays moves playback with it, and it goes on from where the drag ends.
 TEST_F(TranscriptionWindowTest, PlaybackGoesOnFromWhereTheNoteViewWasDragged) {
     TranscriptionWindow transcriber({});

@@ -123,6 +123,7 @@ std::vector<Sample> Samples() {
         {"maximum too high", Pgm, "P2 1 1 65536 0"},
         {"width wraps", Pgm, "P2 4294967297 1 255 0"},
         {"sample above the maximum", Pgm, "P2 2 1 255 300 0", {0xFF2C2C2C, K}},
+        {"scaled sample past 32 bits", Pgm, "P2 2 1 255 16843100 0", {0xFF5A5A5A, K}},
         // One byte ends the header of a raw file, so a line feed after a carriage return is the first sample.
         {"tab after the maximum", Ppm, "P6 1 1 255\t" + Hex("0A1020"), {0xFF0A1020}},
         {"carriage return and line feed", Ppm, "P6 1 1 255\r\n" + Hex("1020"), {0xFF0A1020}},
@@ -540,6 +541,8 @@ TEST(ImageCodecs, BitmapsReportAsTheFractionDoneGrows) {
     for (const auto& [type, file, result, unread] :
          {std::tuple{Tga, Hex("000003 0000000000 00000000 0100 0200 08 20"), TaskResult::Cancelled, size_t{0}},
           {Wbmp, Hex("0000 08 02"), TaskResult::Cancelled, 0},
+          // Before the picture is made: one that its data could not fill is not looked at.
+          {Wbmp, Hex("0000 8F7F 01"), TaskResult::Cancelled, 0},
           {Ras, RasFile(8, 2, 1, 1, 0, ""), TaskResult::Failed, 0},
           {Ras, RasFile(8, 2, 1, 1, 0, "8000 8000"), TaskResult::Cancelled, 2}}) {
         RecordingTask stopped;

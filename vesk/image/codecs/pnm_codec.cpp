@@ -96,13 +96,15 @@ std::optional<PnmHeader> ReadHeader(ByteSource& source) {
     return header;
 }
 
-/// Fills a row from samples, of which a negative one is missing. One above the maximum wraps around.
+/// Fills a row from samples, of which a negative one is missing. A level is scaled in 32-bit arithmetic and keeps its
+/// low byte, so one above the maximum wraps around.
 bool AssemblePixels(const PnmHeader& header, std::span<Color> pixels, auto nextSample) {
     bool complete = true;
     const auto level = [&] {
         const int64_t sample = nextSample();
         complete = complete && sample >= 0;
-        return static_cast<uint8_t>(header.maximum == UINT8_MAX ? sample : sample * UINT8_MAX / header.maximum);
+        const auto scaled = static_cast<int32_t>(static_cast<uint32_t>(sample) * UINT8_MAX);
+        return static_cast<uint8_t>(scaled / header.maximum);
     };
     const bool grey = SamplesPerPixel(header.kind) == 1;
     for (Color& pixel : pixels) pixel = grey ? Grey(level()) : Color{level(), level(), level()};

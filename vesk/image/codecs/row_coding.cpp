@@ -42,9 +42,9 @@ TaskResult ForEachRowBySteps(TaskContext& task, int count, const std::function<b
 }
 
 TaskResult ForEachRowByGrowth(TaskContext& task, int count, const std::function<bool(int)>& step, bool askAfterReport,
-                              bool askAtStart) {
+                              bool reportStart, bool askAtStart) {
     constexpr double reportedGrowth = 0.01;
-    task.SetProgress(0);
+    if (reportStart) task.SetProgress(0);
     if (askAtStart && task.IsCancelled()) return TaskResult::Cancelled;
     double done = 0;
     double reported = 0;
@@ -86,8 +86,11 @@ TaskResult ForEachRow(TaskContext& task, int count, const std::function<bool(int
         case RowProgress::Growth:
         case RowProgress::GrowthAskingAfterReport:
         case RowProgress::GrowthFirstAskedAfterARow:
-            return ForEachRowByGrowth(task, count, step, progress == RowProgress::GrowthAskingAfterReport,
-                                      progress != RowProgress::GrowthFirstAskedAfterARow);
+        case RowProgress::GrowthAfterOwnStart:
+            return ForEachRowByGrowth(
+                task, count, step, progress == RowProgress::GrowthAskingAfterReport,
+                progress != RowProgress::GrowthAfterOwnStart,
+                progress == RowProgress::Growth || progress == RowProgress::GrowthAskingAfterReport);
         case RowProgress::EveryRow:
             return ForEachRowReportingEach(task, count, step);
         case RowProgress::Silent:

@@ -26,6 +26,8 @@ enum class RowProgress {
     GrowthAskingAfterReport,
     /// As Growth, but the task is not asked before the first row: the first row is read whatever it answers.
     GrowthFirstAskedAfterARow,
+    /// As Growth, for a decoder that has reported 0 and asked the task itself before it made its image.
+    GrowthAfterOwnStart,
     /// After every row.
     EveryRow,
     /// Never; nor does the loop ask whether to stop.

@@ -56,17 +56,21 @@ private:
 TaskResult DecodeWbmp(TaskContext& task, DecodeRequest& request) {
     ByteSource& source = request.source;
     if (ReadWbmpInteger(source) != 0 || source.ReadByte() != 0) return TaskResult::Failed;
-    const int width = ReadWbmpInteger(source).value_or(0);
-    const int height = ReadWbmpInteger(source).value_or(0);
-    if (!CreateTarget(request, PixelFormat::Bgr24, width, height)) return TaskResult::Failed;
+    const std::optional<int> width = ReadWbmpInteger(source);
+    const std::optional<int> height = ReadWbmpInteger(source);
+    if (!width || !height) return TaskResult::Failed;
+    // A stop asked for before the picture is made ends the load there.
+    task.SetProgress(0);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    if (!CreateTarget(request, PixelFormat::Bgr24, *width, *height)) return TaskResult::Failed;
     request.sourceBits = 2;  // The number of colours, for this format.
-    ByteBuffer bytes(BytesForBits(width));
+    ByteBuffer bytes(BytesForBits(*width));
     return DecodeRows(
         task, request.target, RowOrder::TopDown,
         [&](std::span<Color> pixels) {
             return source.ReadExact(bytes.data(), bytes.size()) && ExpandIndices(bytes, 1, BlackThenWhite, pixels);
         },
-        RowProgress::Growth);
+        RowProgress::GrowthAfterOwnStart);
 }
 
 TaskResult EncodeWbmp(TaskContext&, const EncodeRequest& request) {
