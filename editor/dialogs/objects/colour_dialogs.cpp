@@ -78,20 +78,36 @@ Color ShownColour(const Score& score, const Note& note) {
 
 }  // namespace
 
-bool EditVoiceColours(ScoreEditor& editor) {
-    Score& score = editor.GetScore();
+std::optional<VoiceColours> RunVoiceColourDialog(HWND owner, std::span<const Color> colours) {
     // Each voice has four ids, from its label to its reset button.
     enum Control { FirstLabelId = 102, IdsPerVoice = 4, SeparatorId = 117 };
+    const bool given = colours.size() == VoiceCount;
     std::vector<ColourRow> rows;
     for (int voice = 0; voice < VoiceCount; ++voice) {
-        rows.push_back({Format(L"Spraak %d:", voice + 1), score.VoiceColor(voice), FirstLabelId + IdsPerVoice * voice});
+        rows.push_back(
+            {Format(L"Spraak %d:", voice + 1), given ? colours[voice] : Color{}, FirstLabelId + IdsPerVoice * voice});
     }
     ColourDialog dialog(L"Spraaknotitiekleur", std::move(rows), true, 240, 134, SeparatorId);
-    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
+    if (!dialog.DoModal(owner)) return std::nullopt;
+    VoiceColours chosen;
+    for (int voice = 0; voice < VoiceCount; ++voice) chosen[voice] = dialog.rows[voice].colour;
+    return chosen;
+}
+
+std::optional<Color> RunNoteColourDialog(HWND owner, Color initial) {
+    enum Control { LabelId = 102, SeparatorId = 104 };
+    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial, LabelId}}, false, 240, 57, SeparatorId);
+    return dialog.DoModal(owner) ? std::optional(dialog.rows.front().colour) : std::nullopt;
+}
+
+bool EditVoiceColours(ScoreEditor& editor) {
+    Score& score = editor.GetScore();
+    const auto colours = RunVoiceColourDialog(editor.Frame().OwnerWindow(), score.voiceColors);
+    if (!colours) return false;
 
     auto changes = std::make_unique<CompoundAction>(L"Stel Spraakkleur in");
     for (int voice = 0; voice < VoiceCount; ++voice) {
-        const Color colour = dialog.rows[voice].colour;
+        const Color colour = (*colours)[voice];
         if (colour != score.VoiceColor(voice)) changes->Add(NewSetSpeechColourAction(score, voice, colour));
     }
     return !changes->IsEmpty() && editor.ExecuteAction(std::move(changes));
@@ -102,11 +118,10 @@ bool EditNoteColour(ScoreEditor& editor, const std::vector<Note*>& notes) {
     Score& score = editor.GetScore();
     const bool single = notes.size() == 1;
     const Color initial = single ? ShownColour(score, *notes.front()) : Color{};
-    enum Control { LabelId = 102, SeparatorId = 104 };
-    ColourDialog dialog(L"Nootkleur", {{L"Kleur:", initial, LabelId}}, false, 240, 57, SeparatorId);
-    if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
+    const auto chosen = RunNoteColourDialog(editor.Frame().OwnerWindow(), initial);
+    if (!chosen) return false;
 
-    const Color colour = dialog.rows.front().colour;
+    const Color colour = *chosen;
     if (single)
         return colour != initial && editor.ExecuteAction(NewSetPitchColourAction(score, *notes.front(), colour));
     // Several notes always make one step, also when every one of them keeps its colour.

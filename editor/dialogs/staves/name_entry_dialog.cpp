@@ -10,8 +10,8 @@ namespace {
 
 class NameEntryDialog final : public Dialog {
 public:
-    NameEntryDialog(WideString caption, WideString prompt, WideString name)
-        : caption_(std::move(caption)), prompt_(std::move(prompt)), name_(std::move(name)) {}
+    NameEntryDialog(const WideString& caption, const WideString& prompt, const WideString& name)
+        : caption_(Bounded(caption)), prompt_(Bounded(prompt)), name_(Bounded(name)) {}
 
     const WideString& Name() const { return name_; }
 
@@ -24,6 +24,9 @@ private:
     /// Rows closer than the layout's own, so that the dialog keeps its height.
     static constexpr FormSpacing Spacing{.rowGap = 2};
     static constexpr wchar_t Request[] = L"Voer een geldige naam in";
+
+    /// Each text is a short one; a longer one given in keeps its beginning.
+    static WideString Bounded(const WideString& text) { return text.substr(0, MaxShortTextLength); }
 
     void OnInit() override {
         SetText(caption_.empty() ? WideString(L"Invoernaam") : caption_);
@@ -46,7 +49,7 @@ private:
     }
 
     bool OnOK() override {
-        name_ = GetDlgItemString(NameId);
+        name_ = Bounded(GetDlgItemString(NameId));
         if (name_.empty()) ShowBalloonTip(NameId, Request, {}, TTI_WARNING);
         return !name_.empty();
     }

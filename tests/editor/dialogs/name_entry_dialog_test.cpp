@@ -48,5 +48,11 @@ TEST_F(NameEntry, ShowsTheCallersCaptionAndPromptAndCancelGivesNothing) {
     EXPECT_EQ(Ask(L"Stemming opslaan", L"Naam van de stemming:", L""), std::nullopt);
 }
 
+TEST_F(NameEntry, AGivenNameLongerThanAShortTextKeepsItsBeginning) {
+    const WideString longName = WideString(259, L'a') + L"bcd";
+    const gui::ExpectDialog user([](DialogItems) { gui::PressKey(VK_RETURN); });
+    EXPECT_EQ(Ask({}, {}, longName), WideString(259, L'a'));
+}
+
 }  // namespace
 }  // namespace varnelo

@@ -222,6 +222,21 @@ TEST_F(ColourDialogs, ResetsOneVoice) {
     EXPECT_EQ(score->VoiceColor(1), Color{});
 }
 
+TEST_F(ColourDialogs, VoiceColoursStartFromTheDefaultUnlessGivenOnePerVoice) {
+    const std::array<Color, 3> three{Color{200, 0, 0}, Color{0, 120, 0}, Color{0, 0, 200}};
+    const std::array<Color, 4> four{Color{200, 0, 0}, Color{0, 120, 0}, Color{0, 0, 200}, Color{9, 9, 9}};
+    const struct {
+        std::span<const Color> given;
+        VoiceColours shown;
+    } cases[] = {{three, VoiceColours{}}, {{}, VoiceColours{}}, {four, four}};
+    for (const auto& [given, shown] : cases) {
+        const gui::ExpectDialog user([](DialogItems dialog) { Press(dialog, L"OK"); });
+        EXPECT_EQ(RunVoiceColourDialog(nullptr, given), shown) << given.size();
+    }
+    const gui::ExpectDialog user([](DialogItems dialog) { Press(dialog, L"Annuleer"); });
+    EXPECT_EQ(RunVoiceColourDialog(nullptr, four), std::nullopt);
+}
+
 TEST_F(ColourDialogs, OneNoteShowsItsColourAndSeveralStartFromTheDefault) {
     const std::vector notes{&chords[0]->notes[0], &chords[1]->notes[0]};
     for (Note* note : notes) note->color = {200, 0, 0};
