@@ -378,6 +378,8 @@ TEST_F(Handles, DeletingAnObjectTakesJustThatOffThePage) {
     const Slur& slur = AddSlur(*chords[6], *chords[7]);
     const Tuplet& tuplet = AddTuplet(*chords[8], *chords[10]);
     score->measures[3].SetBreakKind(BreakKind::System);
+    Note& bent = chords[3]->notes[0];
+    bent.SetPitchBend(std::make_unique<PitchBend>(BendCurve{0, -1, -1, 4, -1, -1, -1, -1, -1, -1, -1, -1, 4}));
     Refresh();
     const ByteBuffer before = Bytes();
     using Layout = std::function<const LayoutObjectList&()>;
@@ -389,6 +391,7 @@ TEST_F(Handles, DeletingAnObjectTakesJustThatOffThePage) {
     // The segments are made anew by each layout, so these are looked up when asked for.
     const Layout slurSegment = [&]() -> const LayoutObjectList& { return slur.segments[0]; };
     const Layout tupletSegment = [&]() -> const LayoutObjectList& { return tuplet.segments[0]; };
+    const Layout bend = [&]() -> const LayoutObjectList& { return bent.pitchBend->layout; };
     const std::pair<std::wstring_view, Layout> cases[] = {
         {L"Verwijder Toonhoogte", of(chords[1]->notes[1].headLayout)},
         {L"Verkort nootduur", of(chords[0]->dotsLayout)},
@@ -403,6 +406,7 @@ TEST_F(Handles, DeletingAnObjectTakesJustThatOffThePage) {
         {L"Verwijder tempoteken", of(score->measures[1].tempoMarkLayout)},
         {L"SetBarLayoutControl", of(score->measures[3].breakLayout)},
         {L"Verwijder Maatstreep", of(score->measures[2].barlineLayout)},
+        {L"Verwijder pitch bend", bend},
     };
     for (const auto& [name, layout] : cases) {
         SCOPED_TRACE(WideString(name));

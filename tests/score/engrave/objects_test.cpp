@@ -611,6 +611,29 @@ TEST_F(Objects, ABendRisesHalfAStaffHighAtATimeAndLabelsOnlyItsRises) {
     }
 }
 
+TEST_F(Objects, ABendIsPickedOnItsHeadsAndLabelsOnly) {
+    root.SetOwnerRecursive(this);
+    BendElement& bend = Nth<BendElement>(0);
+    bend.Element().points = {2, -1, -1, 4, -1, -1, 0, -1, -1, -1, -1, -1, 0};
+    Refresh(bend);
+    constexpr float zoom = 10;
+    const auto hits = [&](PointF scene) {
+        return bend.HitTest(scene * zoom, Matrix4::Affine(zoom, 0, 0, zoom, bend.x * zoom, bend.y * zoom)) != nullptr;
+    };
+    std::vector<RectF> targets;
+    std::vector<RectF> shafts;
+    for (const DrawnItem& item : DrawnBy(bend)) {
+        (item.kind == DrawnItem::Kind::Stroke ? shafts : targets).push_back(item.bounds);
+    }
+    // A pre-bend, a rise and a fall: three heads and the two labels of the upward ones.
+    ASSERT_EQ(shafts.size(), 3u);
+    ASSERT_EQ(targets.size(), 5u);
+    for (const RectF& target : targets) EXPECT_TRUE(hits(target.Centre()));
+    EXPECT_FALSE(hits(shafts[2].Centre())) << "the middle of the fall lies in no head or label";
+    voicesShown = false;
+    for (const RectF& target : targets) EXPECT_FALSE(hits(target.Centre()));
+}
+
 TEST(BendCurve, BecomesSegmentsWhereThePitchChanges) {
     using enum BendSegmentType;
     const auto segments = [](std::map<int, int8_t> points) {
