@@ -6,11 +6,23 @@
 #include "tests/editor/dialogs/object_dialog_test.h"
 #include "vesk/core/features.h"
 #include "vesk/core/format.h"
+#include "vesk/core/help_pages.h"
+#include "vesk/core/service.h"
 
 namespace varnelo {
 namespace {
 
 using BarDialogs = ObjectDialogTest;
+
+/// Notes the pages asked for.
+class HelpRecord final : public HelpPages {
+public:
+    bool OpenTopic(std::wstring_view topic) override {
+        topics.emplace_back(topic);
+        return true;
+    }
+    std::vector<std::wstring> topics;
+};
 using PitchDialogs = ObjectDialogTest;
 
 TEST_F(BarDialogs, TimeSignature) {
@@ -233,10 +245,33 @@ TEST_F(BarDialogs, PasteOptionsNameTheCounts) {
         // Its own "Annuleer" among the choices, and no row of buttons under them.
         EXPECT_FALSE(dialog.Item(IDOK).Exists() || dialog.Item(IDCANCEL).Exists());
         EXPECT_NEAR(dialog.ClientRect().height, dialog.DluToPixelsY(118), dialog.DluToPixelsY(5));
-        EXPECT_TRUE(gui::FindChild(dialog, L"Plak alleen 1 Maatstreep").Exists());
+        EXPECT_EQ(dialog.GetText(), L"Notenbalk Plakopties");
+        const std::pair<int, std::wstring_view> texts[] = {
+            {101, L"U probeert 3 maten in 1 geselecteerde Maatstreep te plakken."},
+            {102, L"Wat wilt u doen:"},
+            {103, L"Plak alleen 1 Maatstreep"},
+            {104, L"Overschrijf 2 Maten na de selectie"},
+            {105, L"Plaats alle 3 Maten in de selectie"},
+            {106, L"Annuleer"},
+            {107, L"Help"}};
+        for (const auto& [id, text] : texts) EXPECT_EQ(dialog.GetDlgItemString(id), text) << id;
         Press(dialog, L"Overschrijf 2 Maten na de selectie");
     });
     EXPECT_EQ(RunPasteStaffOptionsDialog(nullptr, 3, 1), PasteStaffChoice::OverwriteFollowing);
+    {
+        // Several selected: the plural everywhere; Help leaves the question open.
+        HelpRecord help;
+        const ScopedService<HelpPages> service(help);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            EXPECT_EQ(dialog.GetDlgItemString(101), L"U probeert 5 maten in 2 geselecteerde Maten te plakken.");
+            EXPECT_EQ(dialog.GetDlgItemString(103), L"Plak alleen 2 Maten");
+            Press(dialog, L"Help");
+            EXPECT_EQ(help.topics, std::vector<std::wstring>{L"pastestaffoptions"});
+            EXPECT_TRUE(dialog.IsVisible());
+            Press(dialog, L"Plaats alle 5 Maten in de selectie");
+        });
+        EXPECT_EQ(RunPasteStaffOptionsDialog(nullptr, 5, 2), PasteStaffChoice::InsertAll);
+    }
 
     // One bar over: the singular word; Escape and "Annuleer" choose nothing.
     for (const bool escape : {true, false}) {
