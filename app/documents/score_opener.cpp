@@ -105,6 +105,8 @@ ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& t
     commands.Add(Command::ImportMidi, [this] {
         const WideString path = ChooseFileToImport(L"Importeer MIDI", MidiFileFilter(), L"mid");
         if (!path.empty()) ImportMidiFileCommand(path);
+        // Whatever came of it, the session lists the tabs as they now are.
+        session_.SaveSession();
     });
     commands.Add(Command::ImportMusicXml, [this] {
         const WideString path = ChooseFileToImport(

@@ -187,9 +187,10 @@ bool PasteObjectsIntoLinkedStaves(const CommandCall& call, StaffMeasure& place) 
     return true;
 }
 
-/// The staff of the range; of a range over all staves, that of the object picked out in it. -1 when there is none.
+/// The staff of the range; of a range over all staves, that of the object picked out last in it. -1 when there is
+/// none.
 int ObjectsTargetStaffIndex(const CommandCall& call, const BarRange& target) {
-    const ElementObject* picked = call.selection.SingleObject();
+    const ElementObject* picked = call.selection.CurrentObject();
     const StaffMeasure* place = picked ? picked->GetStaffMeasure() : nullptr;
     const int staff = TargetStaffIndex(call.score, target);
     return staff < 0 && place ? place->StaffIndex() : staff;

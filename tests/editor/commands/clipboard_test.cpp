@@ -260,6 +260,16 @@ TEST_F(StaffClipboard, ObjectsGoToTheStaffOfTheNotePickedOutInBarsOfAllStaves) {
     ASSERT_EQ(Run(Command::Paste), Refusal::None);
     EXPECT_EQ(Music(0), "C4:2 D4:2 | E4:1");
     EXPECT_EQ(Music(1), "G4:2 A4:2 | B4:2 C4:2");
+
+    // Of several picked out, the one picked last.
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    ASSERT_EQ(Music(1), "G4:2 A4:2 | B4:2");
+    view.GetSelection().SelectBarRange({1, 1, BarRange::AllStaves});
+    view.GetSelection().Toggle(ObjectOf(upper[2]->notes[0].headLayout));
+    view.GetSelection().Toggle(ObjectOf(lower[2]->notes[0].headLayout));
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(Music(0), "C4:2 D4:2 | E4:1");
+    EXPECT_NE(Music(1).find("C4:2"), std::string::npos) << Music(1);
 }
 
 TEST_F(StaffClipboard, FourBarsOfOneStaffOntoTwoAskWhatToTakeAndAboutTheClefOnce) {
