@@ -204,9 +204,7 @@ Action NewPasteBarsAction(Score& score, int firstMeasure, int measureCount, Clip
 bool PasteChangesClef(const Score& score, const StaffPaste& paste, const ClipboardContents& contents) {
     for (int bar = 0; bar < std::min(PastedCount(paste, contents), paste.targetCount); ++bar) {
         const StaffMeasure* target = score.GetStaffMeasureAt(paste.firstMeasure + bar, paste.staff);
-        if (target && target->GetStaffType() == StaffType::Standard &&
-            target->clef != SourceSignature(contents, bar).clef)
-            return true;
+        if (target && target->clef != SourceSignature(contents, bar).clef) return true;
     }
     return false;
 }
