@@ -504,8 +504,13 @@ TEST(GdiImage, BlendsOntoADeviceContext) {
     paper.FillColour(colors::White);
     DcBitmap surface(paper);
     EXPECT_TRUE(DrawImageBlended(surface.Dc(), ImageOfBytes(Bgra32, 2, 1, {0, 0, 255, 128}), 1, 1));
-    EXPECT_TRUE(DrawImageToDC(surface.Dc(), ImageOfBytes(Xrgb1555, 1, 1, {0x1F, 0}), 0, 0));
+    EXPECT_TRUE(DrawImageToDC(surface.Dc(), ImageOfBytes(Rgb565, 1, 1, {0x1F, 0}), 0, 0));
     EXPECT_FALSE(DrawImageBlended(surface.Dc(), {}, 0, 0));
+    // Xrgb1555 has no layout GDI is given and no alpha to blend by: it leaves the paper as it was.
+    const RasterImage red555 = ImageOfBytes(Xrgb1555, 1, 1, {0x00, 0xFC});
+    EXPECT_FALSE(DrawImageToDC(surface.Dc(), red555, 2, 0));
+    EXPECT_TRUE(DrawImageBlended(surface.Dc(), red555, 1, 0));
+    EXPECT_EQ(MakeBitmapV4Header(red555.Info()).bV4BitCount, 0);
     ASSERT_TRUE(surface.ReadImageBack());
     EXPECT_EQ(PixelsOf(paper), (Argbs{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F7F, 0xFFFFFFFF}));
 }
