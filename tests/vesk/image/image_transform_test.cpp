@@ -259,8 +259,11 @@ TEST(CropRotate, LargerPicturesFollowTheTurnedCoordinates) {
 }
 
 TEST(ResizeImage, NearestSamplesPixelCentres) {
-    const RasterImage source = Blues(Rgb24, 4, {1, 2, 3, 4});
+    const RasterImage source = Blues(Bgr24, 4, {1, 2, 3, 4});
     EXPECT_EQ(BluesOf(ResizeImage(source, 2, 2, ResizeMethod::Nearest)), (ByteBuffer{2, 4, 2, 4}));
+    // Rgb24 is not among the nearest scaler's formats: the new image stays as made.
+    EXPECT_EQ(BluesOf(ResizeImage(Blues(Rgb24, 4, {1, 2, 3, 4}), 2, 2, ResizeMethod::Nearest)),
+              (ByteBuffer{0, 0, 0, 0}));
     EXPECT_FALSE(ResizeImage(source, 0, 2, ResizeMethod::Nearest).IsValid());
     const RasterImage undrawn = ResizeImage(source, 3, 1, static_cast<ResizeMethod>(2));
     ASSERT_TRUE(undrawn.IsValid());
@@ -438,6 +441,9 @@ TEST(FrameScaling, EqualSizesCopyAndEveryScalerRefusesWhatItCannotTake) {
         RasterImage destination = c.destination;
         EXPECT_EQ(ScaleImageSmooth(c.source, destination), TaskResult::Failed) << c.what;
     }
+    RasterImage rgb24(Rgb24, 4, 4);
+    PlainTaskContext task;
+    EXPECT_EQ(ScaleRegionNearest(PatternImage(Rgb24, 4, 4), {0, 0, 4, 4}, rgb24, task), TaskResult::Failed);
     RasterImage mixed(Yuv420Full, 4, 4);
     EXPECT_EQ(ScaleImagePlanar(RasterImage(Yuv420, 4, 4), mixed), TaskResult::Failed);
     RasterImage packed(Bgra32, 4, 4);
