@@ -516,6 +516,7 @@ TEST(GdiImage, BlendsOntoADeviceContext) {
     const RasterImage red555 = ImageOfBytes(Xrgb1555, 1, 1, {0x00, 0xFC});
     EXPECT_FALSE(DrawImageToDC(surface.Dc(), red555, 2, 0));
     EXPECT_TRUE(DrawImageBlended(surface.Dc(), red555, 1, 0));
+    EXPECT_TRUE(DrawImageBlended(surface.Dc(), PatternImage(Yuv420, 2, 2), 1, 0));
     EXPECT_EQ(MakeBitmapV4Header(red555.Info()).bV4BitCount, 0);
     ASSERT_TRUE(surface.ReadImageBack());
     EXPECT_EQ(PixelsOf(paper), (Argbs{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F7F, 0xFFFFFFFF}));

@@ -91,11 +91,13 @@ bool DrawImageToDC(HDC dc, const RasterImage& image, int x, int y) {
 }
 
 bool DrawImageBlended(HDC dc, const RasterImage& image, int x, int y) {
-    if (!image.IsValid() || !IsRgb(image.Format())) return false;
+    if (!image.IsValid()) return false;
     RasterImage area = CaptureArea(dc, x, y, image.Info().Size());
     if (!area.IsValid()) return DrawImageToDC(dc, image, x, y);
-    // Xrgb1555 carries no alpha that blending reads: each of its pixels weighs nothing, and the area stays as it was.
-    const int blendedRows = image.Format() == PixelFormat::Xrgb1555 ? 0 : image.Height();
+    // Xrgb1555 and the formats that are not RGB carry no alpha that blending reads: each of their pixels weighs
+    // nothing, and the area stays as it was.
+    const bool weighs = IsRgb(image.Format()) && image.Format() != PixelFormat::Xrgb1555;
+    const int blendedRows = weighs ? image.Height() : 0;
     std::vector<Color> pixels(image.Width());
     for (int row = 0; row < blendedRows; ++row) {
         UnpackPixels(image.Format(), image.Row(row), pixels);
