@@ -70,6 +70,13 @@ TEST(SvgReader, SizeComesFromAttributesViewBoxOrContent) {
     RasterImage image;
     ASSERT_EQ(RenderSvgPicture(image, PictureOf("<svg viewBox='0 0 400 300'/>"), {200, 200}, task), TaskResult::Done);
     EXPECT_EQ(image.Info().Size(), (PixelSize{200, 150}));
+    // A view box of other proportions than the document keeps its own, from the top left, in the document's size.
+    const SvgPicture wide = PictureOf(
+        "<svg width='100' height='100' viewBox='0 0 200 100'><rect fill='red' width='200' height='100'/></svg>");
+    ASSERT_EQ(RenderSvgPicture(image, wide, {100, 100}, task), TaskResult::Done);
+    ASSERT_EQ(image.Info().Size(), (PixelSize{100, 100}));
+    EXPECT_EQ(image.Pixel(98, 20), (Color{255, 0, 0}));
+    EXPECT_EQ(image.Pixel(50, 75).alpha, 0);
 }
 
 TEST(SvgReader, DefinitionsAreDrawnOnlyWhenUsedAndTheFirstRuleWins) {
@@ -139,11 +146,19 @@ TEST(SvgReader, RoundedCornersTakeTheLargerRadiusAndDashesAreCountedInStrokeWidt
         {"stroke-width='2' stroke-dasharray='4 2'", {2, 1}},
         {"stroke-width='4' stroke-dasharray='4,2,1'", {1, 0.5f, 0.25f, 1, 0.5f, 0.25f}},
         {"stroke-dasharray='3 1'", {3, 1}},
+        {"stroke-width='2' stroke-dasharray='4 2' stroke-linecap='square' stroke-dashoffset='1'", {2, 1}},
+        // Round caps are added to each dash: ours lie within it, so the dash takes them from its gap.
+        {"stroke-width='2' stroke-dasharray='4 2' stroke-linecap='round'", {3, 0}},
     };
     for (const auto& [style, expected] : dashes) {
         const SvgPicture picture = PictureOf(
             Format("<svg width='9' height='9'><line x1='0' y1='0' x2='9' y2='9' stroke='red' %s/></svg>", style));
-        EXPECT_EQ(picture.items.at(0).strokeStyle.dashArray, expected) << style;
+        const StrokeStyle& pen = picture.items.at(0).strokeStyle;
+        EXPECT_EQ(pen.dashArray, expected) << style;
+        const bool round = style.ends_with("round'");
+        EXPECT_EQ(std::pair(pen.dashCap, pen.dashOffset),
+                  round ? std::pair(DashCap::Round, 0.5f) : std::pair(DashCap::Flat, 0.0f))
+            << style;
     }
 }
 
@@ -275,19 +290,33 @@ TEST(SvgReader, AnImageIsStretchedOrKeepsItsShapeAsTheAspectRatioSays) {
     EXPECT_EQ(sliced.items.at(0).outline.GetBounds(), (RectF{0, 0, 40, 40}));
 }
 
+// A picture's images are PNG data, whatever their name or the type they claim, and only from its own folder.
 TEST(SvgReader, LoadsImagesOnlyFromItsOwnFolder) {
     const TempFolder folder;
-    const auto red = "<svg width='1' height='1'><rect fill='red' width='1' height='1'/></svg>";
-    const WideString outside = folder.Write(L"outside.svg", red);
-    folder.Write(L"own\\inside.svg", red);
-    const std::pair<WideString, int> cases[] = {
-        {L"inside.svg", 255}, {L"../outside.svg", 0}, {outside, 0}, {L"main.svg", 0}};
+    RasterImage redPixel(PixelFormat::Bgra32, 1, 1);
+    redPixel.FillColour((Color{255, 0, 0}));
+    const ByteBuffer red = SaveImageToMemory(redPixel, ImageType::Png);
+    const WideString outside = folder.Write(L"outside.png", red);
+    folder.Write(L"own\\inside.png", red);
+    folder.Write(L"own\\named.jpg", red);
+    folder.Write(L"own\\photo.tga", SaveImageToMemory(redPixel, ImageType::Tga));
+    folder.Write(L"own\\inside.svg", "<svg width='1' height='1'><rect fill='red' width='1' height='1'/></svg>");
+    const std::string base64 = Base64EncodeLines(red, Base64Options::NoLineBreaks);
+    const std::pair<std::string, int> cases[] = {{"inside.png", 255},
+                                                 {"named.jpg", 255},
+                                                 {"photo.tga", 0},
+                                                 {"inside.svg", 0},
+                                                 {"../outside.png", 0},
+                                                 {WideToUtf8(outside), 0},
+                                                 {"main.svg", 0},
+                                                 {"data:image/png;base64," + base64, 255},
+                                                 {"data:image/gif;base64," + base64, 255}};
     for (const auto& [href, alpha] : cases) {
         const RasterImage image = LoadImageFileQuiet(folder.Write(
             L"own\\main.svg",
             Format("<svg width='4' height='4'><image width='4' height='4' xlink:href='%s'/></svg>", href)));
         ASSERT_TRUE(image.IsValid());
-        EXPECT_EQ(image.Pixel(2, 2).alpha, alpha) << WideToUtf8(href);
+        EXPECT_EQ(image.Pixel(2, 2).alpha, alpha) << href.substr(0, 40);
     }
 }
 

@@ -248,7 +248,7 @@ TEST(ImageCodecs, LosslessTypesKeepEveryRgbFormat) {
     for (const ImageType type : {Bmp, Pcx, Png, Ppm, Psd, Ras, Tga, Tiff}) {
         for (const PixelFormat format : {Bgra32, Bgr24, Rgba32, Rgb24}) {
             if (HasAlpha(format) && type != Png && type != Psd && type != Tga && type != Tiff) continue;
-            if ((type == Png || type == Tiff) && format > Xrgb1555) continue;  // GDI+ saves the first five only.
+            if ((type == Png || type == Tiff) && format > Xrgb1555) continue;  // GDI+ saves the first four only.
             RasterImage image = PatternImage(format, 301, 40);
             image.WriteRow(1, std::vector(290, Color{200, 201, 202}));
             EXPECT_EQ(PixelsOf(LoadImageFromMemory(type, SaveImageToMemory(image, type))), PixelsOf(image))
@@ -285,11 +285,18 @@ TEST(ImageCodecs, GifKeepsEveryPixelOfAPictureOfFewColours) {
 TEST(ImageCodecs, GdiPlusTakesTheFormatsOfItsOwnAndSurvivesCutFiles) {
     for (const ImageType type : {Gif, Jpeg, Png, Tiff}) {
         ByteBuffer file;
-        for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Argb1555, Xrgb1555}) {
+        for (const PixelFormat format : {Bgra32, Bgr24, Rgb565, Argb1555}) {
             RasterImage image(format, 5, 3);
             image.FillColour(colors::White);
             file = SaveImageToMemory(image, type);
             EXPECT_EQ(PixelsOf(LoadImageFromMemory(type, file)), Argbs(15, W))
+                << static_cast<int>(type) << " from " << static_cast<int>(format);
+        }
+        // The other formats are the caller's to convert first.
+        for (const PixelFormat format : {Xrgb1555, Rgba32, Rgb24}) {
+            RasterImage image(format, 5, 3);
+            image.FillColour(colors::White);
+            EXPECT_TRUE(SaveImageToMemory(image, type).empty())
                 << static_cast<int>(type) << " from " << static_cast<int>(format);
         }
         for (size_t length = 0; length < file.size(); ++length) {

@@ -318,6 +318,30 @@ TEST_F(ImageFile, TiffPagesTakeTheDepthOfThePaletteSize) {
     }
 }
 
+// A TIFF's resolutions are fractions of dots per inch; a page read on its own takes the whole fraction.
+TEST_F(ImageFile, ATiffPageTakesItsResolutionAsAFraction) {
+    std::string tiff("II*\0", 4);
+    const auto put16 = [&](uint32_t value) { tiff += {char(value), char(value >> 8)}; };
+    const auto put32 = [&](uint32_t value) { put16(value & 0xFFFF), put16(value >> 16); };
+    put32(8);
+    const std::pair<uint16_t, std::pair<uint16_t, uint32_t>> entries[] = {
+        {256, {3, 1}}, {257, {3, 1}}, {258, {3, 8}}, {259, {3, 1}},   {262, {3, 1}},   {273, {4, 200}},
+        {277, {3, 1}}, {278, {3, 1}}, {279, {4, 1}}, {282, {5, 180}}, {283, {5, 188}}, {296, {3, 2}}};
+    put16(std::size(entries));
+    for (const auto& [tag, typeAndValue] : entries) {
+        put16(tag), put16(typeAndValue.first), put32(1), put32(typeAndValue.second);
+    }
+    put32(0);
+    tiff.resize(180);
+    put32(7200), put32(100), put32(150), put32(1);  // 72 and 150 dots per inch.
+    tiff.resize(200);
+    tiff += '\x80';  // One grey pixel.
+    PictureFrameRequest page{folder.Write(L"fraction.tif", tiff), 1};
+    ASSERT_EQ(LoadImageFrame(task, page), TaskResult::Done);
+    EXPECT_EQ(std::pair(page.image.Info().resolutionX, page.image.Info().resolutionY), std::pair(2834, 5905));
+    EXPECT_EQ(std::pair(page.image.Info().aspectX, page.image.Info().aspectY), std::pair(5905, 2834));
+}
+
 TEST_F(ImageFile, AnAnimationHasFramesButOnePicture) {
     // A two-frame animation of one white pixel and one black, under a TIFF name: its frames lie on the time dimension.
     // clang-format off

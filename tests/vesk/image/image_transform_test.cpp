@@ -259,8 +259,11 @@ TEST(CropRotate, LargerPicturesFollowTheTurnedCoordinates) {
 }
 
 TEST(ResizeImage, NearestSamplesPixelCentres) {
-    const RasterImage source = Blues(Rgb24, 4, {1, 2, 3, 4});
+    const RasterImage source = Blues(Bgr24, 4, {1, 2, 3, 4});
     EXPECT_EQ(BluesOf(ResizeImage(source, 2, 2, ResizeMethod::Nearest)), (ByteBuffer{2, 4, 2, 4}));
+    // Rgb24 is not among the nearest scaler's formats: the new image stays as made.
+    EXPECT_EQ(BluesOf(ResizeImage(Blues(Rgb24, 4, {1, 2, 3, 4}), 2, 2, ResizeMethod::Nearest)),
+              (ByteBuffer{0, 0, 0, 0}));
     EXPECT_FALSE(ResizeImage(source, 0, 2, ResizeMethod::Nearest).IsValid());
     const RasterImage undrawn = ResizeImage(source, 3, 1, static_cast<ResizeMethod>(2));
     ASSERT_TRUE(undrawn.IsValid());
@@ -438,6 +441,9 @@ TEST(FrameScaling, EqualSizesCopyAndEveryScalerRefusesWhatItCannotTake) {
         RasterImage destination = c.destination;
         EXPECT_EQ(ScaleImageSmooth(c.source, destination), TaskResult::Failed) << c.what;
     }
+    RasterImage rgb24(Rgb24, 4, 4);
+    PlainTaskContext task;
+    EXPECT_EQ(ScaleRegionNearest(PatternImage(Rgb24, 4, 4), {0, 0, 4, 4}, rgb24, task), TaskResult::Failed);
     RasterImage mixed(Yuv420Full, 4, 4);
     EXPECT_EQ(ScaleImagePlanar(RasterImage(Yuv420, 4, 4), mixed), TaskResult::Failed);
     RasterImage packed(Bgra32, 4, 4);
@@ -504,8 +510,14 @@ TEST(GdiImage, BlendsOntoADeviceContext) {
     paper.FillColour(colors::White);
     DcBitmap surface(paper);
     EXPECT_TRUE(DrawImageBlended(surface.Dc(), ImageOfBytes(Bgra32, 2, 1, {0, 0, 255, 128}), 1, 1));
-    EXPECT_TRUE(DrawImageToDC(surface.Dc(), ImageOfBytes(Xrgb1555, 1, 1, {0x1F, 0}), 0, 0));
+    EXPECT_TRUE(DrawImageToDC(surface.Dc(), ImageOfBytes(Rgb565, 1, 1, {0x1F, 0}), 0, 0));
     EXPECT_FALSE(DrawImageBlended(surface.Dc(), {}, 0, 0));
+    // Xrgb1555 has no layout GDI is given and no alpha to blend by: it leaves the paper as it was.
+    const RasterImage red555 = ImageOfBytes(Xrgb1555, 1, 1, {0x00, 0xFC});
+    EXPECT_FALSE(DrawImageToDC(surface.Dc(), red555, 2, 0));
+    EXPECT_TRUE(DrawImageBlended(surface.Dc(), red555, 1, 0));
+    EXPECT_TRUE(DrawImageBlended(surface.Dc(), PatternImage(Yuv420, 2, 2), 1, 0));
+    EXPECT_EQ(MakeBitmapV4Header(red555.Info()).bV4BitCount, 0);
     ASSERT_TRUE(surface.ReadImageBack());
     EXPECT_EQ(PixelsOf(paper), (Argbs{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF7F7F, 0xFFFFFFFF}));
 }

@@ -119,9 +119,10 @@ TEST(AnimatedGifWriter, AsksForAFormatThatTheEncoderTakes) {
     const struct {
         PixelFormat given;
         PixelFormat taken;
-    } cases[] = {{PixelFormat::Yuv420, PixelFormat::Bgra32}, {PixelFormat::Yuy2, PixelFormat::Bgra32},
-                 {PixelFormat::Rgb24, PixelFormat::Bgra32},  {PixelFormat::Rgba32, PixelFormat::Bgra32},
-                 {PixelFormat::Rgb565, PixelFormat::Rgb565}, {PixelFormat::Xrgb1555, PixelFormat::Xrgb1555}};
+    } cases[] = {{PixelFormat::Yuv420, PixelFormat::Bgra32},  {PixelFormat::Yuy2, PixelFormat::Bgra32},
+                 {PixelFormat::Rgb24, PixelFormat::Bgra32},   {PixelFormat::Rgba32, PixelFormat::Bgra32},
+                 {PixelFormat::Rgb565, PixelFormat::Rgb565},  {PixelFormat::Argb1555, PixelFormat::Argb1555},
+                 {PixelFormat::Xrgb1555, PixelFormat::Bgra32}};
     for (const auto& test : cases) {
         VideoFormat format = GifFormat(test.given);
         format.image.SetAspectRatio(4, 3);

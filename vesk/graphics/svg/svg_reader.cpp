@@ -238,6 +238,8 @@ private:
             work_ += image.Info().BufferSize() / 4 / PixelsPerWork;
             SvgItem& item = AddItem(RectanglePath(SvgImageBounds(image, style)), style);
             item.image = std::move(image);
+            // An image fades with its element's opacity as the shapes do: drawn opaque, a translucent picture of the
+            // document would hide what lies below it.
             item.imageOpacity = style.Opacity();
         }
     }

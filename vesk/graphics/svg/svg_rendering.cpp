@@ -30,9 +30,14 @@ TaskResult DrawItems(GraphicsContext& context, const SvgPicture& picture, const 
     if (view.IsEmpty()) {
         return TaskResult::Failed;
     }
+    // The view box keeps its proportions: its user units take the document's length on the side where the view box
+    // is the longer, from the top left corner, and the document is then stretched to the box.
+    const SizeF size = picture.size;
+    const double unit = std::min(size.width / double{view.Width()}, size.height / double{view.Height()});
     const SavedGraphicsState saved(context);
     context.Translate(box.left, box.top);
-    context.Scale(box.Width() / view.Width(), box.Height() / view.Height());
+    context.Scale(static_cast<float>(unit * box.Width() / size.width),
+                  static_cast<float>(unit * box.Height() / size.height));
     context.Translate(-view.left, -view.top);
     for (size_t index = 0; index < picture.items.size(); ++index) {
         DrawItem(context, picture.items[index]);
@@ -44,20 +49,18 @@ TaskResult DrawItems(GraphicsContext& context, const SvgPicture& picture, const 
     return TaskResult::Done;
 }
 
-/// The proportions of the view box, as large as the request allows.
+/// The proportions of the document, as large as the request allows.
 PixelSize RenderedSize(const SvgPicture& picture, const SvgRenderRequest& request) {
     const SizeF size = picture.size;
-    const RectF view = ViewOf(picture);
     const double natural = request.dotsPerInch / UnitsPerInch;
     const double zoom = std::min({request.width > 0 ? request.width / double{size.width} : natural,
                                   request.height > 0 ? request.height / double{size.height} : natural,
                                   std::sqrt(MostPixels / size.width / size.height)});
-    const double scale = zoom * std::min(double{size.width} / view.Width(), double{size.height} / view.Height());
     constexpr double roundingError = 0.001;
     const auto pixels = [&](float length) {
-        return std::max(RoundDouble(std::floor(length * scale + roundingError)), 1);
+        return std::max(RoundDouble(std::floor(length * zoom + roundingError)), 1);
     };
-    return {pixels(view.Width()), pixels(view.Height())};
+    return {pixels(size.width), pixels(size.height)};
 }
 
 TaskResult DecodeSvg(TaskContext& task, DecodeRequest& request) {

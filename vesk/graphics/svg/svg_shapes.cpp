@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vesk/core/file_stream.h"
 #include "vesk/core/path.h"
 #include "vesk/core/scope.h"
 #include "vesk/core/web_encoding.h"
@@ -138,11 +139,15 @@ Paint BuildSvgGradientPaint(const XmlNode& gradient, const SvgDeclarations& decl
 
 StrokeStyle SvgStrokeStyle(const SvgStyle& style) {
     StrokeStyle pen = style.strokeStyle;
+    // Dashes are measured in pen widths, and end flat from the start of the pattern.
     for (float& length : pen.dashArray) {
         length /= style.StrokeWidth();
     }
+    pen.dashCap = DashCap::Flat;
+    pen.dashOffset = 0;
     if (pen.startCap == LineCap::Round && !pen.dashArray.empty()) {
-        // In SVG the caps are added to each dash; ours lie within it.
+        // In SVG a round cap is added to each dash, not only to the ends of the line: drawn flat, a dotted line of
+        // round caps comes out as bare bars. Ours lie within the dash, so each dash takes up to a pen width of its gap.
         pen.dashCap = DashCap::Round;
         pen.dashOffset = 0.5f;
         for (size_t index = 0; index < pen.dashArray.size(); index += 2) {
@@ -176,13 +181,15 @@ RasterImage LoadSvgImage(std::wstring_view href, std::wstring_view folder) {
     if (!type || DescribeImageType(*type).component != ImageComponent::None) {
         return {};
     }
+    // A picture's images are PNG data, whatever type they claim.
     if (embedded) {
         const auto bytes =
             data.starts_with(base64Prefix) ? Base64Decode(WideToUtf8(data.substr(base64Prefix.size()))) : std::nullopt;
-        return bytes ? LoadImageFromMemory(*type, *bytes) : RasterImage();
+        return bytes ? LoadImageFromMemory(ImageType::Png, *bytes) : RasterImage();
     }
-    return !folder.empty() && IsContainedRelativePath(href) ? LoadImageFileQuiet(JoinPath(folder, href))
-                                                            : RasterImage();
+    const auto bytes =
+        !folder.empty() && IsContainedRelativePath(href) ? ReadWholeFile(JoinPath(folder, href), 0) : std::nullopt;
+    return bytes ? LoadImageFromMemory(ImageType::Png, *bytes) : RasterImage();
 }
 
 RectF SvgImageBounds(const RasterImage& image, const SvgStyle& style) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "../components/camera_raw.h"
@@ -104,6 +105,55 @@ public:
                              PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
     }
 
+    /// Gives the target the resolution that the property items of the page last used give, read in the order GDI+
+    /// lists them, each overwriting what an earlier one gave: the pixel unit brings GDI+'s dots per inch, PNG's pixels
+    /// per unit are taken as they stand, and TIFF's resolutions are dots per inch. Nothing listed gives none.
+    void CopyListedResolution(RasterImage& target) {
+        int x = 0;
+        int y = 0;
+        UINT count = 0;
+        std::vector<PROPID> tags;
+        if (flat::GdipGetPropertyCount(bitmap_.get(), &count) == Gdiplus::Ok && count > 0) {
+            tags.resize(count);
+            if (flat::GdipGetPropertyIdList(bitmap_.get(), count, tags.data()) != Gdiplus::Ok) tags.clear();
+        }
+        for (const PROPID tag : tags) {
+            switch (tag) {
+                case PropertyTagPixelUnit: {
+                    float dpiX = 0;
+                    float dpiY = 0;
+                    flat::GdipGetImageHorizontalResolution(bitmap_.get(), &dpiX);
+                    flat::GdipGetImageVerticalResolution(bitmap_.get(), &dpiY);
+                    x = PixelsPerMetre(dpiX);
+                    y = PixelsPerMetre(dpiY);
+                    break;
+                }
+                case PropertyTagPixelPerUnitX:
+                case PropertyTagPixelPerUnitY:
+                    if (const std::optional<uint32_t> value = PropertyWord(tag, 0)) {
+                        (tag == PropertyTagPixelPerUnitX ? x : y) =
+                            static_cast<int>(std::min<uint32_t>(*value, INT_MAX));
+                    }
+                    break;
+                case PropertyTagXResolution:
+                case PropertyTagYResolution: {
+                    // The whole fraction: a file of 7200/100 dots per inch has 72 of them, not 7200.
+                    const std::optional<uint32_t> numerator = PropertyWord(tag, 0, PropertyTagTypeRational);
+                    const std::optional<uint32_t> denominator = PropertyWord(tag, 1, PropertyTagTypeRational);
+                    if (numerator) {
+                        const uint32_t parts = denominator.value_or(1) != 0 ? denominator.value_or(1) : 1;
+                        const double dpi = *numerator / static_cast<double>(parts);
+                        (tag == PropertyTagXResolution ? x : y) = PixelsPerMetre(dpi);
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        target.SetResolution(x, y);
+    }
+
     /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows. The task is asked
     /// after each band.
     TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top, int bandHeight) {
@@ -160,6 +210,25 @@ private:
             std::memcpy(&value, property.item.value, sizeof value);
         }
         return value > 0 ? std::optional(value) : std::nullopt;
+    }
+
+    /// The 32-bit word at `index` of a property's value, when the property is there (and of `type`, when one is
+    /// asked for).
+    std::optional<uint32_t> PropertyWord(PROPID tag, size_t index, std::optional<WORD> type = std::nullopt) {
+        UINT size = 0;
+        if (flat::GdipGetPropertyItemSize(bitmap_.get(), tag, &size) != Gdiplus::Ok ||
+            size < sizeof(Gdiplus::PropertyItem)) {
+            return std::nullopt;
+        }
+        std::vector<uint64_t> room((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+        auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(room.data());
+        if (flat::GdipGetPropertyItem(bitmap_.get(), tag, size, item) != Gdiplus::Ok || (type && item->type != *type) ||
+            item->value == nullptr || item->length / sizeof(uint32_t) <= index) {
+            return std::nullopt;
+        }
+        uint32_t word = 0;
+        std::memcpy(&word, static_cast<const uint8_t*>(item->value) + index * sizeof word, sizeof word);
+        return word;
     }
 
     struct Frame {
@@ -271,7 +340,7 @@ TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequ
     if (reading.IsCancelled()) return TaskResult::Cancelled;
     const TaskResult result =
         file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
-    file.CopyResolution(request.target);  // Of the page just read.
+    file.CopyListedResolution(request.target);  // Of the page just read.
     return result;
 }
 

@@ -42,13 +42,6 @@ std::optional<CLSID> FindEncoder(std::wstring_view description) {
     return std::nullopt;
 }
 
-/// The image itself when GDI+ can save it as it is, else a Bgr24 copy made in `converted`.
-const RasterImage& SavableImage(const RasterImage& image, RasterImage& converted) {
-    if (image.Format() != PixelFormat::Xrgb1555) return image;
-    converted = ConvertedImage(image, PixelFormat::Bgr24);
-    return converted;
-}
-
 bool Save(const GdiPlusBitmap& bitmap, const ComPtr<IStream>& stream, std::wstring_view format,
           const Gdiplus::EncoderParameters* parameters) {
     const std::optional<CLSID> encoder = FindEncoder(format);
@@ -71,22 +64,21 @@ TaskResult EncodeGif(TaskContext& task, const EncodeRequest& request) {
     // pixels takes it about half a second for a frame of film: there the program writes the file itself.
     if (IsRunningUnderWine()) {
         if (task.IsCancelled()) return TaskResult::Cancelled;
-        // It takes the formats that GDI+ saves, and no other.
-        if (request.image.Format() > PixelFormat::Xrgb1555) return TaskResult::Failed;
+        // It takes the formats that GDI+ saves, and no other: callers convert the rest first.
+        if (request.image.Format() < PixelFormat::Bgra32 || request.image.Format() > PixelFormat::Argb1555) {
+            return TaskResult::Failed;
+        }
         const IndexedImage indexed = ReduceToPalette(request.image, colors::White);
         if (!WriteGifFile(indexed, request.sink)) return TaskResult::Failed;
         task.SetProgress(1);
         return TaskResult::Done;
     }
-    RasterImage converted;
-    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(SavableImage(request.image, converted)), request.sink, L"GIF");
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"GIF");
 }
 
 TaskResult EncodeJpeg(TaskContext& task, const EncodeRequest& request) {
     const EncoderParameter quality(QualityParameter, request.options.jpegQuality);
-    RasterImage converted;
-    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(SavableImage(request.image, converted)), request.sink, L"JPEG",
-                             quality.Get());
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"JPEG", quality.Get());
 }
 
 TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
@@ -98,8 +90,7 @@ TaskResult EncodePng(TaskContext& task, const EncodeRequest& request) {
         const RasterImage& saved = flattened.IsValid() ? flattened : request.image;
         return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(saved), request.sink, L"PNG");
     }
-    RasterImage converted;
-    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(SavableImage(request.image, converted)), request.sink, L"PNG");
+    return EncodeWithGdiPlus(task, WrapAsGdiPlusBitmap(request.image), request.sink, L"PNG");
 }
 
 TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request) {
@@ -112,14 +103,12 @@ TaskResult EncodeTiff(TaskContext& task, const EncodeRequest& request) {
 
 bool GdiPlusFrameWriter::WriteFrame(const RasterImage& image) {
     if (firstPage_) {
-        RasterImage converted;
-        const GdiPlusBitmap page = WrapAsGdiPlusBitmap(SavableImage(image, converted));
+        const GdiPlusBitmap page = WrapAsGdiPlusBitmap(image);
         const EncoderParameter nextPage(SaveFlagParameter, Gdiplus::EncoderValueFrameDimensionPage);
         return page && flat::GdipSaveAddImage(firstPage_.get(), page.get(), nextPage.Get()) == Gdiplus::Ok;
     }
     CreateStreamOnHGlobal(nullptr, TRUE, stream_.put());
-    RasterImage converted;
-    firstImage_ = SavableImage(image, converted);
+    firstImage_ = image;
     firstPage_ = WrapAsGdiPlusBitmap(firstImage_);
     return Save(firstPage_, stream_, L"TIFF",
                 EncoderParameter(SaveFlagParameter, Gdiplus::EncoderValueMultiFrame).Get());

@@ -1,19 +1,23 @@
 #include "codecs.h"
+#include "vesk/core/byte_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/number_text.h"
 #include "vesk/core/web_encoding.h"
-#include "vesk/image/image_saving.h"
 
 namespace vesk {
 
 /// Wraps the image's PNG encoding in a document.
 TaskResult EncodeSvg(TaskContext& task, const EncodeRequest& request) {
-    const ByteBuffer png = SaveImageToMemory(request.image, ImageType::Png);
-    if (png.empty()) return TaskResult::Failed;
-    // The picture's encoding has the first four fifths of the work; the document is written only if no stop was asked
-    // meanwhile.
-    if (task.IsCancelled()) return TaskResult::Cancelled;
-    task.SetProgress(0.8);
+    // The picture's encoding has the first four fifths of the work, with its progress and its stop; the document is
+    // written only if no stop was asked meanwhile.
+    ForwardingTaskContext encoding(task, 0, 0.8, 1);
+    MemorySink pngSink;
+    if (const TaskResult result = EncodePng(encoding, {request.image, pngSink}); result != TaskResult::Done) {
+        return result;
+    }
+    const ByteBuffer png = pngSink.Take();
+    if (encoding.IsCancelled()) return TaskResult::Cancelled;
+    encoding.SetProgress(1);
     if (task.IsCancelled()) return TaskResult::Cancelled;
 
     const ByteString width = FormatUnsigned(static_cast<uint32_t>(request.image.Width()));

@@ -47,7 +47,10 @@ BITMAPV4HEADER MakeBitmapV4Header(const ImageInfo& info) {
     header.bV4Width = info.width;
     header.bV4Height = -info.height;
     header.bV4Planes = 1;
-    header.bV4BitCount = IsRgb(info.format) ? static_cast<WORD>(PixelFormatBitsPerPixel(info.format)) : 0;
+    // GDI is given no layout of Xrgb1555 (nor of the planar and indexed formats): bit count 0, which it refuses.
+    header.bV4BitCount = IsRgb(info.format) && info.format != PixelFormat::Xrgb1555
+                             ? static_cast<WORD>(PixelFormatBitsPerPixel(info.format))
+                             : 0;
     if (info.format == PixelFormat::Rgb565 || info.format == PixelFormat::Argb1555) {
         const bool wideGreen = info.format == PixelFormat::Rgb565;
         header.bV4V4Compression = BI_BITFIELDS;
@@ -64,6 +67,7 @@ std::optional<BitmapInfo> MakeBitmapInfo(const ImageInfo& info) {
     const BITMAPV4HEADER full = MakeBitmapV4Header(info);
     BitmapInfo result{AsBitmapInfo(full)->bmiHeader, {full.bV4RedMask, full.bV4GreenMask, full.bV4BlueMask}};
     result.header.biSize = sizeof result.header;
+    result.header.biBitCount = static_cast<WORD>(PixelFormatBitsPerPixel(info.format));
     result.header.biSizeImage = info.PackedBufferSize() <= MAXDWORD ? static_cast<DWORD>(info.PackedBufferSize()) : 0;
     return result;
 }
@@ -87,11 +91,15 @@ bool DrawImageToDC(HDC dc, const RasterImage& image, int x, int y) {
 }
 
 bool DrawImageBlended(HDC dc, const RasterImage& image, int x, int y) {
-    if (!image.IsValid() || !IsRgb(image.Format())) return false;
+    if (!image.IsValid()) return false;
     RasterImage area = CaptureArea(dc, x, y, image.Info().Size());
     if (!area.IsValid()) return DrawImageToDC(dc, image, x, y);
+    // Xrgb1555 and the formats that are not RGB carry no alpha that blending reads: each of their pixels weighs
+    // nothing, and the area stays as it was.
+    const bool weighs = IsRgb(image.Format()) && image.Format() != PixelFormat::Xrgb1555;
+    const int blendedRows = weighs ? image.Height() : 0;
     std::vector<Color> pixels(image.Width());
-    for (int row = 0; row < image.Height(); ++row) {
+    for (int row = 0; row < blendedRows; ++row) {
         UnpackPixels(image.Format(), image.Row(row), pixels);
         uint8_t* below = area.Row(row);
         for (const Color pixel : pixels) {

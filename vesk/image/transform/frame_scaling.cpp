@@ -191,6 +191,9 @@ bool CanScale(const RasterImage& source, const RasterImage& destination) {
 TaskResult ScaleImageSmooth(const RasterImage& source, RasterImage& destination) {
     const int shortestSide = std::min({source.Width(), source.Height(), destination.Width(), destination.Height()});
     if (!CanScale(source, destination) || shortestSide < 2) return TaskResult::Failed;
+    // Rgb24 is scaled as the 3-byte pixels it is: film frames reach this scaler in it unconverted (the resize filters
+    // pass every RGB format on, and the FFmpeg writer asks for Rgb24 where its encoder takes it), and refused, every
+    // such frame would fail the export.
     const bool isRgb = VisitRgbLayout(
         source.Format(), [&]<class Layout>(Layout) { ScalePacked<Layout>(source.GetPlane(), destination.GetPlane()); });
     return isRgb ? TaskResult::Done : TaskResult::Failed;

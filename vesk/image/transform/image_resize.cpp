@@ -109,7 +109,9 @@ void SetPlanarScaler(PlanarScaler scaler) {
 
 TaskResult ScaleRegionNearest(const RasterImage& source, SourceRegion region, RasterImage& destination,
                               TaskContext& /*task*/) {  // One pass without pauses: nothing to ask.
-    if (!source.IsValid() || !destination.IsValid() || source.Format() != destination.Format()) {
+    // The 4-, 3- and 2-byte formats of B, G, R order and Rgba32; Rgb24 is not among them.
+    if (!source.IsValid() || !destination.IsValid() || source.Format() != destination.Format() ||
+        source.Format() == PixelFormat::Rgb24) {
         return TaskResult::Failed;
     }
     const std::vector<int> columns = NearestSources(region.x, region.width, source.Width(), destination.Width());

@@ -26,8 +26,9 @@ size_t SkipSubBlocks(ByteSpan gif, size_t at) {
 
 AnimatedGifWriter::AnimatedGifWriter(const VideoFormat& format, const WideString& path) : FrameSink(format) {
     // Frames come in a format the image library's GIF encoder takes, the rest as Bgra32 in the same size and shape.
-    // Rgba32 and Rgb24 are among the rest: that encoder refuses them, so handed on as they are every frame would fail.
-    if (format_.image.format < PixelFormat::Bgra32 || format_.image.format > PixelFormat::Xrgb1555) {
+    // Xrgb1555, Rgba32 and Rgb24 are among the rest: that encoder refuses them, so handed on as they are every frame
+    // would fail.
+    if (format_.image.format < PixelFormat::Bgra32 || format_.image.format > PixelFormat::Argb1555) {
         format_.image.format = PixelFormat::Bgra32;
         format_.image.ComputeStride();
     }
