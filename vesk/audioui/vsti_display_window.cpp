@@ -214,6 +214,7 @@ void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
 }
 
 void VstiDisplayWindow::Refresh() {
+    refreshTimer_.Stop();
     if (Exists()) {
         plugins_.clear();
         Combo(PluginsId).Clear();
