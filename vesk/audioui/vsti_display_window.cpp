@@ -25,8 +25,12 @@ constexpr COLORREF PanelColor = RGB(221, 221, 221);
 constexpr UserSetting<WideString> ExportFolder{L"FXPresetsFolder"};
 constexpr UserSetting<WideString> ImportFolder{L"VSTPresetImportFolder"};
 
-FilePicker PresetPicker(HWND owner, const wchar_t* title) {
-    return {owner, title, {{L"Programmabestand (*.fxp)", L"*.fxp"}}, L"fxp"};
+/// Program files belong to VST effects; an effect of another kind gets a picker without the filter, and one of no kind
+/// none at all.
+std::optional<FilePicker> PresetPicker(HWND owner, const wchar_t* title, EffectType type) {
+    if (type == EffectType::Vst) return FilePicker{owner, title, {{L"Programmabestand (*.fxp)", L"*.fxp"}}, L"fxp"};
+    if (type == EffectType::Foreign) return FilePicker{owner, title, {}, L"fxp"};
+    return std::nullopt;
 }
 
 WideString FolderOrDocuments(const UserSetting<WideString>& setting) {
@@ -210,6 +214,7 @@ void VstiDisplayWindow::ShowHost(VstPluginHost* host) {
 }
 
 void VstiDisplayWindow::Refresh() {
+    refreshTimer_.Stop();
     if (Exists()) {
         plugins_.clear();
         Combo(PluginsId).Clear();
@@ -218,7 +223,8 @@ void VstiDisplayWindow::Refresh() {
     if (Exists()) {
         plugins_ = std::move(search.found);
         FillPlugins();
-        if (host_ && !FolderListContains(folders_, host_->GetPluginPath())) Choose({});
+        const bool showsVst = host_ && ShownEffectType() == EffectType::Vst;
+        if (showsVst && !FolderListContains(folders_, host_->GetPluginPath())) Choose({});
     }
     // Another list has been stored, whether or not the window is still there to show it.
     if (pendingNotification_ >= 0) Notify(FirstNotificationMessage + pendingNotification_);
@@ -323,18 +329,27 @@ void VstiDisplayWindow::ShowAdvancedMenu() {
         .TrackAtCursor(Handle());
 }
 
+EffectType VstiDisplayWindow::ShownEffectType() const {
+    return shownEffect_ ? shownEffect_->type : EffectType::Undefined;
+}
+
 void VstiDisplayWindow::ExportPreset() {
+    const std::optional<FilePicker> picker = PresetPicker(Handle(), L"Bewaar Preset(s)", ShownEffectType());
+    if (!picker) return;
     WideString file;
     WideString folder = FolderOrDocuments(ExportFolder);
-    if (!ChooseSaveFile(PresetPicker(Handle(), L"Bewaar Preset(s)"), file, folder) || !host_) return;
+    if (!ChooseSaveFile(*picker, file, folder) || !host_) return;
     ExportFolder.Write(folder);
     if (!host_->SaveProgramFile(file)) ShowErrorMessage(Handle(), L"De preset kon niet worden bewaard.", Title);
 }
 
 void VstiDisplayWindow::ImportPreset() {
+    const std::optional<FilePicker> picker = PresetPicker(Handle(), L"Importeer een Preset", ShownEffectType());
+    if (!picker) return;
     WideString file;
     WideString folder = FolderOrDocuments(ImportFolder);
-    if (!ChooseOpenFile(PresetPicker(Handle(), L"Importeer een Preset"), file, folder) || !host_) return;
+    // Only a VST effect reads program files.
+    if (!ChooseOpenFile(*picker, file, folder) || !host_ || ShownEffectType() != EffectType::Vst) return;
     const std::optional<ProgramImage> image = ReadProgramFile(file);
     if (!image || !host_->PresetMatches(*image)) {
         ShowErrorMessage(Handle(),

@@ -198,14 +198,16 @@ intptr_t VstPlugin::HostCallback(vst::Effect* effect, vst::HostOpcode opcode, in
     if (opcode == CurrentId) return 1;
     auto* const plugin = effect ? static_cast<VstPlugin*>(effect->reservedForHost[0]) : nullptr;
     if (!plugin) return 0;
-    if (opcode == GetTime) return reinterpret_cast<intptr_t>(&plugin->time_);
+    // The time record is filled by the host that plays the instance; an instance without one is told nothing.
+    const void* const owner = plugin->owner_;
+    if (opcode == GetTime) return owner ? reinterpret_cast<intptr_t>(&plugin->time_) : 0;
     if (opcode == Idle) plugin->IdleOnRequest(L"AudMasIdle");
     if (opcode == BeginEdit) plugin->IdleOnRequest(L"AudMasBEdit");
     if (opcode == EndEdit) plugin->IdleOnRequest(L"AudMasEEdit");
     // Not retried: a full queue holds many of these already, and the editor's own thread waiting on its own queue would
     // never see it empty.
-    if (const HWND parent = plugin->editorParent_; opcode == Automate && IsWindow(parent)) {
-        PostMessageW(parent, PluginParameterChangedMessage, reinterpret_cast<WPARAM>(plugin->owner_.load()), index);
+    if (const HWND parent = plugin->editorParent_; opcode == Automate && owner && IsWindow(parent)) {
+        PostMessageW(parent, PluginParameterChangedMessage, reinterpret_cast<WPARAM>(owner), index);
     }
     return 0;
 }

@@ -90,6 +90,7 @@ private:
     void SelectCurrentPreset();
     void ApplySelectedPreset();
     PresetRef SelectedUserPreset() const;
+    EffectType ShownEffectType() const;
     void ApplyPreset(const ProgramImage& image);
     void SavePreset();
     void DeletePreset();
