@@ -1,5 +1,6 @@
 #include "tools/scoretool/verbs.h"
 #include "vesk/core/number_text.h"
+#include "vesk/image/image_conversion.h"
 #include "vesk/image/image_loading.h"
 #include "vesk/image/image_saving.h"
 
@@ -26,7 +27,9 @@ VerbError ConvertPicture(Paths paths) {
         options.tiff.paletteSize = *colours;
     }
     FirstErrorTask task;
-    const RasterImage image = LoadImageFile(task, paths[0]);
+    RasterImage image = LoadImageFile(task, paths[0]);
+    // The encoders take the formats of their own; a picture read in another (a 5-5-5 TIFF, say) goes as Bgra32.
+    if (image.IsValid() && image.Format() > PixelFormat::Argb1555) image = ConvertedImage(image, PixelFormat::Bgra32);
     if (image.IsValid() && SaveImageFile(task, image, paths[1], options) == TaskResult::Done) return std::nullopt;
     return task.error.value_or(L"this type of picture cannot be " + WideString(image.IsValid() ? L"written" : L"read"));
 }
