@@ -167,14 +167,14 @@ TEST(VideoOutputSettings, DescribesEachTypesCodecsAsItsSectionGivesThem) {
         {"swf", VideoOutputSettings(Swf), CodecId::FlashVideo, CodecId::Mp3, 0, 0, false},
         {"rm", VideoOutputSettings(Rm), CodecId::Rv20, CodecId::Ac3, 0, 0, false},
         {"webm", VideoOutputSettings(Webm), CodecId::Vp8, CodecId::Vorbis, 0, 0, false},
-        {"mpg", VideoOutputSettings(Mpg), CodecId::Mpeg2Video, CodecId::Mp2, 48'000, 2, false},
+        {"mpg", VideoOutputSettings(Mpg), CodecId::Mpeg2Video, CodecId::Mp2, 0, 0, false},
         {"3gp", VideoOutputSettings(ThreeGp), CodecId::H263, CodecId::AmrNb, 0, 0, false},
         {"gif", VideoOutputSettings(Gif), CodecId::Gif, CodecId::None, 0, 0, false},
-        {"dv", VideoOutputSettings(Dv), CodecId::Dv, CodecId::PcmS16Le, 48'000, 2, false},
+        {"dv", VideoOutputSettings(Dv), CodecId::Dv, CodecId::PcmS16Le, 0, 0, false},
         {"m2ts", VideoOutputSettings(M2ts), CodecId::H264, CodecId::PcmBluray, 96'000, 2, false},
         {"unlisted", VideoOutputSettings(Unlisted), CodecId::H264, CodecId::Aac, 22'050, 0, false},
         {"divx", VideoOutputSettings(Divx), CodecId::Mpeg4, CodecId::Ac3, 0, 0, false},
-        {"amv", VideoOutputSettings(Amv), CodecId::Amv, CodecId::AdpcmImaAmv, 22'050, 1, false},
+        {"amv", VideoOutputSettings(Amv), CodecId::Amv, CodecId::AdpcmImaAmv, 0, 0, false},
     };
     for (const auto& test : cases) {
         const SessionCodecs codecs = Described(test.settings);
@@ -183,6 +183,13 @@ TEST(VideoOutputSettings, DescribesEachTypesCodecsAsItsSectionGivesThem) {
         EXPECT_EQ(codecs.sampleRate, test.sampleRate) << test.name;
         EXPECT_EQ(codecs.channels, test.channels) << test.name;
         EXPECT_EQ(codecs.globalHeaders, test.globalHeaders) << test.name;
+    }
+    // The library's writer takes the rates of these from their own sections: the description names only codecs.
+    for (const VideoOutputType type : {Mpg, ThreeGp, Dv, Divx, Xvid, Amv}) {
+        const SessionCodecs codecs = Described(VideoOutputSettings(type));
+        EXPECT_EQ(codecs.audioKbps, 0) << int(type);
+        EXPECT_EQ(codecs.videoQuality.kbps, 0) << int(type);
+        EXPECT_EQ(codecs.videoQuality.level, 0) << int(type);
     }
     // A level outside the scale counts as its middle, for the pictures and the sound.
     const SessionCodecs mkv = Described(unknownLevel);

@@ -356,18 +356,14 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
         case Wmv:
             DescribeWindowsMedia(settings.wmv, codecs);
             return true;
+        // The library's writer takes the rates and sizes of these from the type's own section.
         case Mpg:
             codecs.video = settings.mpg.video;
             codecs.audio = CodecId::Mp2;
-            codecs.videoQuality = {.qualityMode = false, .kbps = settings.mpg.kbps};
-            codecs.audioKbps = settings.mpg.audioKbps;
-            codecs.sampleRate = settings.mpg.sampleRate;
-            codecs.channels = 2;
             return true;
         case ThreeGp:
             codecs.video = settings.threeGp.video;
             codecs.audio = settings.threeGp.audio;
-            codecs.videoQuality = settings.threeGp.mpeg4;
             return true;
         case Mp4:
         case M4v: {
@@ -403,8 +399,6 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
         case Dv:
             codecs.video = CodecId::Dv;
             codecs.audio = CodecId::PcmS16Le;
-            codecs.sampleRate = 48'000;
-            codecs.channels = 2;
             return true;
         case M2ts:
             codecs.video = settings.m2ts.video;
@@ -424,13 +418,10 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
         case Xvid:
             codecs.video = CodecId::Mpeg4;
             codecs.audio = CodecId::Ac3;
-            codecs.audioKbps = (settings.type == Divx ? settings.divx : settings.xvid).audioKbps;
             return true;
         case Amv:
             codecs.video = CodecId::Amv;
             codecs.audio = CodecId::AdpcmImaAmv;
-            codecs.sampleRate = 22'050;
-            codecs.channels = 1;
             return true;
         default:
             return false;
