@@ -260,6 +260,33 @@ TEST_F(EncodeSessionFiles, LeavesNothingAfterAFailureOrCancel) {
     }
 }
 
+TEST_F(EncodeSessionFiles, ATransportStreamAndItsClipInformationReplaceTheEarlierPairOnlyTogether) {
+    const SessionCodecs codecs{.type = VideoOutputType::M2ts,
+                               .audio = CodecId::PcmBluray,
+                               .sampleRate = 96'000,
+                               .channels = 2,
+                               .globalHeaders = false};
+    const WideString target = folder_.Path(L"film.m2ts");
+    folder_.Write(L"film.clpi", "earlier clip information");
+    // A folder in the stream's place: the finished stream cannot take it.
+    ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+    {
+        EncodeSession session(codecs, target, &task_);
+        EXPECT_FALSE(WriteFilm(session, 1));
+    }
+    EXPECT_EQ(folder_.Read(L"film.clpi"), "earlier clip information");
+    EXPECT_EQ(folder_.Names(), (StringList{L"film.clpi", L"film.m2ts"}));
+
+    ASSERT_TRUE(RemoveDirectoryW(target.c_str()));
+    {
+        EncodeSession session(codecs, target, &task_);
+        ASSERT_TRUE(WriteFilm(session, 1));
+    }
+    EXPECT_EQ(folder_.Read(L"film.clpi").substr(0, 8), "HDMV0100");
+    EXPECT_EQ(folder_.Read(L"film.m2ts").size() % (32 * 192), 0u);
+    EXPECT_EQ(folder_.Names(), (StringList{L"film.clpi", L"film.m2ts"}));
+}
+
 TEST_F(EncodeSessionFiles, LoadsFfmpegOnceItIsInstalled) {
     const SessionCodecs matroska{.type = VideoOutputType::Mkv, .audioKbps = 128};
     EXPECT_TRUE(EncodeSession::NeedsFfmpegComponent(matroska));

@@ -22,9 +22,10 @@ bool IsRate(double rate, double exact) {
 
 }  // namespace
 
-TsWriter::TsWriter(OutputFileStream& file, WideString path, double frameRate, bool wideScreen, int64_t startMs)
+TsWriter::TsWriter(OutputFileStream& file, const WideString& path, double frameRate, bool wideScreen, int64_t startMs,
+                   WideString clipPath)
     : Muxer(file),
-      path_(std::move(path)),
+      clipPath_(clipPath.empty() ? ReplaceExtension(path, L".clpi") : std::move(clipPath)),
       frameRate_(frameRate),
       wideScreen_(wideScreen),
       start_(RescaleTime(startMs, {1, 1000}, PesClock) + TimeOffset),
@@ -269,8 +270,7 @@ bool TsWriter::WriteClipInfo() const {
     out.Append(fine.Bytes());
     out.Zeros(4);
 
-    const UniqueKernelHandle file =
-        CreateFileRetrying(ReplaceExtension(path_, L".clpi"), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 1000);
+    const UniqueKernelHandle file = CreateFileRetrying(clipPath_, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 1000);
     DWORD written = 0;
     return file && WriteFile(file.get(), out.Bytes().data(), static_cast<DWORD>(out.Size()), &written, nullptr) &&
            written == out.Size();

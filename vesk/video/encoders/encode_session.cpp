@@ -208,10 +208,13 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
                 format_, CodecId::H264, options.globalHeaders ? encoder->StreamHeaders() : ByteSpan());
             break;
         case MuxerKind::TransportStream:
+            // The clip information, like its stream, is written under a name of its own and put in place with it.
+            temporaryClipPath_ = TemporaryPathBeside(ClipInformationPath(path_));
+            if (temporaryClipPath_.empty()) return StreamFailed;
             try {
-                muxer_ =
-                    std::make_unique<TsWriter>(file_, path_, format_.frameRate,
-                                               int64_t{image.width} * 9 >= int64_t{image.height} * 16, codecs_.startMs);
+                muxer_ = std::make_unique<TsWriter>(file_, path_, format_.frameRate,
+                                                    int64_t{image.width} * 9 >= int64_t{image.height} * 16,
+                                                    codecs_.startMs, temporaryClipPath_);
             } catch (const std::bad_alloc&) {
                 ReportAllocationFailure();
                 return StreamFailed;
@@ -416,21 +419,54 @@ bool EncodeSession::Finish() {
     ok = ok && !(task_ && task_->IsCancelled());
     DropEncoders();
     finished_ = true;
-    if (ok) {
-        ok = muxer_->Finish();
-        clipWritten_ = kind_ == MuxerKind::TransportStream;
-    }
+    if (ok) ok = muxer_->Finish();
     ok = file_.Close() && ok;
-    if (ok && !MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        fileError_ = GetLastError();
-        ok = false;
-    }
+    ok = ok && PutInPlace();
     if (!ok) {
         Abandon();
         return Fail();
     }
     temporaryPath_.clear();
     return true;
+}
+
+// The clip information goes in first, the earlier one set aside, so that a stream that cannot take its place leaves
+// the earlier pair as it was.
+bool EncodeSession::PutInPlace() {
+    constexpr DWORD Replace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (temporaryClipPath_.empty()) {
+        if (MoveFileExW(temporaryPath_.c_str(), path_.c_str(), Replace)) return true;
+        fileError_ = GetLastError();
+        return false;
+    }
+    const WideString clip = ClipInformationPath(path_);
+    WideString earlier;
+    if (GetFileAttributesW(clip.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        earlier = TemporaryPathBeside(clip);
+        if (earlier.empty() || !MoveFileExW(clip.c_str(), earlier.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            fileError_ = earlier.empty() ? ERROR_FILE_EXISTS : GetLastError();
+            return false;
+        }
+    }
+    bool placed = MoveFileExW(temporaryClipPath_.c_str(), clip.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (placed) {
+        temporaryClipPath_.clear();
+        placed = MoveFileExW(temporaryPath_.c_str(), path_.c_str(), Replace);
+        if (!placed) {
+            fileError_ = GetLastError();
+            DeleteFileW(clip.c_str());
+        }
+    } else {
+        fileError_ = GetLastError();
+    }
+    if (!earlier.empty()) {
+        if (placed) {
+            DeleteFileW(earlier.c_str());
+        } else {
+            MoveFileExW(earlier.c_str(), clip.c_str(), MOVEFILE_WRITE_THROUGH);
+        }
+    }
+    return placed;
 }
 
 bool EncodeSession::Fail() {
@@ -454,8 +490,10 @@ void EncodeSession::Abandon() {
     if (!temporaryPath_.empty()) {
         DeleteFileW(temporaryPath_.c_str());
         temporaryPath_.clear();
-        // The clip information of a stream that never took the target's place describes nothing.
-        if (clipWritten_) DeleteFileW(ClipInformationPath(path_).c_str());
+    }
+    if (!temporaryClipPath_.empty()) {
+        DeleteFileW(temporaryClipPath_.c_str());
+        temporaryClipPath_.clear();
     }
 }
 

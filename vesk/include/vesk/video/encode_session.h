@@ -141,10 +141,14 @@ private:
     /// Always false. A file that cannot be written is explained to the user, once.
     bool Fail();
     void Abandon();
+    /// Moves the finished film, and a transport stream's clip information, to their places; false and nothing of
+    /// the user's changed when that fails.
+    bool PutInPlace();
 
     SessionCodecs codecs_;
     WideString path_;
     WideString temporaryPath_;
+    WideString temporaryClipPath_;  ///< Where a transport stream's clip information is written until it is in place.
     TaskContext* task_;
     MuxerKind kind_;
     OutputFileStream file_;
@@ -164,7 +168,6 @@ private:
     bool begun_ = false;
     bool failed_ = false;
     bool finished_ = false;
-    bool clipWritten_ = false;
     bool explained_ = false;
     /// Samples to take off the sound's packet times, and of silence to encode before the first sound.
     int64_t leadingSilence_ = 0;

@@ -16,9 +16,11 @@ public:
     static constexpr int VideoStream = 1;
     static constexpr int AudioStream = 2;
 
-    /// `path` is the stream's own, so that the clip information lands beside it. `startMs` moves every time on the
-    /// stream later by so much.
-    TsWriter(OutputFileStream& file, WideString path, double frameRate, bool wideScreen, int64_t startMs = 0);
+    /// `path` is the stream's own, so that the clip information lands beside it, unless `clipPath` names another
+    /// place for it (a stream written under a temporary name has its clip information written under one too).
+    /// `startMs` moves every time on the stream later by so much.
+    TsWriter(OutputFileStream& file, const WideString& path, double frameRate, bool wideScreen, int64_t startMs = 0,
+             WideString clipPath = {});
 
     [[nodiscard]] bool Begin() override;
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;
@@ -44,7 +46,7 @@ private:
     bool WritePending(int64_t before);
     [[nodiscard]] bool WriteClipInfo() const;
 
-    WideString path_;
+    WideString clipPath_;
     double frameRate_;
     bool wideScreen_;
     int64_t start_;  // 90 kHz: where the times on the stream begin.
