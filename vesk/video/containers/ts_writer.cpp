@@ -45,6 +45,7 @@ bool TsWriter::Begin() {
 }
 
 bool TsWriter::WritePacket(const EncodedPacket& packet, int stream) {
+    ++packetsReceived_;
     if (packet.data.empty()) {
         return false;
     }

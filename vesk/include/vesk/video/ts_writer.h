@@ -28,6 +28,7 @@ public:
     [[nodiscard]] bool Finish() override;
 
     int32_t SourcePackets() const { return sourcePackets_; }
+    int32_t PacketsReceived() const { return packetsReceived_; }
 
 private:
     struct EntryPoint {
@@ -49,7 +50,8 @@ private:
     WideString clipPath_;
     double frameRate_;
     bool wideScreen_;
-    int64_t start_;  // 90 kHz: where the times on the stream begin.
+    int64_t start_;                // 90 kHz: where the times on the stream begin.
+    int32_t packetsReceived_ = 0;  ///< WritePacket calls.
     int32_t sourcePackets_ = 0;
     int64_t timeWrittenLast_;
     int64_t lastTableTime_ = -1;
