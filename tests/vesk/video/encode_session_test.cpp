@@ -267,9 +267,15 @@ TEST_F(EncodeSessionFiles, ATransportStreamAndItsClipInformationReplaceTheEarlie
                                .channels = 2,
                                .globalHeaders = false};
     const WideString target = folder_.Path(L"film.m2ts");
-    folder_.Write(L"film.clpi", "earlier clip information");
-    // A folder in the stream's place: the finished stream cannot take it.
+    // A folder in the stream's place: the finished stream cannot take it, and no clip information may stay of it.
     ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+    {
+        EncodeSession session(codecs, target, &task_);
+        EXPECT_FALSE(WriteFilm(session, 1));
+    }
+    EXPECT_EQ(folder_.Names(), StringList{L"film.m2ts"});
+    // Nor may the earlier clip information be lost.
+    folder_.Write(L"film.clpi", "earlier clip information");
     {
         EncodeSession session(codecs, target, &task_);
         EXPECT_FALSE(WriteFilm(session, 1));
