@@ -193,15 +193,21 @@ ByteBuffer Noise(size_t count, uint32_t seed) {
     return bytes;
 }
 
-float Peak(std::span<const float> samples) {
-    float peak = 0;
-    for (const float sample : samples) peak = std::max(peak, std::abs(sample));
-    return peak;
+/// With `count` headers of an MPEG-2 mono stream at 22,050 Hz put before a frame from the middle on.
+ByteBuffer WithForeignHeaders(ByteBuffer bytes, int count) {
+    size_t at = bytes.size() / 2;
+    while (!(bytes[at] == 0xFF && (bytes[at + 1] & 0xE0) == 0xE0)) ++at;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t header[] = {0xFF, 0xF3, 0x80, 0xC0};
+        bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), std::begin(header), std::end(header));
+    }
+    return bytes;
 }
 
-TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
-    // Refused files either hold no Layer III stream at all, or hold one that is damaged beyond use.
-    enum class Outcome { Intact, Silenced, Shortened, Refused, RefusedAsDamaged };
+TEST(Mp3File, DamagedFramesArePassedOverOrTheFileIsRefused) {
+    // Refused files hold no Layer III frame header at all, or no frame of the first one's stream after it: noise in
+    // which a header turns up is not followed by another of its kind.
+    enum class Outcome { Intact, PassedOver, Dropped, Shortened, Refused, RefusedAsDamaged };
     struct Damage {
         const char* what;
         const char* file;
@@ -210,7 +216,8 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
     };
     const Damage cases[] = {
         {"nothing", "cbr_44k_joint", [](ByteBuffer b) { return b; }, Outcome::Intact},
-        {"262,144 random bytes", "cbr_44k_joint", [](ByteBuffer) { return Noise(262'144, 99); }, Outcome::Refused},
+        {"262,144 random bytes", "cbr_44k_joint", [](ByteBuffer) { return Noise(262'144, 99); },
+         Outcome::RefusedAsDamaged},
         {"bytes of 0xFF", "cbr_44k_joint", [](ByteBuffer) { return ByteBuffer(100'000, 0xFF); }, Outcome::Refused},
         {"a single frame", "cbr_44k_joint",
          [](ByteBuffer) {
@@ -234,7 +241,7 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
              std::copy(stretch.begin(), stretch.end(), b.begin() + static_cast<ptrdiff_t>(b.size() / 3));
              return b;
          },
-         Outcome::Silenced},
+         Outcome::Dropped},
         {"a tag of 70,000 bytes between frames", "cbr_44k_joint",
          [](ByteBuffer b) {
              // Before the first frame from the middle on.
@@ -252,6 +259,11 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
              return b;
          },
          Outcome::Intact},
+        // Headers of another version and rate are passed over up to nine times; the tenth ends the search.
+        {"nine headers of another stream between frames", "cbr_44k_joint",
+         [](ByteBuffer b) { return WithForeignHeaders(std::move(b), 9); }, Outcome::PassedOver},
+        {"ten headers of another stream between frames", "cbr_44k_joint",
+         [](ByteBuffer b) { return WithForeignHeaders(std::move(b), 10); }, Outcome::Shortened},
         {"the file cut short", "cbr_44k_joint",
          [](ByteBuffer b) {
              b.resize(b.size() * 3 / 5);
@@ -284,14 +296,12 @@ TEST(Mp3File, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
             EXPECT_TRUE(std::equal(decoded.begin(), decoded.begin() + static_cast<ptrdiff_t>(sure), sound.begin()));
             continue;
         }
-        ASSERT_EQ(decoded.size(), sound.size());
-        if (damage.outcome == Outcome::Intact) {
+        if (damage.outcome == Outcome::Intact || damage.outcome == Outcome::PassedOver) {
             EXPECT_EQ(decoded, sound);
             continue;
         }
-        // Lost frames are silence, never a burst, and what comes after them keeps its time.
-        EXPECT_LE(Peak(decoded), Peak(sound));
-        EXPECT_NE(decoded, sound);
+        // The damaged frames are gone, and what comes after them plays on unchanged, only sooner.
+        EXPECT_LT(decoded.size(), sound.size());
         const size_t tail = sound.size() / 4;
         EXPECT_TRUE(std::equal(decoded.end() - static_cast<ptrdiff_t>(tail), decoded.end(),
                                sound.end() - static_cast<ptrdiff_t>(tail)));

@@ -20,8 +20,6 @@ constexpr int32_t PreRollFrames = 23;
 constexpr int32_t MostFrames = 7'456'540;
 /// The piece of the file that a header search looks through at a time.
 constexpr size_t SearchPiece = 64 * 1024;
-/// A stream is taken for one when this many frames follow each other, or all of a shorter file's frames do.
-constexpr int FramesToAccept = 3;
 /// Frames looked at when opening, to tell constant from variable bit rates.
 constexpr int ScannedFrames = 50;
 constexpr int MostSkippedAtStart = 10;
@@ -58,11 +56,8 @@ std::optional<uint64_t> Id3TagSize(std::span<const uint8_t> bytes) {
 struct FoundHeader {
     uint64_t offset = 0;
     Mp3Header header;
-    /// Bytes passed over before it that were no tag: damage, unless they were all zero.
-    uint64_t passedOver = 0;
+    /// Bytes passed over before it that were no tag and not all zero: damage.
     bool passedSound = false;
-    /// Stands for a frame lost to damage, which plays as silence.
-    bool lost = false;
 
     uint64_t End() const { return offset + static_cast<uint64_t>(header.FrameBytes()); }
 };
@@ -72,24 +67,12 @@ bool IsTrailingTag(std::span<const uint8_t> bytes) {
     return StartsWith(bytes, 0, "APETAGEX") || StartsWith(bytes, 0, "LYRICSBEGIN") || Id3TagSize(bytes).has_value();
 }
 
-/// A frame is believed when the frame after it begins where it ends, or a tag or the end of the audio does.
-bool IsFollowed(FileWindow& window, const FoundHeader& found, uint64_t audioEnd) {
-    const uint64_t next = found.End();
-    if (next >= audioEnd) return next == audioEnd;
-    const std::span<const uint8_t> bytes = window.At(next, 11);
-    if (IsTrailingTag(bytes)) return true;
-    const std::optional<Mp3Header> following = Mp3Header::Parse(bytes);
-    return following && following->Matches(found.header);
-}
-
-/// The first believed frame header at or after `offset`, passing over ID3v2 tags wherever they are and over damage,
-/// in one pass. With `stream`, only headers of that stream count.
-std::optional<FoundHeader> SearchHeader(FileWindow& window, uint64_t offset, uint64_t audioEnd,
-                                        const Mp3Header* stream) {
+/// The first accepted frame header at or after `offset`, passing over ID3v2 tags wherever they are.
+std::optional<FoundHeader> SearchHeader(FileWindow& window, uint64_t offset, uint64_t audioEnd) {
     FoundHeader found;
     std::vector<uint8_t> piece;
     while (offset + Mp3Header::Size <= audioEnd) {
-        // A copy, because looking at what follows a candidate may move the window.
+        // A copy, because looking at a tag may move the window.
         const std::span<const uint8_t> bytes =
             window.At(offset, static_cast<size_t>(std::min<uint64_t>(SearchPiece, audioEnd - offset)));
         if (bytes.size() < Mp3Header::Size) return std::nullopt;
@@ -98,43 +81,37 @@ std::optional<FoundHeader> SearchHeader(FileWindow& window, uint64_t offset, uin
         std::optional<uint64_t> tag;
         for (; at + Mp3Header::Size <= piece.size(); ++at) {
             if (piece[at] == 'I' && (tag = Id3TagSize(window.At(offset + at, Id3HeaderSize)))) break;
-            if (piece[at] != 0xFF) {
-                found.passedSound = found.passedSound || piece[at] != 0;
-                continue;
-            }
-            const std::optional<Mp3Header> header = Mp3Header::Parse(std::span<const uint8_t>(piece).subspan(at));
-            if (header && (!stream || header->Matches(*stream))) {
-                found.offset = offset + at;
-                found.header = *header;
-                if (IsFollowed(window, found, audioEnd)) {
-                    found.passedOver += at;
+            if (piece[at] == 0xFF) {
+                if (const std::optional<Mp3Header> header =
+                        Mp3Header::Parse(std::span<const uint8_t>(piece).subspan(at))) {
+                    found.offset = offset + at;
+                    found.header = *header;
                     return found;
                 }
             }
-            found.passedSound = true;
+            found.passedSound = found.passedSound || piece[at] != 0;
         }
-        found.passedOver += at;
         offset += at + tag.value_or(0);
     }
     return std::nullopt;
 }
 
-/// The first frame of a stream that goes on for a few frames, so that noise and other layers are not taken for one.
-/// `sawFrames` tells whether any Layer III frame was followed by another.
-std::optional<FoundHeader> FindFirstFrame(FileWindow& window, uint64_t offset, uint64_t audioEnd, bool& sawFrames) {
-    while (std::optional<FoundHeader> first = SearchHeader(window, offset, audioEnd, nullptr)) {
-        sawFrames = true;
-        FoundHeader last = *first;
-        int count = 1;
-        while (count < FramesToAccept && last.End() < audioEnd) {
-            const std::optional<FoundHeader> next = SearchHeader(window, last.End(), audioEnd, &first->header);
-            if (!next || next->offset != last.End()) break;
-            last = *next;
-            ++count;
+/// The next header of the stream `stream` belongs to: a header of another version, rate or channel count is passed
+/// over, up to this many times.
+constexpr int MostSearches = 10;
+
+std::optional<FoundHeader> SearchStreamHeader(FileWindow& window, uint64_t offset, uint64_t audioEnd,
+                                              const Mp3Header& stream) {
+    bool passedSound = false;
+    for (int search = 0; search < MostSearches; ++search) {
+        std::optional<FoundHeader> found = SearchHeader(window, offset, audioEnd);
+        if (!found) return std::nullopt;
+        passedSound = passedSound || found->passedSound;
+        if (found->header.Matches(stream)) {
+            found->passedSound = passedSound || search > 0;
+            return found;
         }
-        // A single frame is no stream; fewer than the count will do when they fill the file.
-        if (count >= FramesToAccept || (count >= 2 && last.End() >= audioEnd)) return first;
-        offset = first->offset + 1;
+        offset = found->offset + 1;
     }
     return std::nullopt;
 }
@@ -169,10 +146,8 @@ public:
 private:
     /// The frame that follows `found` directly, or after a tag or some damage.
     std::optional<FoundHeader> FindNext(const FoundHeader& found) {
-        return SearchHeader(window_, found.End(), audioEnd_, &first_);
+        return SearchStreamHeader(window_, found.End(), audioEnd_, first_);
     }
-    /// Frames lost to damage of `bytes` bytes, which keep their time as silence.
-    void AddLostFrames(uint64_t bytes, const FoundHeader& next);
     void ReadVbrHeader(const FoundHeader& first, bool& startsAfter);
     void ReadLameTag(uint64_t tagOffset);
     void ScanForRate(const FoundHeader& first);
@@ -285,7 +260,7 @@ void Mp3Stream::ScanForRate(const FoundHeader& first) {
 
 bool Mp3Stream::Open(uint64_t audioEnd) {
     audioEnd_ = audioEnd;
-    const std::optional<FoundHeader> first = SearchHeader(window_, audioStart_, audioEnd_, &first_);
+    const std::optional<FoundHeader> first = SearchStreamHeader(window_, audioStart_, audioEnd_, first_);
     if (!first) return false;
     bool startsAfter = false;
     ReadVbrHeader(*first, startsAfter);
@@ -320,18 +295,6 @@ void Mp3Stream::Refine(int32_t index) {
     nextRefine_ = index + std::max(remaining / ScannedFrames, 1);
 }
 
-void Mp3Stream::AddLostFrames(uint64_t bytes, const FoundHeader& next) {
-    damaged_ = true;
-    if (bytesPerFrame_ <= 0) return;
-    const auto count = static_cast<int64_t>(std::llround(static_cast<double>(bytes) / bytesPerFrame_));
-    FoundHeader lost = next;
-    lost.lost = true;
-    for (int64_t i = 0; i < count && static_cast<int32_t>(frames_.size()) < MostFrames; ++i) {
-        if (frames_.size() == frames_.capacity() && !ReserveGuarded(frames_, frames_.capacity() * 2 + 64)) return;
-        frames_.push_back(lost);
-    }
-}
-
 bool Mp3Stream::FindFrame(int32_t index) {
     while (static_cast<int32_t>(frames_.size()) <= index) {
         if (reachedEnd_ || static_cast<int32_t>(frames_.size()) >= MostFrames) return false;
@@ -341,19 +304,13 @@ bool Mp3Stream::FindFrame(int32_t index) {
         const std::optional<FoundHeader> next = FindNext(last);
         if (!next) {
             reachedEnd_ = true;
-            // What follows the last frame is a tag, a frame cut short, or damage whose frames keep their time.
+            // What follows the last frame is a tag, or a frame cut short or damaged.
             const uint64_t end = last.End();
-            if (end < audioEnd_ && !IsTrailingTag(window_.At(end, 11))) {
-                const uint64_t left = audioEnd_ - end;
-                if (static_cast<double>(left) >= bytesPerFrame_) {
-                    AddLostFrames(left, last);
-                } else {
-                    damaged_ = true;
-                }
-            }
-            return static_cast<int32_t>(frames_.size()) > index;
+            if (end > audioEnd_ || (end < audioEnd_ && !IsTrailingTag(window_.At(end, 11)))) damaged_ = true;
+            return false;
         }
-        if (next->passedSound) AddLostFrames(next->passedOver, *next);
+        // Damaged frames are passed over: what follows them plays on at once.
+        if (next->passedSound || next->End() > audioEnd_) damaged_ = true;
         frames_.push_back(*next);
         Refine(static_cast<int32_t>(frames_.size()) - 1);
     }
@@ -363,13 +320,6 @@ bool Mp3Stream::FindFrame(int32_t index) {
 Mp3FrameDecoder::Result Mp3Stream::DecodeFileFrame(int32_t fileIndex, int32_t* out) {
     const FoundHeader& found = frames_[static_cast<size_t>(fileIndex)];
     nextFileFrame_ = fileIndex + 1;
-    if (found.lost) {
-        // Nothing of what came before belongs to the frames after the damage.
-        decoder_.Reset();
-        std::fill(out, out + samplesPerFrame_ * Channels(), 0);
-        damaged_ = true;
-        return Mp3FrameDecoder::Result::Damaged;
-    }
     const std::span<const uint8_t> bytes = window_.At(found.offset, static_cast<size_t>(found.header.FrameBytes()));
     const Mp3FrameDecoder::Result result = decoder_.Decode(found.header, bytes, out);
     if (result == Mp3FrameDecoder::Result::Damaged) damaged_ = true;
@@ -453,7 +403,8 @@ SoundStreamRef OpenMp3(SoundFile file, bool& isLayerThree) {
     if (size >= TrailingTagSize && StartsWith(window.At(size - TrailingTagSize, 3), 0, "TAG")) {
         audioEnd -= TrailingTagSize;
     }
-    const std::optional<FoundHeader> first = FindFirstFrame(window, audioStart, audioEnd, isLayerThree);
+    const std::optional<FoundHeader> first = SearchHeader(window, audioStart, audioEnd);
+    isLayerThree = first.has_value();
     if (!first) return MakeStatusStream(StreamStatus::BadFormat);
     const auto stream = std::make_shared<Mp3Stream>(std::move(window), first->offset, first->header);
     if (!stream->Open(audioEnd)) return MakeStatusStream(StreamStatus::BadFormat);
