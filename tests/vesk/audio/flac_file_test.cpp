@@ -85,8 +85,8 @@ TEST(FlacFile, SeeksToAnyFrameInAnyOrder) {
     }
 }
 
-TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
-    enum class Outcome { Intact, Silenced, SilentEnd, Shortened, Endless, Refused };
+TEST(FlacFile, DamagedFramesAreDroppedAndTheTotalHolds) {
+    enum class Outcome { Intact, Dropped, SilentEnd, Shortened, Endless, Silent };
     struct Damage {
         const char* what;
         void (*change)(ByteBuffer& bytes);
@@ -96,8 +96,8 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
     // and bytes 22-25.
     const Damage cases[] = {
         {"nothing", [](ByteBuffer&) {}, Outcome::Intact},
-        {"a byte in a middle frame", [](ByteBuffer& b) { b[b.size() / 2] ^= 0x5A; }, Outcome::Silenced},
-        {"a byte in the last frame", [](ByteBuffer& b) { b[b.size() - 10] ^= 0x5A; }, Outcome::Silenced},
+        {"a byte in a middle frame", [](ByteBuffer& b) { b[b.size() / 2] ^= 0x5A; }, Outcome::Dropped},
+        {"a byte in the last frame", [](ByteBuffer& b) { b[b.size() - 10] ^= 0x5A; }, Outcome::Dropped},
         {"the file cut short", [](ByteBuffer& b) { b.resize(b.size() * 3 / 5); }, Outcome::SilentEnd},
         {"a byte in the last frame of a file without a total",
          [](ByteBuffer& b) {
@@ -112,12 +112,14 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
              std::fill(b.begin() + 22, b.begin() + 26, uint8_t{0xFF});
          },
          Outcome::Endless},
-        {"eight channels in the header", [](ByteBuffer& b) { b[20] |= 0x0E; }, Outcome::Refused},
-        {"no frames after the header", [](ByteBuffer& b) { b.resize(44); }, Outcome::Refused},
+        // No frame decodes: the stream opens, and is silence of the header's length.
+        {"eight channels in the header", [](ByteBuffer& b) { b[20] |= 0x0E; }, Outcome::Silent},
+        {"no frames after the header", [](ByteBuffer& b) { b.resize(44); }, Outcome::Silent},
     };
     const CodecCase file{"stereo16_fast", 16};
     const ByteBuffer good = ReadCodecFile(file, L".flac");
     const Expected expected = ReadExpected(file, 2);
+    const auto& sound = expected.samples;
     // The encoder's blocks are 1,152 frames at this level.
     const size_t block = 1152 * 2;
     TempFolder folder;
@@ -129,10 +131,6 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
         const SoundStreamRef stream = OpenFlacFile(folder.Write(L"damaged.flac", bytes), &isFlac);
         // So the open ends with the reader's word on it, and nothing else makes noise of the file.
         EXPECT_TRUE(isFlac);
-        if (damage.outcome == Outcome::Refused) {
-            EXPECT_EQ(stream->Status(), StreamStatus::BadFormat);
-            continue;
-        }
         ASSERT_TRUE(stream->IsGood());
         if (damage.outcome == Outcome::Endless) {
             // The header's total holds, cut to what a position can count.
@@ -141,29 +139,36 @@ TEST(FlacFile, DamagedFilesKeepTheTimeOfWhatIsLostOrAreRefused) {
             continue;
         }
         const Samples decoded = ReadWholeStream(stream);
-        EXPECT_EQ(HasMetDamage(*stream), damage.what != std::string("nothing"));
+        const auto zero = [](float sample) { return sample == 0; };
+        if (damage.outcome == Outcome::Silent) {
+            EXPECT_EQ(decoded.size(), sound.size() / 2 * stream->Channels());
+            EXPECT_TRUE(std::ranges::all_of(decoded, zero));
+            continue;
+        }
+        EXPECT_EQ(HasMetDamage(*stream), damage.outcome != Outcome::Intact);
         if (damage.outcome == Outcome::Shortened) {
             // Without a total in the header only what the frames hold.
-            EXPECT_LT(decoded.size(), expected.samples.size());
+            EXPECT_LT(decoded.size(), sound.size());
             EXPECT_EQ(decoded.size() % block, 0u);
+            EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), sound.begin()));
+            continue;
+        }
+        ASSERT_EQ(decoded.size(), sound.size());
+        const auto differs = std::ranges::mismatch(decoded, sound);
+        const auto first = static_cast<size_t>(differs.in1 - decoded.begin()) / block * block;
+        if (damage.outcome == Outcome::Intact) {
+            EXPECT_EQ(differs.in1, decoded.end());
+        } else if (damage.outcome == Outcome::Dropped) {
+            // The frame is gone: what follows it comes a frame sooner, and the header's total ends in silence.
+            const size_t lost = std::min(block, sound.size() - first);
+            EXPECT_TRUE(std::equal(decoded.begin() + static_cast<ptrdiff_t>(first),
+                                   decoded.end() - static_cast<ptrdiff_t>(lost),
+                                   sound.begin() + static_cast<ptrdiff_t>(first + lost)));
+            EXPECT_TRUE(std::all_of(decoded.end() - static_cast<ptrdiff_t>(lost), decoded.end(), zero));
         } else {
-            ASSERT_EQ(decoded.size(), expected.samples.size());
-        }
-        // Every block is the encoder's input or, where a frame was lost, silence at the same place.
-        size_t silenced = 0;
-        for (size_t at = 0; at < decoded.size(); at += block) {
-            const auto first = decoded.begin() + static_cast<ptrdiff_t>(at);
-            const auto last = decoded.begin() + static_cast<ptrdiff_t>(std::min(at + block, decoded.size()));
-            if (std::equal(first, last, expected.samples.begin() + static_cast<ptrdiff_t>(at))) continue;
-            EXPECT_TRUE(std::all_of(first, last, [](float s) { return s == 0; })) << "block at " << at / block;
-            ++silenced;
-        }
-        if (damage.outcome == Outcome::SilentEnd) {
             // The header's total holds: what the frames no longer hold plays as silence up to it.
-            EXPECT_GE(silenced, (expected.samples.size() / block) / 3);
-            EXPECT_EQ(Samples(decoded.end() - 2, decoded.end()), Samples(2, 0.0F));
-        } else {
-            EXPECT_EQ(silenced, damage.outcome == Outcome::Silenced ? 1u : 0u);
+            EXPECT_GE(first, sound.size() / 2);
+            EXPECT_TRUE(std::all_of(decoded.begin() + static_cast<ptrdiff_t>(first), decoded.end(), zero));
         }
     }
 }
@@ -345,14 +350,14 @@ TEST(FlacFile, DecodesHandMadeSubframesAndRefusesWhatTheHeaderCannotSay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const SoundStreamRef stream = OpenFlacFile(folder.Write(L"subframes.flac", MakeHandMadeFlac(c.frame)));
-        if (!c.decodes) {
-            // The one frame is dropped, and a file of no frames is refused.
-            EXPECT_EQ(stream->Status(), StreamStatus::BadFormat);
-            continue;
-        }
         ASSERT_TRUE(stream->IsGood());
         ASSERT_EQ(stream->GetLength(), HandMadeBlock);
         const Samples decoded = ReadFrames(stream, HandMadeBlock);
+        if (!c.decodes) {
+            // The one frame is dropped: the header's length plays as silence.
+            EXPECT_TRUE(std::ranges::all_of(decoded, [](float sample) { return sample == 0; }));
+            continue;
+        }
         for (int i = 0; i < HandMadeBlock; ++i) {
             EXPECT_EQ(decoded[2 * i], static_cast<float>(HandMadeConstant / 32'767.0)) << i;
             EXPECT_EQ(decoded[2 * i + 1], static_cast<float>((i * 100 - 700) / 32'767.0)) << i;

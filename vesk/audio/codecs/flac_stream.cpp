@@ -61,8 +61,8 @@ public:
           nextOffset_(firstFrameOffset) {}
 
     void MarkBadFormat() { SetStatus(StreamStatus::BadFormat); }
-    /// Finds the first frame and the length; false when no frame of the stream decodes.
-    bool FindLength();
+    /// Finds the first frame and the length. A stream of which no frame decodes is silence of the length it gives.
+    void FindLength();
 
     void Read(float* buffer, int frames) override;
     int32_t GetPosition() override { return ClampFrames(position_); }
@@ -82,7 +82,7 @@ private:
     /// and the answer is false.
     bool DecodeNext();
     std::optional<size_t> DecodeAt(uint64_t offset);
-    /// Where the decoded frame belongs: frames carry their number, so a lost one keeps its time.
+    /// Where the decoded frame stands by the number it carries.
     int64_t FirstSampleOfFrame() const { return static_cast<int64_t>(decoder_.Header().FirstSample(nominalBlock_)); }
     void Deliver(float* out, int64_t from, int frames);
     /// Makes the next decode start from the nearest indexed frame before `frame`, unless reading on is nearer.
@@ -133,16 +133,10 @@ bool FlacStream::DecodeNext() {
                 const bool fixed = info_.minBlockSize == info_.maxBlockSize;
                 nominalBlock_ = std::max(decoder_.Header().blockSize, fixed ? info_.maxBlockSize : 0);
             }
-            const int64_t start = FirstSampleOfFrame();
-            // A frame that lies before the one decoded last is a stray copy: the stream has moved past it.
-            if (start < lostFrom_) {
-                offset = nextOffset_;
-                continue;
-            }
+            // The frames that decode follow each other: a damaged one is dropped, not made up for.
             blockValid_ = true;
-            blockStart_ = start;
-            blockEnd_ = start + decoder_.Header().blockSize;
-            if (blockStart_ > lostFrom_) damaged_ = true;
+            blockStart_ = lostFrom_;
+            blockEnd_ = blockStart_ + decoder_.Header().blockSize;
             // The index grows by doubling, and stops growing when memory is short.
             const bool room = index_.size() < index_.capacity() || ReserveGuarded(index_, index_.capacity() * 2 + 64);
             if (blockStart_ >= indexEnd_ && index_.size() < MostIndexedFrames && room) {
@@ -257,19 +251,16 @@ std::optional<int64_t> FlacStream::FindLastFrameEnd() {
     return std::nullopt;
 }
 
-bool FlacStream::FindLength() {
+void FlacStream::FindLength() {
+    const auto described = static_cast<int32_t>(std::min<uint64_t>(info_.totalSamples, EndlessLength));
     // Nothing is known of the length yet: the first decode must not take the stream for ended.
     length_ = EndlessLength;
-    if (!DecodeNext()) {
-        length_ = 0;
-        // An empty stream, with no frames at all, is the one sound file without them.
-        return info_.totalSamples == 0 && firstFrameOffset_ >= window_.Size();
-    }
-    if (info_.totalSamples != 0) {
+    const bool decodes = DecodeNext();
+    if (!decodes || info_.totalSamples != 0) {
         // The stream description's total is the length; frames it promises and does not hold play as silence.
-        length_ = static_cast<int32_t>(std::min<uint64_t>(info_.totalSamples, EndlessLength));
+        length_ = described;
         Restart(firstFrameOffset_, 0);
-        return true;
+        return;
     }
     // An encoder that could not go back to the header leaves the total at 0: the frames tell.
     std::optional<int64_t> end = FindLastFrameEnd();
@@ -281,7 +272,6 @@ bool FlacStream::FindLength() {
     }
     length_ = ClampFrames(std::min<int64_t>(*end, EndlessLength));
     Restart(firstFrameOffset_, 0);
-    return true;
 }
 
 SoundStreamRef OpenFlac(SoundFile file, bool& isFlac) {
@@ -313,7 +303,7 @@ SoundStreamRef OpenFlac(SoundFile file, bool& isFlac) {
     }
 
     const auto stream = std::make_shared<FlacStream>(std::move(file), info, offset);
-    if (!stream->FindLength()) return MakeStatusStream(StreamStatus::BadFormat);
+    stream->FindLength();
     if (secondInfo) stream->MarkBadFormat();
     return stream;
 }
