@@ -6,7 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "../midi/event_timeline.h"
 #include "vesk/core/diagnostics.h"
 
 namespace vesk {
@@ -108,73 +107,56 @@ private:
     PluginRenderer renderer_;
 };
 
-/// The events that are in force at a place in the music: the last of each kind, settings before notes. Its table is
-/// made once, so that a jump allocates nothing while the audio is being pulled.
-class EventsInForce {
-public:
-    EventsInForce() : latest_(SlotCount, None) {}
+/// Whole milliseconds of a count of frames, and back, as the instrument stream counts time: whole seconds first, so
+/// that nothing overflows.
+int64_t MillisecondsOfFrames(int64_t frames, int rate) {
+    return frames / rate * 1000 + frames % rate * 1000 / rate;
+}
 
-    static constexpr uint64_t Bytes() { return SlotCount * sizeof(uint32_t); }
+int64_t FramesOfMilliseconds(int64_t milliseconds, int rate) {
+    return rate * (milliseconds / 1000) + rate * (milliseconds % 1000) / 1000;
+}
 
-    /// Takes the events in order of time.
-    void Collect(std::span<const TimedMidiEvent> events) {
-        std::ranges::fill(latest_, None);
-        for (size_t index = 0; index < events.size(); ++index) {
-            latest_[SlotOf(events[index].event)] = static_cast<uint32_t>(index);
-        }
-        events_ = events;
-    }
+int32_t ClampedMilliseconds(int64_t milliseconds) {
+    return static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 0, INT32_MAX));
+}
 
-    /// The next one from place `from` in the table on, which moves past it; null when none is left.
-    const TimedMidiEvent* Next(size_t& from) const {
-        for (; from < latest_.size(); ++from) {
-            if (latest_[from] == None || events_[latest_[from]].event.IsNoteOff()) continue;
-            return &events_[latest_[from++]];
-        }
-        return nullptr;
-    }
-
-private:
-    static constexpr uint32_t None = UINT32_MAX;
-    static constexpr size_t Numbers = 128;
-    /// A setting of each status and, for controllers, of each number; behind them a note of each channel and key.
-    static constexpr size_t SettingSlots = MidiChannelCount * 16 * Numbers;
-    static constexpr size_t SlotCount = SettingSlots + MidiChannelCount * Numbers;
-
-    static size_t SlotOf(const MidiEvent& event) {
-        const size_t number = event.data1 & (Numbers - 1);
-        if (event.IsNoteMessage()) return SettingSlots + static_cast<size_t>(event.Channel()) * Numbers + number;
-        const bool isNumbered = event.Message() == MidiMessage::ControlChange;
-        return (static_cast<size_t>(event.Channel()) * 16 + (event.status >> 4)) * Numbers + (isNumbered ? number : 0);
-    }
-
-    std::vector<uint32_t> latest_;
-    std::span<const TimedMidiEvent> events_;
-};
-
+/// Plays one track of its own copy of a sequence. Each block is given the track's events from the tick of its start
+/// up to the tick of its end, as many as one list holds; what does not fit, or what a busy plug-in refuses, is not
+/// sent again.
 class VstInstrumentStream : public SoundSource {
 public:
     VstInstrumentStream(const std::shared_ptr<VstPlugin>& plugin, const MidiSequence& sequence, int trackIndex)
         : SoundSource(DefaultSampleRate, plugin->Traits().outputCount, UnknownScale, 0),
-          timeline_(sequence, sequence.Tracks().subspan(static_cast<size_t>(trackIndex), 1), SampleRate()),
+          sequence_(sequence),
+          track_(sequence_.GetTrack(trackIndex).events),
           renderer_(plugin, SampleRate()) {
-        SetLength(timeline_.Length());
+        std::ranges::stable_sort(track_, {}, &MidiEvent::time);
+        SetLength(
+            ClampFrames(FramesOfMilliseconds(sequence_.TicksToMilliseconds(sequence_.LastEventTick()), SampleRate())));
         for (size_t index = 0; index < records_.size(); ++index) list_.events[index] = &records_[index];
         if (!plugin->IsLoaded()) SetStatus(StreamStatus::PluginFailed);
         EndAllNotes();
     }
 
+    void Seek(int32_t frame) override {
+        SoundSource::Seek(frame);
+        MoveCursor(MillisecondsOfFrames(std::max(frame, 0), SampleRate()));
+    }
+
+    bool Control(StreamControl /*kind*/, int32_t& /*value*/) override { return false; }
+
 private:
     void Render(float* buffer, int32_t position, int frames) override {
-        if (position != next_) JumpTo(position);
-        next_ = position + frames;
         renderer_.Plugin().SetTime(position, SampleRate());
-        DeliverEvents(position, position + frames);
+        const int32_t endTick = sequence_.MillisecondsToTicks(
+            ClampedMilliseconds(MillisecondsOfFrames(int64_t{position} + frames, SampleRate())));
+        MoveCursor(MillisecondsOfFrames(position, SampleRate()));
+        DeliverEvents(position, frames, endTick);
         if (!renderer_.Process(buffer, Channels(), frames)) SetStatus(StreamStatus::PluginFailed);
     }
 
-    /// What the last stream on this instance left sounding is ended before anything else. The first block ends all
-    /// notes again, as every jump does.
+    /// What the last stream on this instance left sounding is ended before anything else.
     void EndAllNotes() {
         for (int channel = 0; channel < MidiChannelCount; ++channel) {
             records_[static_cast<size_t>(channel)] = {
@@ -184,52 +166,30 @@ private:
         std::ignore = renderer_.Plugin().ProcessEvents(list_);
     }
 
-    /// Ends all notes, and starts those that are held at the new place: a start in step with a clock is a jump too.
-    void JumpTo(int32_t position) {
-        const std::span<const TimedMidiEvent> before = timeline_.Between(0, position);
-        notesOffLeft_ = MidiChannelCount;
-        inForce_.Collect(before);
-        nextInForce_ = 0;
-        nextEvent_ = before.size();
+    /// To the first event at or after the tick of that time.
+    void MoveCursor(int64_t milliseconds) {
+        const int32_t tick = sequence_.MillisecondsToTicks(ClampedMilliseconds(milliseconds));
+        cursor_ = static_cast<size_t>(std::ranges::lower_bound(track_, tick, {}, &MidiEvent::time) - track_.begin());
     }
 
-    /// Of what is due, the plug-in is offered as much as one list holds; what it does not take now, it gets at the
-    /// start of the next block.
-    void DeliverEvents(int32_t position, int32_t end) {
-        const std::span<const TimedMidiEvent> due = timeline_.Between(0, end);
-        int notesOff = notesOffLeft_;
-        size_t setting = nextInForce_;
-        size_t event = nextEvent_;
+    void DeliverEvents(int32_t position, int frames, int32_t endTick) {
         size_t count = 0;
-        const auto add = [&](const MidiEvent& midi, int64_t frame) {
-            records_[count++] = {.deltaFrames = static_cast<int32_t>(std::max<int64_t>(frame - position, 0)),
-                                 .shortMessage = midi.ShortMessage()};
-        };
-        for (; notesOff > 0 && count < records_.size(); --notesOff) {
-            add(MidiEvent::Control(0, MidiChannelCount - notesOff, MidiController::AllNotesOff, 0), 0);
+        for (; cursor_ < track_.size() && track_[cursor_].time < endTick && count < records_.size(); ++cursor_) {
+            const MidiEvent& event = track_[cursor_];
+            if (event.silent) continue;
+            const int64_t frame = FramesOfMilliseconds(sequence_.TicksToMilliseconds(event.time), SampleRate());
+            records_[count++] = {
+                .deltaFrames = static_cast<int32_t>(std::clamp<int64_t>(frame - position, 0, frames - 1)),
+                .shortMessage = event.ShortMessage()};
         }
-        while (count < records_.size()) {
-            const TimedMidiEvent* held = inForce_.Next(setting);
-            if (!held) break;
-            add(held->event, 0);
-        }
-        for (; event < due.size() && count < records_.size(); ++event) add(due[event].event, due[event].frame);
         list_.count = static_cast<int32_t>(count);
-        if (!renderer_.Plugin().ProcessEvents(list_)) return;
-        notesOffLeft_ = notesOff;
-        nextInForce_ = setting;
-        nextEvent_ = event;
+        std::ignore = renderer_.Plugin().ProcessEvents(list_);
     }
 
-    EventTimeline timeline_;
+    MidiSequence sequence_;
+    std::vector<MidiEvent>& track_;
     PluginRenderer renderer_;
-    std::optional<int32_t> next_;
-    /// What has yet to be delivered: the ends of notes of so many channels, the events in force from a place in the
-    /// table on, and the timeline from this event on.
-    int notesOffLeft_ = 0;
-    EventsInForce inForce_;
-    size_t nextInForce_ = 0;
-    size_t nextEvent_ = 0;
+    size_t cursor_ = 0;
     std::array<vst::MidiRecord, vst::EventList::Capacity> records_;
     vst::EventList list_;
 };
@@ -260,7 +220,9 @@ SoundStreamRef MakeVstEffectStream(std::shared_ptr<VstPlugin> plugin, const Soun
 
 SoundStreamRef MakeVstInstrumentStream(std::shared_ptr<VstPlugin> plugin, const MidiSequence& sequence,
                                        int trackIndex) {
-    const uint64_t bytes = sizeof(VstInstrumentStream) + BufferBytes(*plugin) + EventsInForce::Bytes();
+    uint64_t events = 0;
+    for (const MidiTrack& track : sequence.Tracks()) events += track.events.size();
+    const uint64_t bytes = sizeof(VstInstrumentStream) + BufferBytes(*plugin) + events * sizeof(MidiEvent);
     return BuildPluginStream(L"LSRCVSTiPlug", bytes,
                              [&] { return std::make_shared<VstInstrumentStream>(plugin, sequence, trackIndex); });
 }
