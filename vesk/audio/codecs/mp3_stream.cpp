@@ -22,7 +22,6 @@ constexpr int32_t MostFrames = 7'456'540;
 constexpr size_t SearchPiece = 64 * 1024;
 /// Frames looked at when opening, to tell constant from variable bit rates.
 constexpr int ScannedFrames = 50;
-constexpr int MostSkippedAtStart = 10;
 constexpr size_t LameTagOffset = 120;
 constexpr size_t Id3HeaderSize = 10;
 constexpr size_t TrailingTagSize = 128;
@@ -273,7 +272,7 @@ bool Mp3Stream::Open(uint64_t audioEnd) {
 
     // Frames at the start whose data lies in frames before them were cut off: they do not count.
     std::vector<int32_t> scratch(frameBuffer_.size());
-    while (skipFrames_ < MostSkippedAtStart && FindFrame(skipFrames_) &&
+    while (FindFrame(skipFrames_) &&
            DecodeFileFrame(skipFrames_, scratch.data()) == Mp3FrameDecoder::Result::ReservoirShort) {
         ++skipFrames_;
     }
