@@ -73,7 +73,7 @@ TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
         {'S', JumpMark::Segno},  {'F', JumpMark::Fine},   {'s', JumpMark::DalSegnoAlFine},
         {'c', JumpMark::DaCapo}, {'T', JumpMark::ToCoda}, {'d', JumpMark::DalSegnoAlCoda},
         {'C', JumpMark::Coda}};
-    for (const auto& [plan, expected] : Cases) {
+    const auto order = [&](std::string_view plan) {
         score_ = MakeScore(1, 0);
         for (std::string_view rest = plan; !rest.empty();) {
             Measure& measure = score_->InsertMeasure(score_->NewMeasure(TestMeasureWidth));
@@ -86,10 +86,20 @@ TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
                 if (jumps.contains(sign)) measure.SetJumpMark(jumps.at(sign));
             }
         }
-        ByteString order;
-        for (const int key : OfNoteOns(&MidiEvent::data1)) order += std::to_string(key / SemitonesPerOctave);
-        EXPECT_EQ(order, expected) << plan;
-    }
+        ByteString keys;
+        for (const int key : OfNoteOns(&MidiEvent::data1)) keys += std::to_string(key / SemitonesPerOctave);
+        return keys;
+    };
+    for (const auto& [plan, expected] : Cases) EXPECT_EQ(order(plan), expected) << plan;
+    EXPECT_EQ(task_.marqueesBegun, std::ssize(Cases));
+    EXPECT_TRUE(task_.progress.empty());
+
+    // Played as written, the measures tell how far the work has come.
+    options_.playRepeats = false;
+    EXPECT_EQ(order("{ - : -"), "0123");
+    EXPECT_EQ(order("S 1: 2 s"), "0123");
+    EXPECT_EQ(task_.progress, (std::vector{0.25, 0.5, 0.75, 1.0, 0.25, 0.5, 0.75, 1.0}));
+    EXPECT_EQ(task_.marqueesBegun, std::ssize(Cases));
 }
 
 TEST_F(Performing, ARepeatBackBeforeTheRangeLeavesTheMarksThereAlone) {
