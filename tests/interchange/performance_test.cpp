@@ -285,6 +285,15 @@ TEST_F(Performing, PlaysAChosenPartWithItsVoicesInStep) {
     EXPECT_EQ(Played(), "nothing");
     task_.cancelled = true;
     EXPECT_EQ(Build(), TaskResult::Cancelled);
+    task_.cancelled = false;
+
+    // A repeated measure sounds in the key of the measure that repeats it.
+    options_ = {};
+    Write("F4:1 | r:1");
+    StaffMeasure& repeating = *score_->GetStaffMeasureAt(1, 0);
+    repeating.key = Key::G;
+    repeating.SetSimileMark(std::make_unique<SimileMark>(SimileKind::OneMeasure));
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{65, 66}));
 }
 
 TEST_F(Performing, PlaysFromASelectedNoteAndCanPadTheEnd) {
@@ -352,6 +361,16 @@ TEST_F(Performing, ThereIsNothingToHearWithoutAPlayedStaffOrANote) {
     EXPECT_EQ(Build(), TaskResult::Failed);
     score_->staves[0].played = true;
     EXPECT_EQ(Build(), TaskResult::Done);
+
+    // A silent staff is performed, so its notes count, but it gets no track.
+    score_ = MakeScore(2, 1);
+    WriteMusic(*score_, "r:1", 0);
+    WriteMusic(*score_, "C4:1", 1);
+    score_->staves[1].played = false;
+    ASSERT_EQ(Build(), TaskResult::Done);
+    EXPECT_EQ(sequence_.GetTrackCount(), 1);
+    EXPECT_EQ(NotesOf(sequence_.GetTrack(0)), "");
+    EXPECT_EQ(links_.size(), 2u);
 }
 
 TEST_F(Performing, PreviewsSoundAsWritten) {
