@@ -47,10 +47,10 @@ const RangeMarking* RangeIndex::Over(const Chord& chord) const {
                                            : nullptr;
 }
 
-void NoteKeys::Read(const StaffMeasure& staffMeasure) {
+void NoteKeys::Read(const StaffMeasure& staffMeasure, Key key) {
     keys_.clear();
     // As the editor reads them: an accidental holds on its step for the rest of the measure in its own voice.
-    const KeySignature inKey(staffMeasure.key);
+    const KeySignature inKey(key);
     std::array<KeySignature, VoiceCount> ofVoice{inKey, inKey, inKey, inKey};
     for (const TimedChord& timed : ChordsInTime(staffMeasure)) {
         KeySignature& accidentals = ofVoice[static_cast<size_t>(timed.chord->voice->number)];

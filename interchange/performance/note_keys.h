@@ -27,7 +27,8 @@ class NoteKeys {
 public:
     explicit NoteKeys(const Score& score) : octaveLines_(score, RangeKind::OctaveLine) {}
 
-    void Read(const StaffMeasure& staffMeasure);
+    /// In the given key: a measure repeated by a simile sign is read in the key of the measure that repeats it.
+    void Read(const StaffMeasure& staffMeasure, Key key);
     /// Also for a note elsewhere, and for one that is tied from another.
     int KeyOf(const Note& note) const;
 

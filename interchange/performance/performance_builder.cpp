@@ -85,7 +85,8 @@ private:
             const int filter = options_.staffFilter;
             if (filter != PerformanceOptions::AllStaves && filter != staffMeasure.StaffIndex()) continue;
             const StaffMeasure& music = MusicOf(staffMeasure);
-            if (music.staff->played) performers_[music.StaffIndex()].BeginMeasure(music, time_);
+            // A silent staff is performed as well; only its track is left out at the end.
+            performers_[music.StaffIndex()].BeginMeasure(music, staffMeasure.key, time_);
             for (const Voice& voice : music.voices) {
                 if (options_.voiceMuted[voice.number]) continue;
                 const std::optional<int64_t> end = PerformVoice(voice, measure, startOffset, task);
@@ -116,9 +117,7 @@ private:
             if (offset < startOffset - RoundingSlack) continue;
             const int64_t start = std::max(offset - startOffset, 0) + delay;
             if (offset > endOffset || time_ + start > LatestTime) break;
-            if (staff.played) {
-                performers_[staff.index].PerformEvent(chord, {static_cast<int>(time_ + start), measure.index, offset});
-            }
+            performers_[staff.index].PerformEvent(chord, {static_cast<int>(time_ + start), measure.index, offset});
             if (chord.FindArticulation(ArticulationKind::Fermata)) delay += EventPerformanceTicks(chord) / 2;
             end = RoundDouble(written) - startOffset + delay;
         }

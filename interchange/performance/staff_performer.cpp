@@ -98,11 +98,11 @@ void StaffPerformer::ReleaseHeld(int time, Predicate ends) {
     std::erase_if(held_, [&](const HeldNote& held) { return ends(*held.tiedTo); });
 }
 
-void StaffPerformer::BeginMeasure(const StaffMeasure& music, int time) {
+void StaffPerformer::BeginMeasure(const StaffMeasure& music, Key key, int time) {
     ReleaseHeld(time, [&](const Note& tiedTo) {
         return tiedTo.GetStaffMeasure() != &music || tiedTo.event->Preceding() != nullptr;
     });
-    context_.keys.Read(music);
+    context_.keys.Read(music, key);
 }
 
 void StaffPerformer::PerformEvent(const Chord& chord, const Moment& moment) {

@@ -46,8 +46,8 @@ class StaffPerformer {
 public:
     StaffPerformer(const Staff& staff, int channel, PerformanceContext& context);
 
-    /// Ends the ties that do not lead into this music, as after a jump.
-    void BeginMeasure(const StaffMeasure& music, int time);
+    /// Ends the ties that do not lead into this music, as after a jump. The music is read in the given key.
+    void BeginMeasure(const StaffMeasure& music, Key key, int time);
     /// The chord must be one of that music.
     void PerformEvent(const Chord& chord, const Moment& moment);
     /// Ends whatever still sounds.

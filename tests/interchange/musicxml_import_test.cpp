@@ -823,6 +823,20 @@ TEST_F(MusicXmlImport, DefaultsSetTheStaffSizePaperAndSideMargins) {
         EXPECT_FLOAT_EQ(score.leftMargin, test.leftMargin);
         EXPECT_FLOAT_EQ(score.rightMargin, test.rightMargin);
     }
+
+    // The fonts of lyrics and words: a face replaces the usual one, a size in points is taken in millimetres.
+    const ByteString fonts =
+        "<defaults><lyric-font font-family='Zangletter' font-size='10'/><word-font font-family='Woordletter'/>"
+        "</defaults>";
+    const Score& score = Import(
+        fonts + Part({Direction("<words>dolce</words>") + Pitched("C4", "quarter", "<lyric><text>la</text></lyric>")}));
+    const StaffText& words = At(0, 0).GetStaffMeasure()->texts.front();
+    EXPECT_EQ(words.font.face, L"Woordletter");
+    EXPECT_FLOAT_EQ(words.font.size, DefaultTextFont(StaffText::TenPoints).size);
+    const FontSpec lyric = At(0, 0).FindLyric(0)->ResolveStyle(score);
+    EXPECT_EQ(lyric.face, L"Zangletter");
+    EXPECT_NEAR(lyric.size, 3.5278, 1e-4);
+    EXPECT_EQ(lyric.sizeUnit, FontSizeUnit::DrawingUnits);
 }
 
 /// Each marking as kind, subtype, first and last measure, and the opening at either end: "H1 0-1 <" is a closing

@@ -61,19 +61,21 @@ protected:
 };
 
 TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
-    // One word for each measure. A digit is an ending, ":" an end repeat, "{" a begin repeat after the measure.
+    // One word for each measure. A digit is an ending, ":" an end repeat, "{" a begin repeat after the measure. A
+    // jump may stand on the first measure of an ending.
     constexpr std::pair<std::string_view, std::string_view> Cases[]{
         {"{ - : -", "012123"},          {"- 1: 2", "0102"},
         {"- 1: 2: 3", "010203"},        {"- 1: 2 - 1: 2", "0102340235"},
         {"S F : s", "012012301"},       {"- 1: 2 c", "01023023"},
         {"- S T d C -", "0123125"},     {"S C d C -", "012014"},
         {"- 1: 2{ - 1: 2", "01023435"}, {"- 2 -", "012"},
-        {"- 2: -", "010102"},           {"1: 2", "01"}};
+        {"- 2: -", "010102"},           {"1: 2", "01"},
+        {"S F 1: 2s", "01201301"}};
     const std::map<char, JumpMark> jumps{
         {'S', JumpMark::Segno},  {'F', JumpMark::Fine},   {'s', JumpMark::DalSegnoAlFine},
         {'c', JumpMark::DaCapo}, {'T', JumpMark::ToCoda}, {'d', JumpMark::DalSegnoAlCoda},
         {'C', JumpMark::Coda}};
-    for (const auto& [plan, expected] : Cases) {
+    const auto order = [&](std::string_view plan) {
         score_ = MakeScore(1, 0);
         for (std::string_view rest = plan; !rest.empty();) {
             Measure& measure = score_->InsertMeasure(score_->NewMeasure(TestMeasureWidth));
@@ -86,10 +88,20 @@ TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
                 if (jumps.contains(sign)) measure.SetJumpMark(jumps.at(sign));
             }
         }
-        ByteString order;
-        for (const int key : OfNoteOns(&MidiEvent::data1)) order += std::to_string(key / SemitonesPerOctave);
-        EXPECT_EQ(order, expected) << plan;
-    }
+        ByteString keys;
+        for (const int key : OfNoteOns(&MidiEvent::data1)) keys += std::to_string(key / SemitonesPerOctave);
+        return keys;
+    };
+    for (const auto& [plan, expected] : Cases) EXPECT_EQ(order(plan), expected) << plan;
+    EXPECT_EQ(task_.marqueesBegun, std::ssize(Cases));
+    EXPECT_TRUE(task_.progress.empty());
+
+    // Played as written, the measures tell how far the work has come.
+    options_.playRepeats = false;
+    EXPECT_EQ(order("{ - : -"), "0123");
+    EXPECT_EQ(order("S 1: 2 s"), "0123");
+    EXPECT_EQ(task_.progress, (std::vector{0.25, 0.5, 0.75, 1.0, 0.25, 0.5, 0.75, 1.0}));
+    EXPECT_EQ(task_.marqueesBegun, std::ssize(Cases));
 }
 
 TEST_F(Performing, ARepeatBackBeforeTheRangeLeavesTheMarksThereAlone) {
@@ -275,6 +287,15 @@ TEST_F(Performing, PlaysAChosenPartWithItsVoicesInStep) {
     EXPECT_EQ(Played(), "nothing");
     task_.cancelled = true;
     EXPECT_EQ(Build(), TaskResult::Cancelled);
+    task_.cancelled = false;
+
+    // A repeated measure sounds in the key of the measure that repeats it.
+    options_ = {};
+    Write("F4:1 | r:1");
+    StaffMeasure& repeating = *score_->GetStaffMeasureAt(1, 0);
+    repeating.key = Key::G;
+    repeating.SetSimileMark(std::make_unique<SimileMark>(SimileKind::OneMeasure));
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{65, 66}));
 }
 
 TEST_F(Performing, PlaysFromASelectedNoteAndCanPadTheEnd) {
@@ -342,6 +363,16 @@ TEST_F(Performing, ThereIsNothingToHearWithoutAPlayedStaffOrANote) {
     EXPECT_EQ(Build(), TaskResult::Failed);
     score_->staves[0].played = true;
     EXPECT_EQ(Build(), TaskResult::Done);
+
+    // A silent staff is performed, so its notes count, but it gets no track.
+    score_ = MakeScore(2, 1);
+    WriteMusic(*score_, "r:1", 0);
+    WriteMusic(*score_, "C4:1", 1);
+    score_->staves[1].played = false;
+    ASSERT_EQ(Build(), TaskResult::Done);
+    EXPECT_EQ(sequence_.GetTrackCount(), 1);
+    EXPECT_EQ(NotesOf(sequence_.GetTrack(0)), "");
+    EXPECT_EQ(links_.size(), 2u);
 }
 
 TEST_F(Performing, PreviewsSoundAsWritten) {
