@@ -99,8 +99,12 @@ private:
     }
 
     void CreateNavigation() {
-        const auto addButton = [this](ItemId id, Picture shown, const wchar_t* tooltip, std::function<int()> target) {
+        // Three tenths of a dialog unit between neighbours.
+        const int gap = (DluToPixelsX(30) + 50) / 100;
+        const auto addButton = [this, gap](ItemId id, Picture shown, const wchar_t* tooltip,
+                                           std::function<int()> target) {
             constexpr int ButtonWidthDlu = 16;
+            if (id != FirstPageId) navigation_.AddHorizontalSpace(gap);
             AddPictureButton(*this, navigation_, id, shown, tooltip, true);
             navigation_.Last().sizing.minWidth = DluToPixelsX(ButtonWidthDlu);
             OnClick(id, [this, target = std::move(target)] { GoToPage(target()); });
@@ -110,7 +114,7 @@ private:
         addButton(PreviousPageId, picture::PreviewPreviousPage, L"Ga naar de vorige pagina",
                   [this] { return page_ - 1; });
         CreateLabel(PageNumberId, {}, SS_CENTER | SS_CENTERIMAGE);
-        navigation_.AddEdit(PageNumberId, 16, 0);
+        navigation_.AddHorizontalSpace(gap).AddEdit(PageNumberId, 16, 0);
         addButton(NextPageId, picture::PreviewNextPage, L"Ga naar de volgende pagina", [this] { return page_ + 1; });
         addButton(LastPageId, picture::PreviewLastPage, L"Ga naar de laatste pagina",
                   [this] { return pageCount_ - 1; });

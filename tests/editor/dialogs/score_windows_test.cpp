@@ -1596,6 +1596,17 @@ TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {
         const ItemRect label = dialog.Item(1005).RectInParent();
         const ItemRect sheet = dialog.Item(1000).RectInParent();
         EXPECT_NEAR(label.x + label.width / 2, sheet.x + sheet.width / 2, 2);
+        // First, previous, the label, next, last: buttons of 16 units and a label of 64, three tenths of a unit apart.
+        const int gap = (dialog.DluToPixelsX(30) + 50) / 100;
+        int right = 0;
+        for (const ItemId item : {1001, 1002, 1005, 1003, 1004}) {
+            const ItemRect place = dialog.Item(item).RectInParent();
+            EXPECT_EQ(place.width, dialog.DluToPixelsX(item == 1005 ? 64 : 16)) << item;
+            if (item != 1001) {
+                EXPECT_EQ(place.x, right + gap) << item;
+            }
+            right = place.Right();
+        }
         const int steps = hostedEditor.History().CurrentIndex();
         for (int time = 0; time < 2; ++time) {
             const gui::ExpectDialog bars(
