@@ -1,5 +1,7 @@
 #include "editor/dialogs/staves/drum_kit_dialog.h"
 
+#include <tuple>
+
 #include "editor/dialogs/form_rows.h"
 #include "editor/dialogs/staves/drum_note_preview.h"
 #include "pictures/setup.h"
@@ -69,6 +71,7 @@ private:
         FitToLayout(DluToPixelsX(IsFeatureOn(Feature::Drumkitmidinotename) ? 488 : 440));
         const ItemRect client = ClientRect();
         ResizeClientArea(client.width, std::max(client.height, DluToPixelsY(240)));
+        CentreOnParent();
         List(ListId).SelectOnly(0);
         LoadEntry();
         ConnectControls();
@@ -87,12 +90,31 @@ private:
         }
     }
 
+    /// The column beside the list is as narrow as the dialog's width leaves it: its fields take 18 characters.
     void CreateEntryControls(FormRows form) {
-        form.Text(NameId, L"Instrumentnaam:", NameLabelId).LimitText(MaxShortTextLength);
+        constexpr float FieldColumns = 18;
+        LayoutBox& name = form.Row(NameId, L"Instrumentnaam:", NameLabelId);
+        CreateEdit(NameId).LimitText(MaxShortTextLength);
+        name.AddEdit(NameId, FieldColumns);
+
         LayoutBox& buttons = form.Row(ClearId, {});
-        AddPushButton(*this, buttons, ClearId, L"Wis", L"Wis instrumentnaam om invoer uit te schakelen");
-        AddPushButton(*this, buttons.AddColumnGap(), RestoreId, L"Herstel", L"Herstel instrumentnaam naar standaard");
-        form.Choice(NoteheadId, L"Nootkop:", NoteheadShapeNames, NoteheadLabelId);
+        const int buttonWidth = (ColumnsToPixels(FieldColumns) - DluToPixelsX(dlu::Gap)) / 2;
+        for (const auto& [id, text, tooltip] :
+             {std::tuple{ClearId, L"Wis", L"Wis instrumentnaam om invoer uit te schakelen"},
+              {RestoreId, L"Herstel", L"Herstel instrumentnaam naar standaard"}}) {
+            if (id == RestoreId) buttons.AddColumnGap();
+            CreateButton(id, text);
+            AddTooltip(id, tooltip);
+            buttons.AddControlWith(id, buttonWidth, ButtonRowHeight(), Stretch, Indifferent);
+        }
+
+        LayoutBox& notehead = form.Row(NoteheadId, L"Nootkop:", NoteheadLabelId);
+        const ComboBox noteheads = CreateComboBox(NoteheadId);
+        noteheads.Fill(NoteheadShapeNames);
+        // The closed box may be narrower than the longest name; the list opens wide enough for it.
+        noteheads.Send(CB_SETDROPPEDWIDTH,
+                       noteheads.WidestEntry() + GetSystemMetrics(SM_CXVSCROLL) + DluToPixelsX(dlu::Gap));
+        notehead.AddComboBox(NoteheadId, FieldColumns);
         AddTooltip(NoteheadId, L"Selecteer de nootkop van de percussie");
         form.Number(PositionId, L"Notenbalkpositie:", LowestPosition, HighestPosition, 0, PositionLabelId);
         preview_.Create(*this, PreviewId, WS_VISIBLE, WS_EX_STATICEDGE);

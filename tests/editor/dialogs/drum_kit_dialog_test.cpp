@@ -19,6 +19,26 @@ DrumKit SmallKit() {
     return kit;
 }
 
+TEST(DrumKitDialog, Is440By240UnitsOr48WiderWithTheNoteNamesAndCentredOnItsOwner) {
+    const gui::TestWindow owner{300, 200};
+    for (const auto& [features, width] :
+         {std::pair{FeatureChoices::Only({}), 440}, {FeatureChoices::Only({Feature::Drumkitmidinotename}), 488}}) {
+        SCOPED_TRACE(width);
+        const ScopedFeatures chosen(features);
+        const gui::ExpectDialog user([&](DialogItems dialog) {
+            EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList{});
+            EXPECT_EQ(dialog.ClientRect().width, dialog.DluToPixelsX(width));
+            EXPECT_EQ(dialog.ClientRect().height, dialog.DluToPixelsY(240));
+            const POINT centre = dialog.ScreenRect().Centre();
+            const POINT ownerCentre = owner.ScreenRect().Centre();
+            EXPECT_NEAR(centre.x, ownerCentre.x, 1);
+            EXPECT_NEAR(centre.y, ownerCentre.y, 1);
+            gui::PressKey(VK_ESCAPE);
+        });
+        EXPECT_FALSE(RunDrumKitDialog(owner.Handle(), SmallKit()));
+    }
+}
+
 TEST(DrumKitDialog, KeepsOneDefaultPerLineAndChecksWhatIsTyped) {
     const ScopedFeatures features(FeatureChoices::Only({Feature::Drumkitmidinotename}));
     const gui::ExpectDialog user([](DialogItems dialog) {
