@@ -63,11 +63,10 @@ CopiedObjects CollectCopiedObjects(const Selection& selection) {
     copied.dynamics = selection.Records<DynamicObject>();
     copied.chordSymbols = selection.Records<ChordDiagramObject>();
     copied.tempoChanges = selection.Records<BarTextObject>();
-    copied.handbellMarks = selection.Records<HandbellSymbolElement>();
     copied.lyrics = Distinct(selection.Records<LyricObject>());
     for (ElementObject* object : selection.Objects()) {
         copied.rangeMarkings.push_back(RangeMarkingOf(*object));
-        if (auto* mark = object->As<NavigationObject>()) copied.jumpMarkMeasure = &mark->Element();
+        if (auto* mark = object->As<NavigationObject>()) copied.jumpMarkMeasures.push_back(&mark->Element());
     }
     copied.rangeMarkings = Distinct(std::move(copied.rangeMarkings));
     return copied;
@@ -116,7 +115,7 @@ std::optional<ClipboardContents> ReadClipboard(HWND owner, const wchar_t* format
 
 std::vector<LyricRecord> ReadSelectionBlobTexts(HWND owner) {
     auto contents = ReadClipboard(owner, SelectionClipboardFormat);
-    return contents ? std::move(contents->block.looseLyrics) : std::vector<LyricRecord>();
+    return contents ? contents->block.LooseLyrics() : std::vector<LyricRecord>();
 }
 
 /// -1 when the range does not name one.
@@ -124,12 +123,19 @@ int TargetStaffIndex(const Score& score, const BarRange& target) {
     return score.StaffCount() == 1 ? 0 : target.staff;
 }
 
-void PasteBars(const CommandCall& call, const std::optional<BarRange>& target) {
-    if (!target) return (void)ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+// A paste function answers whether it tried to paste, which it does once it has a place and reads the clipboard: the
+// boxes that ask for a place, and a paste that strict formatting forbids, change nothing at all.
+
+bool PasteBars(const CommandCall& call, const std::optional<BarRange>& target) {
+    if (!target) {
+        ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+        return false;
+    }
     auto contents = ReadClipboard(call.view.GetWindow(), BarsClipboardFormat);
-    if (!contents || contents->measures.empty()) return;
+    if (!contents || contents->measures.empty()) return true;
     call.view.GetSelection().SelectBarRange(*target);
     call.Execute(NewPasteBarsAction(call.score, target->first, target->count, std::move(*contents)));
+    return true;
 }
 
 /// Settles how many bars are taken and how many replaced; false when the user gives up.
@@ -155,21 +161,26 @@ void AskAboutClef(HWND owner, StaffPaste& paste) {
 }
 
 /// Into the staff of the range and every staff linked to it.
-void PasteStaffIntoLinkedStaves(const CommandCall& call, const std::optional<BarRange>& target) {
-    if (!target) return (void)ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+bool PasteStaffIntoLinkedStaves(const CommandCall& call, const std::optional<BarRange>& target) {
+    if (!target) {
+        ShowInfoMessage(call.Owner(), SelectBarsText, PasteCaption);
+        return false;
+    }
     const int staff = TargetStaffIndex(call.score, *target);
     if (staff < 0) {
-        return (void)ShowInfoMessage(call.Owner(), L"Selecteer slechts één notenbalk of een stem om in te plakken.",
-                                     PasteCaption);
+        ShowInfoMessage(call.Owner(), L"Selecteer slechts één notenbalk of een stem om in te plakken.", PasteCaption);
+        return false;
     }
+    if (!call.score.GetStaffMeasureAt(target->first, staff)) return false;
     auto contents = ReadClipboard(call.view.GetWindow(), StaffClipboardFormat);
-    if (!contents || contents->measures.empty()) return;
+    if (!contents || contents->measures.empty()) return true;
 
     StaffPaste paste{staff, target->first, target->count, static_cast<int>(contents->measures.size())};
-    if (!AskPastedLength(call, paste)) return;
+    if (!AskPastedLength(call, paste)) return true;
     if (PasteChangesClef(call.score, paste, *contents)) AskAboutClef(call.Owner(), paste);
     call.view.GetSelection().SelectBarRange(*target);
     call.Execute(NewPasteStaffAction(call.score, paste, std::move(*contents)));
+    return true;
 }
 
 /// Into the staff-measure and its counterparts on the linked staves. False only when the objects do not fit there; a
@@ -196,26 +207,38 @@ int ObjectsTargetStaffIndex(const CommandCall& call, const BarRange& target) {
     return staff < 0 && place ? place->StaffIndex() : staff;
 }
 
-void PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>& target) {
-    if (!target) return (void)ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
+bool PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>& target) {
+    if (!target) {
+        ShowInfoMessage(call.Owner(), L"Klik op een maat of noot voordat u plakt.", PasteCaption);
+        return false;
+    }
     StaffMeasure* place = call.score.GetStaffMeasureAt(target->first, ObjectsTargetStaffIndex(call, *target));
-    if (!place || call.view.IsAutoFormatActive()) return;
-    if (PasteObjectsIntoLinkedStaves(call, *place)) return;
-    // As after a paste: the bar stays selected, and nothing plays on.
-    call.view.GetSelection().SelectBarRange(*target);
-    call.view.Sound().StopPlayback();
+    if (!place || call.view.IsAutoFormatActive()) return false;
+    if (PasteObjectsIntoLinkedStaves(call, *place)) return true;
     call.view.Notices().ShowTipBanner(
         L"Onvoldoende ruimte om in het geselecteerde gebied te plakken. Verplaats noten en maatstrepen om meer "
         L"ruimte te maken.");
+    return true;
+}
+
+bool PasteWhatTheClipboardHolds(const CommandCall& call, const std::optional<BarRange>& target) {
+    if (ClipboardHasFormat(BarsClipboardFormat)) return PasteBars(call, target);
+    if (ClipboardHasFormat(SelectionClipboardFormat)) return PasteSelectedObjects(call, target);
+    return PasteStaffIntoLinkedStaves(call, target);
 }
 
 void Paste(const CommandCall& call) {
     call.view.Frame().SelectTool(Tool::Select);
     call.view.GetSelection().SelectBarOfObject();
-    const std::optional<BarRange> target = call.selection.Bars();
-    if (ClipboardHasFormat(BarsClipboardFormat)) return PasteBars(call, target);
-    if (ClipboardHasFormat(SelectionClipboardFormat)) return PasteSelectedObjects(call, target);
-    PasteStaffIntoLinkedStaves(call, target);
+    if (!PasteWhatTheClipboardHolds(call, call.selection.Bars())) return;
+    // Whether or not anything was pasted, the objects are let go, and nothing plays on.
+    Selection& selection = call.view.GetSelection();
+    if (const std::optional<BarRange> bars = selection.Bars()) {
+        selection.SelectBarRange(*bars);
+    } else {
+        selection.Clear();
+    }
+    call.view.Sound().StopPlayback();
 }
 
 // States

@@ -1,6 +1,8 @@
 // Turns records of a score into a StaffClipboardBlock.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <span>
 
 #include "score/format/staff_clipboard_block.h"
 #include "score/model/traversal.h"
@@ -121,6 +123,14 @@ public:
 
     int NumberOf(const Event* event) const { return numbers_.Find(event); }
 
+    /// For a chord that is not in the block, with only these of its lyrics.
+    TextEventRecord TextEventOf(const Chord& chord, std::span<const TextItem* const> lyrics, int number) const {
+        TextEventRecord carrier{chord.VoiceIndex()};
+        Fill(carrier.event, chord);
+        for (const TextItem* lyric : lyrics) carrier.event.lyrics.push_back(RecordOfLyric(*lyric, number));
+        return carrier;
+    }
+
     CellAddress CellOf(const StaffMeasure& staffMeasure) const {
         return {staffMeasure.StaffIndex() - origin_.staff, staffMeasure.MeasureIndex() - origin_.measure};
     }
@@ -135,14 +145,34 @@ private:
     PositionRecord PositionOf(const AttachedObject& object) const { return PositionOf(object, *object.owner); }
 
     /// Hand it on with Finish before the next one starts.
-    EventRecord& AddEvent(const Event& event) {
+    template <class AnyEvent>
+    EventRecord& AddEvent(const AnyEvent& event) {
         numbers_.Add(&event, eventCount_++);
         EventRecord& record = take_ ? Cleared(scratch_) : block_.events.emplace_back();
+        Fill(record, event);
+        return record;
+    }
+
+    static void Fill(EventRecord& record, const Event& event) {
         static_cast<EventProperties&>(record) = event;
         record.notes.reserve(event.notes.size());
         for (const Note& note : event.notes) record.notes.push_back(RecordOfNote(note));
         for (const Articulation& mark : event.articulations) record.articulations.push_back(RecordOfMark(mark));
-        return record;
+    }
+
+    /// All but its lyrics.
+    void Fill(EventRecord& record, const Chord& chord) const {
+        Fill(record, static_cast<const Event&>(chord));
+        record.cell = CellOf(*chord.GetStaffMeasure());
+        record.voice = chord.VoiceIndex();
+        record.x = chord.x;
+        if (chord.GetStaffType() == StaffType::Numbered) record.beamDirection = StemDirection::Down;
+        record.breathMark = RecordIfShown(chord.breathMark);
+        record.arpeggio = RecordIfShown(chord.arpeggio);
+        for (const Slide* slide : {chord.slideIn.get(), chord.slideOut.get()}) {
+            if (slide) record.slides.push_back({RecordOfMark(*slide), slide->style});
+        }
+        if (chord.tremolo) record.tremolo = chord.tremolo->kind;
     }
 
     void Finish(const EventRecord& record) const {
@@ -166,16 +196,6 @@ private:
     void AddChord(const Chord& chord) {
         const int number = eventCount_;
         EventRecord& record = AddEvent(chord);
-        record.cell = CellOf(*chord.GetStaffMeasure());
-        record.voice = chord.VoiceIndex();
-        record.x = chord.x;
-        if (chord.GetStaffType() == StaffType::Numbered) record.beamDirection = StemDirection::Down;
-        record.breathMark = RecordIfShown(chord.breathMark);
-        record.arpeggio = RecordIfShown(chord.arpeggio);
-        for (const Slide* slide : {chord.slideIn.get(), chord.slideOut.get()}) {
-            if (slide) record.slides.push_back({RecordOfMark(*slide), slide->style});
-        }
-        if (chord.tremolo) record.tremolo = chord.tremolo->kind;
         for (const TextItem& lyric : chord.lyrics) {
             if (ShowsAnything(lyric)) record.lyrics.push_back(RecordOfLyric(lyric, number));
         }
@@ -353,6 +373,41 @@ StaffClipboardBlock CollectRange(const Score& score, const ScoreRange& range, co
     return block;
 }
 
+/// The chords of lyrics that were picked out without them, each with those lyrics, in the order of the music.
+std::vector<std::pair<const Chord*, std::vector<const TextItem*>>> CarriersOfLooseLyrics(
+    const BlockCollector& collector, const CopiedObjects& objects) {
+    std::vector<std::pair<const Chord*, std::vector<const TextItem*>>> carriers;
+    for (const TextItem* lyric : objects.lyrics) {
+        const Chord* chord = lyric->GetChord();
+        if (!chord || collector.NumberOf(chord) != NoNumber || !ShowsAnything(*lyric)) continue;
+        const auto known = std::ranges::find(carriers, chord, [](const auto& carrier) { return carrier.first; });
+        if (known != carriers.end()) {
+            known->second.push_back(lyric);
+        } else {
+            carriers.push_back({chord, {lyric}});
+        }
+    }
+    return carriers;
+}
+
+/// Those before the first copied event of their voice come first, then those after the last, each in the order of
+/// the music. One between them goes with the later ones, as does one of a voice without copied events with the earlier.
+void AddTextEvents(const BlockCollector& collector, const CopiedObjects& objects, StaffClipboardBlock& block) {
+    auto carriers = CarriersOfLooseLyrics(collector, objects);
+    std::array<const Chord*, VoiceCount> firstCopied{};
+    for (const Chord* chord : objects.chords) {
+        const Chord*& first = firstCopied[std::clamp(chord->VoiceIndex(), 0, VoiceCount - 1)];
+        if (!first || first->IsAfter(*chord)) first = chord;
+    }
+    std::ranges::stable_partition(carriers, [&](const auto& carrier) {
+        const Chord* first = firstCopied[std::clamp(carrier.first->VoiceIndex(), 0, VoiceCount - 1)];
+        return !first || first->IsAfter(*carrier.first);
+    });
+    int number = NoNumber;
+    for (const auto& [chord, lyrics] : carriers)
+        block.textEvents.push_back(collector.TextEventOf(*chord, lyrics, --number));
+}
+
 }  // namespace
 
 StaffClipboardBlock CollectBlock(const Score& score, const ScoreRange& range) {
@@ -364,21 +419,16 @@ StaffClipboardBlock CollectBlock(const Score& score, const EventRecordSink& take
 }
 
 StaffClipboardBlock CollectBlock(const CopiedObjects& objects) {
-    BlockCollector collector(0, FirstMeasureOf(objects));
+    int first = FirstMeasureOf(objects);
+    for (const TextItem* lyric : objects.lyrics) {
+        if (const Chord* chord = lyric->GetChord()) first = std::min(first, chord->MeasureIndex());
+    }
+    BlockCollector collector(0, first);
     StaffClipboardBlock block = collector.Collect(objects);
 
-    // The events of loose lyrics are numbered downwards, so that two verses of one event stay together.
-    int looseNumber = NoNumber;
-    const Chord* looseChord = nullptr;
-    for (const TextItem* lyric : objects.lyrics) {
-        const Chord* chord = lyric->GetChord();
-        if (collector.NumberOf(chord) != NoNumber || !ShowsAnything(*lyric)) continue;
-        if (std::exchange(looseChord, chord) != chord) --looseNumber;
-        block.looseLyrics.emplace_back(RecordOfLyric(*lyric, looseNumber)).voice = chord->VoiceIndex();
-    }
-    if (const Measure* measure = objects.jumpMarkMeasure) {
-        block.jumpMark = measure->jumpMark;
-        block.jumpMarkOffset = measure->jumpMarkOffset;
+    AddTextEvents(collector, objects, block);
+    for (const Measure* measure : objects.jumpMarkMeasures) {
+        block.jumpMarks.push_back({measure->jumpMark, measure->jumpMarkOffset});
     }
     return block;
 }

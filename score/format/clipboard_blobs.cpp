@@ -1,5 +1,7 @@
 #include "score/format/clipboard_blobs.h"
 
+#include <algorithm>
+
 #include "score/format/elements/content_sections.h"
 #include "score/format/elements/fields.h"
 
@@ -21,6 +23,28 @@ constexpr auto DescribeSourceStaff = [](auto& io, auto& staffIndex) {
     io.Field(ClipboardId::SourceStaff, staffIndex, Bounds{0, int{limits::MostStaves}});
 };
 
+/// Of what a selection blob carries; handbell marks and simile marks it does not.
+bool HoldsSelectedObject(const StaffClipboardBlock& block) {
+    const auto& ranges = block.rangeMarkings;
+    return !block.events.empty() || !block.textEvents.empty() || !block.slurs.empty() || !block.texts.empty() ||
+           !block.dynamics.empty() || !block.tuplets.empty() || !block.jumpMarks.empty() ||
+           !block.chordSymbols.empty() || !block.tempoChanges.empty() ||
+           std::ranges::any_of(ranges, [](const auto& markings) { return !markings.empty(); });
+}
+
+/// The simile marks of the range's staff from its first bar to the end of the score, of those kinds that the range is
+/// long enough for. A paste passes them over.
+std::vector<SimileRecord> SimileMarksFrom(const Score& score, const ScoreRange& range) {
+    std::vector<SimileRecord> marks;
+    if (range.firstStaff < 0 || range.firstStaff >= score.StaffCount()) return marks;
+    for (const Measure& measure : score.measures.Slice(std::max(range.firstMeasure, 0), AtEnd)) {
+        const SimileMark* mark = measure.staffMeasures[range.firstStaff].simileMark.get();
+        if (!mark || mark->MeasureCount() > range.measureCount) continue;
+        marks.push_back({mark->kind, {0, measure.index - range.firstMeasure}, mark->offset});
+    }
+    return marks;
+}
+
 }  // namespace
 
 std::optional<ByteBuffer> WriteBarsBlob(const Score& score, int firstMeasure, int measureCount) {
@@ -36,28 +60,27 @@ std::optional<ByteBuffer> WriteBarsBlob(const Score& score, int firstMeasure, in
 
 std::optional<ByteBuffer> WriteStaffBlob(const Score& score, int staffIndex, int firstMeasure, int measureCount) {
     const ScoreRange range{firstMeasure, measureCount, staffIndex, 1};
+    StaffClipboardBlock block = CollectBlock(score, range);
+    block.simileMarks = SimileMarksFrom(score, range);
     return WriteBlob([&](StructuredWriter& writer) {
         FieldWriter(writer).Group(SourceStaff, staffIndex, DescribeSourceStaff);
         WriteMeasureSection(writer, score, range);
         WriteContentSections(
-            writer, CollectBlock(score, range),
+            writer, block,
             {Events, Slurs, Texts, Dynamics, Hairpins, OctaveLines, PedalLines, Tuplets, ChordSymbols, SimileMarks,
              Links, ShiftSlides, StringArticulations, PalmMuteLines, VibratoLines, HandbellMarks, MeasureSpans});
     });
 }
 
 std::optional<ByteBuffer> WriteSelectionBlob(const CopiedObjects& objects) {
-    if (objects.IsEmpty()) return std::nullopt;
     const StaffClipboardBlock block = CollectBlock(objects);
-    // Texts alone go without the sections of everything else, for the paste of texts onto other notes.
-    const bool onlyTexts = objects.ScoreObjects::IsEmpty() && !objects.jumpMarkMeasure;
+    if (!HoldsSelectedObject(block)) return std::nullopt;
     return WriteBlob([&](StructuredWriter& writer) {
-        if (onlyTexts) return WriteContentSections(writer, block, {LooseLyrics});
         WriteContentSections(writer, block, {Events});
-        if (!block.looseLyrics.empty()) WriteContentSections(writer, block, {LooseLyrics});
-        WriteContentSections(writer, block, {Slurs, Texts, Dynamics, Tuplets, Hairpins, OctaveLines, PedalLines});
-        if (objects.jumpMarkMeasure) WriteContentSections(writer, block, {SectionId::JumpMark});
-        WriteContentSections(writer, block, {ChordSymbols, TempoChanges, PalmMuteLines, VibratoLines});
+        if (!block.textEvents.empty()) WriteContentSections(writer, block, {LooseLyrics});
+        WriteContentSections(writer, block,
+                             {Slurs, Texts, Dynamics, Tuplets, Hairpins, OctaveLines, PedalLines, SectionId::JumpMark,
+                              ChordSymbols, TempoChanges, PalmMuteLines, VibratoLines});
     });
 }
 
@@ -72,8 +95,6 @@ std::optional<ClipboardContents> ReadClipboardBlob(ByteSpan bytes) {
         if (section.Is(Measures)) contents.measures = ReadMeasureSection(section);
         if (!section.Is(SimileMarks) && !section.Is(MeasureSpans)) ReadContentSection(section, contents.block);
     }
-    std::erase_if(contents.block.looseLyrics,
-                  [](const LyricRecord& lyric) { return lyric.voice == NoNumber || !lyric.MakeLyric(); });
     return contents;
 }
 

@@ -55,6 +55,22 @@ void StaffClipboardBlock::ForEachPosition(const std::function<void(CellAddress&,
     }
 }
 
+std::vector<LyricRecord> StaffClipboardBlock::LooseLyrics() const {
+    std::vector<LyricRecord> lyrics;
+    int number = NoNumber;
+    for (const TextEventRecord& carrier : textEvents) {
+        --number;
+        if (carrier.voice < 0 || carrier.voice >= VoiceCount) continue;
+        for (const LyricRecord& lyric : carrier.event.lyrics) {
+            if (!lyric.MakeLyric()) continue;
+            LyricRecord& loose = lyrics.emplace_back(lyric);
+            loose.voice = carrier.voice;
+            loose.position.target = number;
+        }
+    }
+    return lyrics;
+}
+
 bool ScoreObjects::IsEmpty() const {
     return chords.empty() && tuplets.empty() && texts.empty() && dynamics.empty() && chordSymbols.empty() &&
            tempoChanges.empty() && handbellMarks.empty() && rangeMarkings.empty();

@@ -198,6 +198,18 @@ struct MeasureSpanRecord {
     bool openEnd = false;
 };
 
+/// An event that carries lyrics copied without it.
+struct TextEventRecord {
+    int voice = NoNumber;
+    EventRecord event;
+};
+
+/// The jump mark of a bar.
+struct JumpMarkRecord {
+    JumpMark mark = JumpMark::None;
+    float offset = 0;
+};
+
 struct StaffClipboardBlock {
     /// Visits every chord, object and end of a marking, so that a paste can move them before placing the block.
     void ForEachPosition(const std::function<void(CellAddress& cell, float& x)>& visit);
@@ -218,10 +230,15 @@ struct StaffClipboardBlock {
     std::vector<MeasureSpanRecord> measureSpans;
 
     // These come only from a selection, and are left to the paste to place.
-    /// Lyrics whose events were not copied, in the order of the music.
-    std::vector<LyricRecord> looseLyrics;
-    JumpMark jumpMark = JumpMark::None;
-    float jumpMarkOffset = 0;
+    /// Events that were not copied themselves, each with only the lyrics picked out on it. They are numbered
+    /// downwards from -2: first those before the first copied event of their voice, then the others.
+    std::vector<TextEventRecord> textEvents;
+    /// Only the first one is pasted.
+    std::vector<JumpMarkRecord> jumpMarks;
+
+    /// The lyrics of the text events in their order, each with its voice and its event's number. Those that are no
+    /// lyric or have no voice are left out.
+    std::vector<LyricRecord> LooseLyrics() const;
 };
 
 /// Records of a score, by kind. Slurs and note links follow from the chords.
@@ -241,11 +258,12 @@ struct ScoreObjects {
 
 /// What the user picked for a copy.
 struct CopiedObjects : ScoreObjects {
-    bool IsEmpty() const { return ScoreObjects::IsEmpty() && lyrics.empty() && !jumpMarkMeasure; }
+    bool IsEmpty() const { return ScoreObjects::IsEmpty() && lyrics.empty() && jumpMarkMeasures.empty(); }
 
     /// In the order of the music. Those of the copied chords go along anyway.
     std::vector<TextItem*> lyrics;
-    Measure* jumpMarkMeasure = nullptr;
+    /// One for each jump mark picked out, in the order of the selection.
+    std::vector<Measure*> jumpMarkMeasures;
 };
 
 /// What placing a block added to a score, and changed in it.

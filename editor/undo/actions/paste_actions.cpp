@@ -226,11 +226,10 @@ Action NewPasteObjectsAction(Score& score, StaffMeasure& target, Chord* after, S
     if (!fits) return nullptr;
 
     auto paste = std::make_unique<CompoundAction>(L"Plak Objecten");
-    if (block.events.empty() && !block.looseLyrics.empty()) {
+    if (std::vector<LyricRecord> lyrics = block.LooseLyrics(); block.events.empty() && !lyrics.empty()) {
         Chord* first =
-            after ? after
-                  : score.FirstEventFrom(target.MeasureIndex(), target.StaffIndex(), block.looseLyrics.front().voice);
-        if (first) paste->Add(NewPasteLyricsAction(score, *first, block.looseLyrics));
+            after ? after : score.FirstEventFrom(target.MeasureIndex(), target.StaffIndex(), lyrics.front().voice);
+        if (first) paste->Add(NewPasteLyricsAction(score, *first, std::move(lyrics)));
     }
     paste->Add(NewRhythmAction(L"Plak Objecten", score, options, [=, &target](RhythmEdit& edit) {
         const int index = after ? after->voice->IndexOf(*after) : -1;
@@ -238,9 +237,9 @@ Action NewPasteObjectsAction(Score& score, StaffMeasure& target, Chord* after, S
             const Chord* counterpart = after ? each->voices[after->VoiceIndex()].EventAt(index) : nullptr;
             PasteObjects(edit, *each, counterpart, each == &target ? block : SharedMusic(block), width);
         }
-        if (block.jumpMark == JumpMark::None) return;
-        target.measure->SetJumpMark(block.jumpMark);
-        target.measure->jumpMarkOffset = std::min(block.jumpMarkOffset, target.measure->width);
+        if (block.jumpMarks.empty() || block.jumpMarks.front().mark == JumpMark::None) return;
+        target.measure->SetJumpMark(block.jumpMarks.front().mark);
+        target.measure->jumpMarkOffset = std::min(block.jumpMarks.front().offset, target.measure->width);
     }));
     return paste;
 }

@@ -93,11 +93,6 @@ constexpr auto DescribeLyric = [](auto& io, auto& lyric) {
     io.FieldIf(false, FontId::Style, lyric.overrides.style);
 };
 
-constexpr auto DescribeLooseLyric = [](auto& io, auto& lyric) {
-    io.Field(EventId::Voice, lyric.voice, Bounds{0, VoiceCount - 1});
-    io.Group(LyricId::Lyric, lyric, DescribeLyric);
-};
-
 constexpr auto DescribeMark = [](auto& io, auto& mark) {
     io.Field(MarkId::Kind, mark.kind);
     io.Offset(MarkId::OffsetX, mark.offset.x);
@@ -148,6 +143,13 @@ void DescribeGrace(auto& io, auto& grace) {
 constexpr auto DescribeEvent = [](auto& io, auto& event) {
     if (event.IsChord()) DescribeChord(io, event);
     if (event.IsGrace()) DescribeGrace(io, event);
+};
+
+/// The event is stored whole; a reader also takes lyrics that stand beside it, as they once did.
+constexpr auto DescribeTextEvent = [](auto& io, auto& carrier) {
+    io.Field(EventId::Voice, carrier.voice, Bounds{0, VoiceCount - 1});
+    io.Group(EventId::Chord, carrier.event, DescribeEvent);
+    if constexpr (IsReading<decltype(io)>) io.Repeated(LyricId::Lyric, carrier.event.lyrics, DescribeLyric);
 };
 
 // Markings between events and notes
@@ -282,10 +284,20 @@ constexpr auto DescribeSpan = [](auto& io, auto& span) {
     io.Field(SpanId::OpenEnd, span.openEnd);
 };
 
-constexpr auto DescribeJumpMark = [](auto& io, auto& block) {
-    io.Field(ClipboardId::JumpMark, block.jumpMark);
-    io.Field(ClipboardId::JumpMarkOffset, block.jumpMarkOffset);
-};
+/// Pairs of fields with no element of their own: a mark begins each pair.
+void DescribeJumpMarks(FieldWriter& io, const std::vector<JumpMarkRecord>& marks) {
+    for (const JumpMarkRecord& mark : marks) {
+        io.Field(ClipboardId::JumpMark, mark.mark);
+        io.Field(ClipboardId::JumpMarkOffset, mark.offset);
+    }
+}
+
+void DescribeJumpMarks(FieldReader& io, std::vector<JumpMarkRecord>& marks) {
+    io.Convert<int>(ClipboardId::JumpMark, [&](int) { marks.emplace_back(); });
+    if (marks.empty()) return;
+    io.Field(ClipboardId::JumpMark, marks.back().mark);
+    io.Field(ClipboardId::JumpMarkOffset, marks.back().offset);
+}
 
 void DescribeSection(auto& io, SectionId id, auto& block) {
     auto& ranges = block.rangeMarkings;
@@ -327,9 +339,9 @@ void DescribeSection(auto& io, SectionId id, auto& block) {
         case SectionId::MeasureSpans:
             return io.ListOfOnly(id, SpanId::Span, block.measureSpans, DescribeSpan);
         case SectionId::LooseLyrics:
-            return io.ListOfOnly(id, LyricId::LooseLyric, block.looseLyrics, DescribeLooseLyric);
+            return io.ListOfOnly(id, LyricId::LooseLyric, block.textEvents, DescribeTextEvent);
         case SectionId::JumpMark:
-            return io.Group(id, block, DescribeJumpMark);
+            return io.Group(id, block.jumpMarks, [](auto& markIo, auto& marks) { DescribeJumpMarks(markIo, marks); });
         default:
             return;
     }

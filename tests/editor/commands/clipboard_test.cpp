@@ -7,6 +7,7 @@
 #include "editor/undo/actions.h"
 #include "score/format/clipboard_blobs.h"
 #include "score/format/score_file.h"
+#include "score/model/traversal.h"
 #include "tests/fixtures/editor/view/view_fixture.h"
 #include "tests/fixtures/vesk/window/gui_driver.h"
 #include "vesk/core/byte_stream.h"
@@ -175,6 +176,93 @@ TEST_F(Clipboard, ObjectsThatDoNotFitAreNotPastedAndTheUserIsToldWhy) {
     EXPECT_EQ(view.GetSelection().Bars(), (BarRange{1, 1, 0}));
     EXPECT_EQ(view.GetSelection().ObjectCount(), 0);
     EXPECT_FALSE(host.playing);
+}
+
+// Lyrics picked out without their notes travel on those notes, and a paste puts them on the notes from the one picked
+// out on; a note copied with lyrics of the notes around it goes alone.
+TEST_F(Clipboard, LyricsCopiedWithoutTheirNotesGoOntoTheNotesFromThePickedOne) {
+    const std::vector<Chord*> chords = Write("C4:4 D4 E4 F4 | G4:2 | A4:4 B4 C5 D5");
+    AddLyric(*chords[0], L"een");
+    AddLyric(*chords[1], L"twee");
+    AddLyric(*chords[3], L"vier");
+    Refresh();
+    const auto lyricsOf = [&](int bar) {
+        std::wstring texts;
+        ForEachChord(*score->GetStaffMeasureAt(bar, 0), [&](const Chord& chord) {
+            for (const TextItem& lyric : chord.lyrics) texts += lyric.text + L" ";
+            texts += L"|";
+        });
+        return texts;
+    };
+    const auto lyricObject = [&](int chord) { return &ObjectOf(chords[chord]->lyrics[0].layout); };
+
+    view.GetSelection().Select({lyricObject(0), lyricObject(1)});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+    view.GetSelection().SelectSingleNote(chords[6]->notes[0], false);
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(lyricsOf(2), L"|een |twee ||");
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    EXPECT_EQ(lyricsOf(2), L"||||");
+
+    view.GetSelection().Select({lyricObject(0), &ObjectOf(chords[1]->notes[0].headLayout), lyricObject(3)});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+    view.GetSelection().SelectSingleNote(chords[4]->notes[0], false);
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(Music(), "C4:4 D4:4 E4:4 F4:4 | G4:2 D4:4 | A4:4 B4:4 C5:4 D5:4");
+    EXPECT_EQ(lyricsOf(1), L"|twee |");
+    EXPECT_EQ(lyricsOf(0), L"een |twee ||vier |");
+    EXPECT_TRUE(IsConsistent(*score));
+}
+
+TEST_F(Clipboard, OfSeveralJumpMarksCopiedThePasteSetsTheFirst) {
+    Write("C4:1 | D4:1 | E4:1 | F4:1");
+    score->measures[1].SetJumpMark(JumpMark::Segno);
+    score->measures[2].SetJumpMark(JumpMark::Fine);
+    Refresh();
+    view.GetSelection().Select(
+        {&ObjectOf(score->measures[2].jumpMarkLayout), &ObjectOf(score->measures[1].jumpMarkLayout)});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+
+    view.GetSelection().SelectBarRange({3});
+    ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    EXPECT_EQ(score->measures[3].jumpMark, JumpMark::Segno);
+    EXPECT_EQ(Music(), "C4:1 | D4:1 | E4:1 | F4:1");
+    ASSERT_EQ(Run(Command::Undo), Refusal::None);
+    EXPECT_EQ(score->measures[3].jumpMark, JumpMark::None);
+}
+
+// Any paste that was tried lets go of the objects and stops playback, also when the clipboard turns out unreadable;
+// a paste that strict formatting forbids leaves both alone.
+TEST_F(Clipboard, ATriedPasteLetsGoOfTheObjectsAndStopsPlayback) {
+    const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
+    const struct {
+        const wchar_t* format;
+        bool strict;
+        bool tried;
+    } cases[] = {
+        {BarsClipboardFormat, false, true},
+        {SelectionClipboardFormat, false, true},
+        {SelectionClipboardFormat, true, false},
+    };
+    const ByteBuffer damaged{1, 2, 3};
+    const ByteBuffer before = File();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        ASSERT_TRUE(SetClipboardBytes(nullptr, c.format, damaged));
+        score->autoFormat = c.strict;
+        const ScopedFeatures strict(FeatureChoices::Only({Feature::Strictautoformat}));
+        view.GetSelection().SelectSingleNote(chords[2]->notes[0], false);
+        host.playing = true;
+        const Refusal refusal = Run(Command::Paste);
+        if (c.tried) {
+            ASSERT_EQ(refusal, Refusal::None);
+        }
+        EXPECT_EQ(host.playing, !c.tried);
+        EXPECT_EQ(view.GetSelection().ObjectCount(), c.tried ? 0 : 1);
+        EXPECT_EQ(view.GetSelection().Bars(), (BarRange{1, 1, 0}));
+        score->autoFormat = false;
+        EXPECT_EQ(File(), before);
+    }
 }
 
 // Paste is offered for what the clipboard holds and where it can go: into a bar range, or the bar of the one selected
