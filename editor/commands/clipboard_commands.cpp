@@ -102,7 +102,8 @@ void Cut(const CommandCall& call) {
     if (!Copy(call)) return;
     const std::optional<BarRange> bars = call.selection.Bars();
     if (call.selection.ObjectCount() > 0 || IsOneOfSeveralStaves(call.score, *bars)) return DeleteSelection(call.view);
-    call.view.ClearSelection();
+    // Only the objects are let go: the range goes on to the bars that move up.
+    call.view.GetSelection().SelectBarRange(*bars);
     call.Execute(NewExchangeBarsAction(call.score, bars->first, bars->count, 0));
 }
 

@@ -27,7 +27,23 @@ protected:
 
     Refusal Run(Command command) { return Commands().Run(view, command); }
     ByteBuffer File() const { return *SerializeScore(*score); }
+
+    /// The formats of ours that the clipboard holds after a copy of the range.
+    std::vector<std::wstring> FormatsOfCopy(const BarRange& range) {
+        view.GetSelection().SelectBarRange(range);
+        EXPECT_EQ(Run(Command::Copy), Refusal::None);
+        std::vector<std::wstring> held;
+        for (const wchar_t* format : {BarsClipboardFormat, StaffClipboardFormat, SelectionClipboardFormat}) {
+            if (ClipboardHasFormat(format)) held.emplace_back(format);
+        }
+        return held;
+    }
 };
+
+TEST_F(Clipboard, BarsOfTheOnlyStaffAreCopiedAsWholeBars) {
+    Write("C4:1 | D4:1");
+    EXPECT_EQ(FormatsOfCopy({0, 2, 0}), std::vector<std::wstring>{BarsClipboardFormat});
+}
 
 TEST_F(Clipboard, CuttingABarThatSpannersReachLeavesASoundFileAndComesBackWhole) {
     const std::vector<Chord*> chords = Write("C4:2 D4 | E4 F4~ | F4 G4 | A4 B4");
@@ -40,6 +56,7 @@ TEST_F(Clipboard, CuttingABarThatSpannersReachLeavesASoundFileAndComesBackWhole)
     view.GetSelection().SelectBarRange({2});
     ASSERT_EQ(Run(Command::Cut), Refusal::None);
     EXPECT_EQ(score->MeasureCount(), 3);
+    EXPECT_EQ(view.GetSelection().Bars(), (BarRange{2})) << "the range goes on to the bar that moved up";
     EXPECT_TRUE(IsConsistent(*score));
     // What is saved now reads back as it was written.
     const ByteBuffer cut = File();
@@ -335,6 +352,13 @@ class StaffClipboard : public Clipboard {
 protected:
     StaffClipboard() : Clipboard(2) {}
 };
+
+TEST_F(StaffClipboard, BarsOfOneStaffAreCopiedAsThatStaffAndOfAllAsWholeBars) {
+    Write("C4:1 | D4:1", 0);
+    Write("E4:1 | F4:1", 1);
+    EXPECT_EQ(FormatsOfCopy({0, 2, 1}), std::vector<std::wstring>{StaffClipboardFormat});
+    EXPECT_EQ(FormatsOfCopy({0, 2, BarRange::AllStaves}), std::vector<std::wstring>{BarsClipboardFormat});
+}
 
 // Within bars selected over all staves, the note picked out with Ctrl names the staff that takes the objects.
 TEST_F(StaffClipboard, ObjectsGoToTheStaffOfTheNotePickedOutInBarsOfAllStaves) {
