@@ -202,8 +202,11 @@ Action NewPasteBarsAction(Score& score, int firstMeasure, int measureCount, Clip
 }
 
 bool PasteChangesClef(const Score& score, const StaffPaste& paste, const ClipboardContents& contents) {
-    for (int bar = 0; bar < std::min(PastedCount(paste, contents), paste.targetCount); ++bar) {
-        const StaffMeasure* target = score.GetStaffMeasureAt(paste.firstMeasure + bar, paste.staff);
+    // The bars that go in after the target are made like its last one.
+    const int targetCount = std::clamp(paste.targetCount, 1, score.MeasureCount() - paste.firstMeasure);
+    for (int bar = 0; bar < PastedCount(paste, contents); ++bar) {
+        const int place = paste.firstMeasure + std::min(bar, targetCount - 1);
+        const StaffMeasure* target = score.GetStaffMeasureAt(place, paste.staff);
         if (target && target->clef != SourceSignature(contents, bar).clef) return true;
     }
     return false;

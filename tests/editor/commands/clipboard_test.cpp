@@ -413,6 +413,34 @@ TEST_F(StaffClipboard, FourBarsOfOneStaffOntoTwoAskWhatToTakeAndAboutTheClefOnce
     EXPECT_TRUE(IsConsistent(*score));
 }
 
+// The bars put in after the selection are made like its last one, and are asked about when their clef differs too.
+TEST_F(StaffClipboard, BarsPutInAfterTheSelectionTakeTheClipboardClefWhenTheUserSaysSo) {
+    Write("C4:1 | D4:1 | E4:1 | F4:1", 0);
+    score->measures[1].staffMeasures[0].clef = Clef::Bass;
+    Refresh();
+    view.GetSelection().SelectBarRange({0, 2, 0});
+    ASSERT_EQ(Run(Command::Copy), Refusal::None);
+
+    view.GetSelection().SelectBarRange({2, 1, 1});
+    int clefQuestions = 0;
+    {
+        const gui::ExpectDialog options(L"Notenbalk Plakopties", [](DialogItems dialog) {
+            gui::FindChild(dialog, L"Plaats alle 2 Maten in de selectie").Send(BM_CLICK);
+        });
+        const gui::ExpectDialog clef(L"Verschillende sleutels", [&](DialogItems dialog) {
+            ++clefQuestions;
+            gui::FindChild(dialog, L"Overschrijven").Send(BM_CLICK);
+        });
+        ASSERT_EQ(Run(Command::Paste), Refusal::None);
+    }
+    EXPECT_EQ(clefQuestions, 1);
+    ASSERT_EQ(score->MeasureCount(), 5);
+    EXPECT_EQ(score->measures[2].staffMeasures[1].clef, Clef::Treble);
+    EXPECT_EQ(score->measures[3].staffMeasures[1].clef, Clef::Bass);
+    EXPECT_EQ(Music(1), " | | C4:1 | D4:1");
+    EXPECT_TRUE(IsConsistent(*score));
+}
+
 // Overwriting takes every clipboard bar and replaces as many as there are, but no more than the score has after the
 // selection, counted from its last bar; the rest are inserted.
 TEST_F(StaffClipboard, OverwritingReplacesNoMoreBarsThanFollowTheSelection) {
