@@ -225,7 +225,8 @@ bool PasteSelectedObjects(const CommandCall& call, const std::optional<BarRange>
 bool PasteWhatTheClipboardHolds(const CommandCall& call, const std::optional<BarRange>& target) {
     if (ClipboardHasFormat(BarsClipboardFormat)) return PasteBars(call, target);
     if (ClipboardHasFormat(SelectionClipboardFormat)) return PasteSelectedObjects(call, target);
-    return PasteStaffIntoLinkedStaves(call, target);
+    // The state of the command has made sure that one of them is there, unless another program has just changed it.
+    return ClipboardHasFormat(StaffClipboardFormat) && PasteStaffIntoLinkedStaves(call, target);
 }
 
 void Paste(const CommandCall& call) {
