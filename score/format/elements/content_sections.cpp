@@ -145,7 +145,7 @@ constexpr auto DescribeEvent = [](auto& io, auto& event) {
     if (event.IsGrace()) DescribeGrace(io, event);
 };
 
-/// The event is stored whole; a reader also takes lyrics that stand beside it, as they once did.
+/// The event is stored whole; a reader also takes lyrics that stand beside the voice with no event around them.
 constexpr auto DescribeTextEvent = [](auto& io, auto& carrier) {
     io.Field(EventId::Voice, carrier.voice, Bounds{0, VoiceCount - 1});
     io.Group(EventId::Chord, carrier.event, DescribeEvent);
