@@ -21,7 +21,7 @@ public:
     void Show();
     void HideKeyboard() { SwitchTo(Form::Hidden); }
 
-    PianoKeyArea::NoteHandler onNote = [](int, bool) {};
+    std::function<void(int note, bool down)> onNote = [](int, bool) {};
     /// When it is shown, hidden, docked or floated: a keyboard that moves starts its notes' clock anew.
     std::function<void()> onFormChanged = [] {};
 

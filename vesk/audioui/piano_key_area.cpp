@@ -29,11 +29,6 @@ constexpr float OctaveNumberText = 0.9f;
 constexpr float WhiteLabelText = 1.4f;
 constexpr float BlackLabelText = 1.2f;
 
-constexpr float BlackKeyShare = 9.0f / 14;
-// How much of a black key is its top; the rest is its front.
-constexpr float RaisedTopShare = 7.0f / 8;
-constexpr float PressedTopShare = 14.0f / 15;
-
 constexpr Color Background = Color::FromRgb(0x404040);
 constexpr Color WhiteFace = Color::FromRgb(0xDBD9D9);
 constexpr Color PressedFace = Color::FromRgb(0xC3C2C2);
@@ -51,15 +46,25 @@ int OctaveOf(int note) {
     return note / NotesPerOctave - 1;
 }
 
-/// By pitch class, and 0 for the black keys. Spare pixels go to the higher keys of each group.
-std::array<int, NotesPerOctave> WhiteWidths(int octaveWidth) {
+/// A black key's height for keys of that height, in whole pixels.
+int BlackKeyDepth(int keyHeight) {
+    return keyHeight * 9 / 14;
+}
+
+/// How much of a black key of that depth is its top; the rest is its front.
+int BlackKeyTop(int depth, bool pressed) {
+    return pressed ? depth * 14 / 15 : depth * 7 / 8;
+}
+
+}  // namespace
+
+/// Spare pixels go to the higher keys of each group.
+std::array<int, NotesPerOctave> WhiteKeyWidths(int octaveWidth) {
     const int three = octaveWidth / NotesPerOctave * 5;
     const int four = octaveWidth - three;
     return {three / 3,      0, (three + 1) / 3, 0, (three + 2) / 3, four / 4, 0,
             (four + 1) / 4, 0, (four + 2) / 4,  0, (four + 3) / 4};
 }
-
-}  // namespace
 
 std::optional<int> ComputerKeyIndex(UINT virtualKey) {
     const auto key = std::ranges::find(ComputerKeys, virtualKey);
@@ -68,13 +73,22 @@ std::optional<int> ComputerKeyIndex(UINT virtualKey) {
 }
 
 void PianoKeyArea::SetKeyRange(const KeyRange& range) {
+    const int octave = range_.octave;
     range_ = range;
+    range_.octave = octave;
     SetOctave(range.octave);
     Invalidate();
 }
 
+/// Repaints the keys of both ranges and the shift labels beside them.
 void PianoKeyArea::SetOctave(int octave) {
-    Change(range_.octave, octave);
+    if (octave == range_.octave) return;
+    const int before = FirstComputerNote();
+    range_.octave = octave;
+    Relight();
+    const int low = std::clamp(std::min(before, FirstComputerNote()) - 1, 0, MidiKeyCount - 1);
+    const int high = std::clamp(std::max(before, FirstComputerNote()) + ComputerKeyCount, 0, MidiKeyCount - 1);
+    InvalidateRect({KeyRect(low).left, 0, KeyRect(high).right, GetKeyHeight()});
 }
 
 void PianoKeyArea::OctaveUp() {
@@ -92,7 +106,9 @@ void PianoKeyArea::DefaultKeyWidth() {
 }
 
 void PianoKeyArea::SetOctaveWidth(int width) {
+    const int before = octaveWidth_;
     Change(octaveWidth_, std::clamp(width, Scale(NarrowestOctave), Scale(WidestOctave)));
+    if (octaveWidth_ != before) Notify(WidthChanged);
 }
 
 void PianoKeyArea::ComputerKeyDown(int index) {
@@ -103,8 +119,10 @@ void PianoKeyArea::ComputerKeyDown(int index) {
 
 bool PianoKeyArea::ComputerKeyUp(int index) {
     const auto held = computerNotes_.extract(index);
-    if (held) SetDown(held.mapped(), false);
-    return !held.empty();
+    if (!held) return false;
+    Relight();
+    SetDown(held.mapped(), false);
+    return true;
 }
 
 void PianoKeyArea::ReleaseComputerKeys() {
@@ -120,7 +138,7 @@ bool PianoKeyArea::IsLit(int note) const {
 }
 
 int PianoKeyArea::WhiteEdge(int note) const {
-    const auto widths = WhiteWidths(octaveWidth_);
+    const auto widths = WhiteKeyWidths(octaveWidth_);
     return std::accumulate(widths.begin(), widths.begin() + note % NotesPerOctave,
                            note / NotesPerOctave * octaveWidth_);
 }
@@ -143,7 +161,7 @@ RectF PianoKeyArea::KeyRect(int note) {
     const float height = GetKeyHeight();
     if (!IsBlack(note)) return RectF::FromSize(edge, 0, WhiteEdge(note + 1) - WhiteEdge(note), height);
     const int width = octaveWidth_ / NotesPerOctave;
-    return RectF::FromSize(edge - width / 2, 0, width, std::floor(height * BlackKeyShare));
+    return RectF::FromSize(edge - width / 2, 0, width, BlackKeyDepth(static_cast<int>(height)));
 }
 
 std::optional<int> PianoKeyArea::KeyAt(PointF point) {
@@ -158,7 +176,11 @@ std::optional<int> PianoKeyArea::KeyAt(PointF point) {
 void PianoKeyArea::SetDown(int note, bool down) {
     down_[note] = down;
     InvalidateRect(KeyRect(note));
-    onNote_(note, down);
+    Notify(note | (down ? NoteOn : NoteOff));
+}
+
+void PianoKeyArea::Relight(std::optional<int> spare) {
+    PointAt(spare);
 }
 
 /// The key under the pointer is lit; off the keys the last one stays lit until the pointer leaves the keyboard.
@@ -173,11 +195,12 @@ void PianoKeyArea::PointAt(std::optional<int> note) {
 /// With the button down, the old key ends before the new one starts; between the keys the held one sounds on.
 void PianoKeyArea::Glide(std::optional<int> note) {
     if (!note) return;
-    PointAt(note);
-    if (!mouseDown_ || note == pressed_) return;
-    if (pressed_) SetDown(*pressed_, false);
-    pressed_ = note;
-    SetDown(*note, true);
+    if (mouseDown_ && note != pressed_) {
+        if (pressed_) SetDown(*pressed_, false);
+        pressed_ = note;
+        SetDown(*note, true);
+    }
+    Relight(note);
 }
 
 /// Ends what the mouse holds. A release away from the keys ends it too, so that no note is left sounding.
@@ -194,22 +217,23 @@ bool PianoKeyArea::HandleEvent(const ElementEvent& event) {
             // A press beside the keys starts nothing: moving onto a key with the button still held only lights it.
             if (const std::optional<int> key = KeyAt(event.point); key && !mouseDown_) {
                 mouseDown_ = true;
-                Glide(key);
+                pressed_ = key;
+                SetDown(*key, true);
             }
             return true;
         case MouseMove:
             Glide(KeyAt(event.point));
             return true;
         case LeftUp:
-            if (const std::optional<int> key = KeyAt(event.point); key && mouseDown_) PointAt(key);
+            if (const std::optional<int> key = KeyAt(event.point); key && mouseDown_) Relight(key);
             EndPress();
             return true;
         case MouseLeave:
             EndPress();
-            PointAt(std::nullopt);
+            Relight();
             return true;
         case RightUp:
-            onContextMenu_();
+            Notify(ContextMenu);
             return true;
         default:
             return false;
@@ -223,8 +247,11 @@ void PianoKeyArea::PaintElement(GraphicsContext& context) {
     }
     for (int note = range_.FirstNote(); note <= range_.LastNote(); ++note) {
         if (IsBlack(note)) PaintBlackKey(context, note);
-        if (showKeyText_ && note % NotesPerOctave == 0) PaintOctaveName(context, note);
-        if (showKeyText_) PaintComputerKeyName(context, note);
+    }
+    if (!showKeyText_) return;
+    for (int note = range_.FirstNote(); note <= range_.LastNote(); ++note) {
+        if (note % NotesPerOctave == 0) PaintOctaveName(context, note);
+        PaintComputerKeyName(context, note);
     }
 }
 
@@ -244,7 +271,7 @@ void PianoKeyArea::PaintBlackKey(GraphicsContext& context, int note) {
     const bool lit = IsLit(note) && !down_[note];
     const Color face = lit ? LitBlackFace : colors::Black;
     const float side = std::floor(key.Width() / 5);
-    const float depth = std::floor(key.Height() * (down_[note] ? PressedTopShare : RaisedTopShare));
+    const auto depth = static_cast<float>(BlackKeyTop(static_cast<int>(key.Height()), down_[note]));
     context.FillRect(face, key.left, 0, key.Width(), key.Height() - 2);
     context.FillGradientRectV({key.left, 0, key.right, depth}, face, lit ? Grey : BlackSheen);
     for (const float x : {key.left + side, key.right - side}) context.FillRect(Rim, x, 0, 1, depth);
@@ -280,13 +307,13 @@ void PianoKeyArea::PaintComputerKeyName(GraphicsContext& context, int note) {
     if (IsBlack(note)) {
         // On the key's top, one and a half lines above where its front begins.
         const SizeF size = UseFont(context, BlackLabelText, name);
-        const float top = std::floor(key.Height() * RaisedTopShare) - 1.5f * Scale(BlackLabelText) - 2;
+        const float top = BlackKeyTop(static_cast<int>(key.Height()), false) - 1.5f * Scale(BlackLabelText) - 2;
         context.DrawStringAt({key.left + std::floor((key.Width() - size.width) / 2) + 1, top}, name, colors::White);
         return;
     }
     // Just below the black keys.
     const SizeF size = UseFont(context, WhiteLabelText, name);
-    const float top = std::floor(key.Height() * BlackKeyShare) + Scale(WhiteLabelText) / 2.0f;
+    const float top = BlackKeyDepth(static_cast<int>(key.Height())) + Scale(WhiteLabelText) / 2.0f;
     context.DrawStringAt({key.Centre().x - size.width / 2, top}, name, plays ? colors::Black : Grey);
 }
 

@@ -62,6 +62,7 @@ void PianoKeyboard::Create(Window& owner, Buttons buttons, KeyboardNoteHandler o
     commandButtons_.clear();
     scroller_ = nullptr;
     onNote_ = std::move(onNote);
+    onContextMenu_ = std::move(onContextMenu);
     PaintedElementHost::Create(owner, KeyboardId);
     SetBackgroundColor(Color::FromRgb(0xF0F0F0));
     for (const KeyCommand& command : KeyCommands()) {
@@ -74,8 +75,7 @@ void PianoKeyboard::Create(Window& owner, Buttons buttons, KeyboardNoteHandler o
 
     PaintedScrollView& scroller = Add<PaintedScrollView>(ScrollerId);
     scroller.SetVerticalScrollEnabled(false);
-    keys_ = &scroller.Content().Add<PianoKeyArea>(
-        KeysId, [this](int note, bool down) { ReportNote(note, down); }, std::move(onContextMenu));
+    keys_ = &scroller.Content().Add<PianoKeyArea>(KeysId);
     keys_->SetKeyRange(PianoRange);
     keys_->CompactKeys(buttons != Buttons::RowAbove);
     scroller_ = &scroller;
@@ -93,10 +93,9 @@ std::vector<PianoKeyboard::KeyCommand> PianoKeyboard::KeyCommands() {
     return {
         {picture::OctaveUp, L"Verplaats de octaaf omhoog (X)", [this] { OctaveUp(); }},
         {picture::OctaveDown, L"Verplaats de octaaf omlaag (Z)", [this] { OctaveDown(); }},
-        {picture::WidenKeys, L"Toetsbreedte vergroten", [this] { ChangeKeyWidth(&PianoKeyArea::WidenKeys); }},
-        {picture::NarrowKeys, L"Toetsbreedte verkleinen", [this] { ChangeKeyWidth(&PianoKeyArea::NarrowKeys); }},
-        {picture::DefaultKeyWidth, L"Stel standaardtoetsbreedte in",
-         [this] { ChangeKeyWidth(&PianoKeyArea::DefaultKeyWidth); }},
+        {picture::WidenKeys, L"Toetsbreedte vergroten", [this] { keys_->WidenKeys(); }},
+        {picture::NarrowKeys, L"Toetsbreedte verkleinen", [this] { keys_->NarrowKeys(); }},
+        {picture::DefaultKeyWidth, L"Stel standaardtoetsbreedte in", [this] { keys_->DefaultKeyWidth(); }},
         {picture::KeyTexts, L"Schakel de weergave van toetsteksten", [this] { ShowKeyText(!ShowsKeyText.Read()); }}};
 }
 
@@ -113,7 +112,8 @@ bool PianoKeyboard::RunKeyCommand(int id) {
     return true;
 }
 
-void PianoKeyboard::OnChildNotify(ItemId id, int) {
+void PianoKeyboard::OnChildNotify(ItemId id, int code) {
+    if (id == KeysId) return OnKeysNotify(code);
     if (id == HelpId) OpenHelpTopic(HelpTopic);
     if (id >= FirstCommandId && id <= FirstCommandId + int{Texts}) KeyCommands()[id - FirstCommandId].run();
 }
@@ -155,9 +155,13 @@ void PianoKeyboard::OctaveDown() {
     Recentre();
 }
 
-void PianoKeyboard::ChangeKeyWidth(void (PianoKeyArea::*change)()) {
-    (keys_->*change)();
-    Layout();
+void PianoKeyboard::OnKeysNotify(int code) {
+    using enum PianoKeyArea::Notification;
+    if (code == ContextMenu && onContextMenu_) onContextMenu_();
+    if (code == WidthChanged) Layout();
+    if ((code & ~PianoKeyArea::NoteMask) == NoteOn || (code & ~PianoKeyArea::NoteMask) == NoteOff) {
+        ReportNote(code & PianoKeyArea::NoteMask, (code & NoteOn) != 0);
+    }
 }
 
 void PianoKeyboard::ShowKeyText(bool show) {

@@ -142,6 +142,45 @@ TEST_F(PianoKeyboardTest, TheComputerKeysStayOnThePianoAndInView) {
     EXPECT_EQ(keys.GetTotalWidth(), keys.KeyRect(108).right - keys.KeyRect(21).left);
 }
 
+TEST(PianoKeyWidthsTest, SpareOctavePixelsGoToTheHigherKeysOfEachGroup) {
+    struct Case {
+        int octave;
+        std::array<int, 12> widths;
+    };
+    for (const Case& c : {Case{213, {28, 0, 28, 0, 29, 32, 0, 32, 0, 32, 0, 32}},
+                          Case{214, {28, 0, 28, 0, 29, 32, 0, 32, 0, 32, 0, 33}},
+                          Case{215, {28, 0, 28, 0, 29, 32, 0, 32, 0, 33, 0, 33}},
+                          Case{200, {26, 0, 27, 0, 27, 30, 0, 30, 0, 30, 0, 30}},
+                          Case{219, {30, 0, 30, 0, 30, 32, 0, 32, 0, 32, 0, 33}}}) {
+        EXPECT_EQ(WhiteKeyWidths(c.octave), c.widths) << c.octave;
+    }
+}
+
+TEST_F(PianoKeyboardTest, ReleasingAComputerKeyOrShiftingItsOctaveUnlightsTheKeyUnderThePointer) {
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    constexpr int E2 = 40;  // Far below the keys that the computer plays.
+    const RectF key = keys.KeyRect(E2);
+    const auto face = [&] {
+        const PointF point = keys.OriginInHost() + PointF{key.Centre().x, key.bottom - 3};
+        return gui::Capture(window.Keyboard().Control()).Pixel(RoundFloat(point.x), RoundFloat(point.y));
+    };
+    window.Keyboard().Control().Move(
+        {0, 0, CeilFloat(keys.GetTotalWidth()), window.Keyboard().Control().ClientRect().height});
+    const auto hover = [&] { keys.HandleEvent({ElementEvent::Kind::MouseMove, key.Centre()}); };
+    constexpr Color Lit = Color::FromRgb(0xFFFFFF);
+    constexpr Color Unlit = Color::FromRgb(0xDBD9D9);
+    hover();
+    EXPECT_EQ(face(), Lit);
+    keys.ComputerKeyDown(0);
+    EXPECT_EQ(face(), Lit);
+    keys.ComputerKeyUp(0);
+    EXPECT_EQ(face(), Unlit);
+    hover();
+    keys.OctaveUp();
+    EXPECT_EQ(face(), Unlit);
+    EXPECT_EQ(played, (std::vector{60, -60}));
+}
+
 TEST_F(PianoKeyboardTest, TheButtonRowTakesTheSmallerSizeWhereTheLargerDoesNotFit) {
     PianoKeyboard& keyboard = window.Keyboard();
     const auto side = [&] { return keyboard.FindById(2102)->Bounds().Width(); };

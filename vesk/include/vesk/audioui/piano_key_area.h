@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <bitset>
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -24,6 +24,8 @@ struct KeyRange {
     int LastNote() const { return highPitchClass + (highOctave + 1) * 12; }
     bool Contains(int note) const { return note >= FirstNote() && note <= LastNote(); }
 };
+// Handed between the keyboard's elements as it stands: five int32 values, nothing else.
+static_assert(sizeof(KeyRange) == 20);
 
 /// The 88 keys of a piano, A0 to C8, with the computer's keys from middle C.
 inline constexpr KeyRange PianoRange{9, 0, 0, 8, 4};
@@ -31,13 +33,23 @@ inline constexpr KeyRange PianoRange{9, 0, 0, 8, 4};
 /// The computer's keys that play, from the lowest note up; nothing for any other key.
 std::optional<int> ComputerKeyIndex(UINT virtualKey);
 
-/// Piano keys that are played with the mouse and with the computer's keys. It only reports note numbers.
+/// By pitch class from C, 0 for the black keys, for an octave of that many pixels. Each black key is a twelfth of
+/// the octave wide.
+std::array<int, 12> WhiteKeyWidths(int octaveWidth);
+
+/// Piano keys that are played with the mouse and with the computer's keys. It only reports note numbers, through its
+/// parent's notifications.
 class PianoKeyArea final : public PaintedElement {
 public:
-    using NoteHandler = std::function<void(int note, bool down)>;
-
-    PianoKeyArea(NoteHandler onNote, std::function<void()> onContextMenu)
-        : onNote_(std::move(onNote)), onContextMenu_(std::move(onContextMenu)) {}
+    /// The code of a notification; a note's number is or-ed into NoteOn and NoteOff.
+    enum Notification : int32_t {
+        NoteOn = 0x100,
+        NoteOff = 0x200,
+        ContextMenu = 0x400,
+        /// The keys' width changed, so the parent lays them out again.
+        WidthChanged = 0x1000
+    };
+    static constexpr int32_t NoteMask = 0xFF;
 
     void SetKeyRange(const KeyRange& range);
     /// Both stay within the keys: the computer's keys never start above the last G.
@@ -81,6 +93,8 @@ private:
     int FirstComputerNote() const;
     void SetOctaveWidth(int width);
     bool IsLit(int note) const;
+    /// Lights the computer's keys and unlights the key lit by the pointer, unless it is the one spared.
+    void Relight(std::optional<int> spare = std::nullopt);
     /// From the left edge of the lowest C there is to that of the first white key at or above the note.
     int WhiteEdge(int note) const;
     std::optional<int> KeyAt(PointF point);
@@ -97,8 +111,6 @@ private:
 
     KeyRange range_;
     bool compact_ = false;
-    NoteHandler onNote_;
-    std::function<void()> onContextMenu_;
     int octaveWidth_ = 0;
     bool showKeyText_ = true;
     std::bitset<MidiKeyCount> down_;

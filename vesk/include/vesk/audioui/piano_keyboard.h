@@ -64,8 +64,7 @@ private:
     void LayOutPanel();
     void OctaveUp();
     void OctaveDown();
-    /// Lays the keys out again for their new width.
-    void ChangeKeyWidth(void (PianoKeyArea::*change)());
+    void OnKeysNotify(int code);
     void ShowKeyText(bool show);
     void Recentre();
 
@@ -73,6 +72,7 @@ private:
     PaintedScrollView* scroller_ = nullptr;
     PianoKeyArea* keys_ = nullptr;
     KeyboardNoteHandler onNote_;
+    std::function<void()> onContextMenu_;
     /// When each key was pressed.
     std::array<uint32_t, MidiKeyCount> pressTimes_{};
     /// One for each key command.
@@ -101,6 +101,7 @@ private:
     void ShowContextMenu();
 
     KeyboardNoteHandler onNote_;
+    std::function<void()> onContextMenu_;
     std::function<void()> onDock_;
     std::function<void()> onClosed_;
     PianoKeyboard keyboard_;
