@@ -179,15 +179,11 @@ void PianoKeyArea::SetDown(int note, bool down) {
     Notify(note | (down ? NoteOn : NoteOff));
 }
 
+/// The computer's keys are lit by IsLit, and repainted where their octave changes.
 void PianoKeyArea::Relight(std::optional<int> spare) {
-    PointAt(spare);
-}
-
-/// The key under the pointer is lit; off the keys the last one stays lit until the pointer leaves the keyboard.
-void PianoKeyArea::PointAt(std::optional<int> note) {
-    if (note == pointedAt_) return;
-    const std::optional<int> previous = std::exchange(pointedAt_, note);
-    for (const std::optional<int> key : {previous, note}) {
+    if (spare == pointedAt_) return;
+    const std::optional<int> previous = std::exchange(pointedAt_, spare);
+    for (const std::optional<int> key : {previous, spare}) {
         if (key) InvalidateRect(KeyRect(*key));
     }
 }

@@ -24,7 +24,7 @@ struct KeyRange {
     int LastNote() const { return highPitchClass + (highOctave + 1) * 12; }
     bool Contains(int note) const { return note >= FirstNote() && note <= LastNote(); }
 };
-// Handed between the keyboard's elements as it stands: five int32 values, nothing else.
+// Five int32 values in this order, with no padding.
 static_assert(sizeof(KeyRange) == 20);
 
 /// The 88 keys of a piano, A0 to C8, with the computer's keys from middle C.
@@ -93,13 +93,12 @@ private:
     int FirstComputerNote() const;
     void SetOctaveWidth(int width);
     bool IsLit(int note) const;
-    /// Lights the computer's keys and unlights the key lit by the pointer, unless it is the one spared.
+    /// Lights the computer's keys and unlights the key that the pointer lit, unless it is the one spared, which is lit.
     void Relight(std::optional<int> spare = std::nullopt);
     /// From the left edge of the lowest C there is to that of the first white key at or above the note.
     int WhiteEdge(int note) const;
     std::optional<int> KeyAt(PointF point);
     void SetDown(int note, bool down);
-    void PointAt(std::optional<int> note);
     void Glide(std::optional<int> note);
     void EndPress();
 
@@ -116,6 +115,7 @@ private:
     std::bitset<MidiKeyCount> down_;
     /// The note that each computer key started, by the key's index.
     std::map<int, int> computerNotes_;
+    /// Lit by the pointer, over it or, off the keys, until it leaves the keyboard.
     std::optional<int> pointedAt_;
     /// The note that the mouse plays.
     std::optional<int> pressed_;
