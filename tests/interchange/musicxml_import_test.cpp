@@ -85,13 +85,41 @@ TEST_F(MusicXmlImport, GivesTheReasonOfAFailure) {
     EXPECT_EQ(Open("<score-timewise/>").failure, MusicXmlFailure::NotPartwise);
     EXPECT_EQ(Open("<score-partwise><part/></score-partwise>").failure, MusicXmlFailure::NoMeasures);
     EXPECT_EQ(Open("no archive", L"a.mxl").failure, MusicXmlFailure::Unloadable);
+    // A file that is not there, a folder, and a path longer than the import holds, which cut to length would name
+    // another file.
+    const ByteString document = "<score-partwise>" + Part({Pitched("C4")}) + "</score-partwise>";
+    const WideString longest = folder_.Write(WideString(MAX_PATH - 1 - folder_.Path(L"").size(), L'x'), document);
+    ASSERT_EQ(longest.size(), MAX_PATH - 1);
+    score_ = std::make_unique<Score>();
+    EXPECT_EQ(ImportMusicXml(longest, *score_, task_).result, TaskResult::Done);
+    for (const WideString& path : {folder_.Path(L"absent.xml"), folder_.Path(L""), longest + L"x"}) {
+        score_ = std::make_unique<Score>();
+        const MusicXmlImportResult imported = ImportMusicXml(path, *score_, task_);
+        EXPECT_EQ(std::pair(imported.result, imported.failure),
+                  std::pair(TaskResult::Failed, MusicXmlFailure::Unloadable))
+            << path;
+    }
+    EXPECT_TRUE(task_.errors.empty());
     task_.cancelAtProgress = 0.2;
     EXPECT_EQ(Open("<score-partwise>" + Part({Pitched("C4")}) + "</score-partwise>").result, TaskResult::Cancelled);
+    // Cancelled once the first of two parts is read: the next check, after a measure of the second, ends the import
+    // with the first part in the score.
+    task_.cancelled = false;
+    task_.cancelAtProgress = 0.35;
+    const ByteString three = Part({Pitched("C4"), Pitched("D4"), Pitched("E4")});
+    EXPECT_EQ(Open("<score-partwise>" + three + three + "</score-partwise>").result, TaskResult::Cancelled);
+    ASSERT_EQ(score_->StaffCount(), 2);
+    for (int measure = 0; measure < 3; ++measure) {
+        EXPECT_EQ(score_->GetVoiceAt(measure, 0, 0)->EventCount(), 1) << measure;
+        EXPECT_EQ(score_->GetVoiceAt(measure, 1, 0)->EventCount(), measure == 0 ? 1 : 0) << measure;
+    }
 }
 
 // A plain file: loading to 0.2, the parts to 0.5, the accidentals to 0.7, the passes after them to 1.
 TEST_F(MusicXmlImport, ReportsItsStagesAndProgress) {
-    Import(Part({Pitched("C4")}) + Part({Pitched("E4")}));
+    const ByteString document =
+        "<score-partwise>" + Part({Pitched("C4")}) + Part({Pitched("E4")}) + "</score-partwise>";
+    ASSERT_EQ(Open(document, L"een map met een naam die te lang is om te tonen/a.xml").result, TaskResult::Done);
     const std::vector<std::wstring_view> stages{L"Bestand laden...", L"Partituur verwerken...", L"Stemmen toevoegen",
                                                 L"Bestandsimport voltooien"};
     auto text = task_.statusTexts.begin();
@@ -99,8 +127,9 @@ TEST_F(MusicXmlImport, ReportsItsStagesAndProgress) {
         text = std::find(text, task_.statusTexts.end(), stage);
         ASSERT_NE(text, task_.statusTexts.end()) << std::distance(stages.data(), &stage);
     }
+    // The path is shortened to 49 characters, but keeps the file's name.
     EXPECT_TRUE(std::ranges::any_of(task_.statusTexts, [](const WideString& line) {
-        return line.starts_with(L"Bestand: ") && line.ends_with(L"a.xml");
+        return line.starts_with(L"Bestand: ") && line.ends_with(L"a.xml") && line.size() <= 9 + 49;
     }));
     ASSERT_FALSE(task_.progress.empty());
     EXPECT_EQ(task_.progress.front(), 0);
@@ -157,6 +186,12 @@ TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut
             .value())};
     ASSERT_EQ(Open(archive, L"a.MXL").result, TaskResult::Done);
     EXPECT_EQ(score_->MeasureCount(), 1);
+    // Unpacking to 0.2, loading to 0.4, the parts to 0.7, the accidentals to 0.9.
+    for (const double stage : {0.2, 0.4, 0.7, 0.9}) {
+        EXPECT_TRUE(std::ranges::any_of(task_.progress, [&](double at) { return std::abs(at - stage) < 1e-9; }))
+            << stage;
+    }
+    EXPECT_EQ(task_.progress.back(), 1);
     const auto names = [&](std::wstring_view folder) {
         StringList found;
         for (const FolderEntry& entry : ListFolder(folder_.Path(folder))) found.push_back(entry.name);
