@@ -85,6 +85,15 @@ TEST_F(MusicXmlImport, GivesTheReasonOfAFailure) {
     EXPECT_EQ(Open("<score-timewise/>").failure, MusicXmlFailure::NotPartwise);
     EXPECT_EQ(Open("<score-partwise><part/></score-partwise>").failure, MusicXmlFailure::NoMeasures);
     EXPECT_EQ(Open("no archive", L"a.mxl").failure, MusicXmlFailure::Unloadable);
+    using enum MusicXmlFailure;
+    const std::pair<MusicXmlFailure, std::wstring_view> Texts[]{
+        {NoMeasures, L"Geen geldige maten gevonden"},
+        {NotPartwise, L"Bestand ongeldig"},
+        {Unloadable, L"Kan bestand niet laden"},
+        {Unknown, L"Onbekende fout opgetreden"},
+        {static_cast<MusicXmlFailure>(4), L"Onbekende fout opgetreden"},
+    };
+    for (const auto& [failure, text] : Texts) EXPECT_EQ(MusicXmlFailureText(failure), text);
     // A file that is not there, a folder, and a path longer than the import holds, which cut to length would name
     // another file.
     const ByteString document = "<score-partwise>" + Part({Pitched("C4")}) + "</score-partwise>";

@@ -73,6 +73,9 @@ TEST_F(Opening, AMessageThatNamesALongPathIsCutToItsBuffer) {
     const WideString deep = folder.Path(WideString(200, L'a') + L"\\" + WideString(200, L'b') + L"\\");
     const WideString score = deep + L"lied.vnl";
     EXPECT_EQ(shown(score, L"Fout"), Format(L"%s kan niet worden geopend.", score).substr(0, 259));
+    const WideString invalid = folder.Write(L"a.musicxml", "<html/>");
+    EXPECT_EQ(shown(invalid, L"MusicXML Importeren Mislukt"),
+              Format(L"%s kon '%s' niet openen. Bestand ongeldig.", ProductName, invalid));
     const WideString xml = deep + WideString(200, L'c') + L"\\lied.musicxml";
     EXPECT_EQ(shown(xml, L"MusicXML Importeren Mislukt"), Format(L"%s kon '%s' niet", ProductName, xml).substr(0, 519));
     EXPECT_EQ(TabCount(), 0u);
