@@ -705,6 +705,8 @@ TEST_F(MusicXmlImport, BarlinesGiveTheStyleOfTheMeasureTheyEnd) {
         {right("light-heavy", "<repeat direction='backward'/>"), "", {EndRepeat, Normal}},
         {right("heavy-light", "<repeat direction='forward'/>"), "", {BeginRepeat, Normal}},
         {right("dashed"), right("regular"), {Normal, Normal}},
+        // A barline in the middle of a measure gives its style to the end.
+        {"<barline location='middle'><bar-style>light-light</bar-style></barline>", "", {Double, Normal}},
         // A repeat counts only under the style that draws it.
         {"<barline><repeat direction='backward'/></barline>", "", {Normal, Normal}},
         {right("light-heavy", "<repeat direction='forward'/>"), "", {Normal, Normal}},
