@@ -414,7 +414,7 @@ TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
 
 // Each event takes 0.65 and its extents; the rest of the width is shared out in steps of the shortest value.
 TEST(MusicXmlSpacing, SpacesEachVoiceOnItsOwnAndLeavesAMeasureWithoutRoomAsItWas) {
-    const auto score = MakeScore(1, 2);
+    const auto score = MakeScore(1, 3);
     const std::vector<Chord*> quarters = WriteMusic(*score, "C4:4 D4 E4 F4");
     for (Chord* quarter : quarters) {
         // Room of 0.3 on the left.
@@ -423,10 +423,17 @@ TEST(MusicXmlSpacing, SpacesEachVoiceOnItsOwnAndLeavesAMeasureWithoutRoomAsItWas
     }
     const std::vector<Chord*> halves = WriteMusic(*score, "A4:2 B4", 0, 1);
     const std::vector<Chord*> narrow = WriteMusic(*score, "C4:2 D4", 0, 0, 1);
+    // A slide out of the first half keeps 0.49 beyond its offset free after it.
+    const std::vector<Chord*> sliding = WriteMusic(*score, "C4:2 D4", 0, 0, 2);
+    sliding[0]->slideOut = std::make_unique<Slide>(SlideKind{}, SlideStyle{});
+    sliding[0]->slideOut->offsetX = 0.01f;
     score->measures[0].width = 10;
     score->measures[1].width = 0.3f;
+    score->measures[2].width = 10;
     const float before[]{narrow[0]->x, narrow[1]->x};
     musicxml::SpaceEvents(*score);
+    EXPECT_NEAR(sliding[0]->x, 0.65f, 0.001);
+    EXPECT_NEAR(sliding[1]->x, 0.65f + 0.5f + 2 * (9.6f - 1.8f) / 4 + 0.65f, 0.001);
     const float expected[]{0.95f, 3.35f, 5.75f, 8.15f};
     for (int index = 0; index < 4; ++index) EXPECT_NEAR(quarters[index]->x, expected[index], 0.001) << index;
     // The second half stands at 0.65 + 0.65 + 2 steps of (9.6 - 1.3) / 4, not beside the third quarter.
