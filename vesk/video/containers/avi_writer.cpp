@@ -74,6 +74,7 @@ int AviWriter::AddAudioStream(ByteSpan format) {
     blockAlign_ = ReadLe16(format, 12);
     if (ReadLe16(format, 0) == 0x55 && audioFormat_.size() >= 26) {
         blockSize_ = ReadLe16(audioFormat_, 24);
+        pendingAudio_.reserve(blockSize_);
         audio_.largestChunk = std::max<uint32_t>(audio_.largestChunk, blockSize_ + 8u);
     }
     hasAudio_ = true;
