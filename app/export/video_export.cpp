@@ -121,6 +121,8 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     const SIZE size = settings.FrameSize();
     const int threads = settings.drawingThreads > 0 ? settings.drawingThreads
                                                     : FrameDrawingThreads(uint64_t(size.cx) * uint64_t(size.cy) * 4);
+    // The writer's encoders keep the task they were opened with for their waits, so it lives as long as they do.
+    ForwardingTaskContext preparing(task, 0.3, 0.2);
     VideoConversionJob job;
     // The frames are drawn as fast as the machine can: each one is worth waiting for.
     job.waitForFrames = true;
@@ -136,8 +138,7 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
     if (job.frames->IsFailed()) return TaskResult::Failed;
 
     task.SetStatusText(L"Video aan het verwerken", 0);
-    // The writer's encoders keep the task for their waits, so it is the task of the whole export.
-    if (!PrepareVideoOutput(task, job.frames, audio, settings.outputPath, output, job.writer)) return Unless(task);
+    if (!PrepareVideoOutput(preparing, job.frames, audio, settings.outputPath, output, job.writer)) return Unless(task);
     job.audio = audio;
     task.SetProgress(0.5);
     ForwardingTaskContext converting(task, 0.5, 0.5);

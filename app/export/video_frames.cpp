@@ -70,7 +70,7 @@ void VideoFrameRenderer::MoveToSystem(int index) {
     if (!target || !target->page) return;
     const System* shown = shownSystem_ >= 0 ? score_.GetSystem(shownSystem_) : nullptr;
     if (shown && shown->page == target->page && index > shownSystem_) {
-        // Further down the same page: up by the height of the system now shown at the top.
+        // Further down the same page: up by the height of the system it moves to.
         scrollMm_ += target->TotalHeight();
     } else {
         // Anywhere else: the top of its page, less as many of its heights as there are systems above it there.
@@ -334,9 +334,11 @@ FrameSourceRef MakeScoreFilmFrames(const ScoreFilmPictures& pictures, int thread
     const bool marked = !pictures.watermark.empty();
     std::vector<FrameSourceRef> chains;
     for (int thread = 0; thread < std::max(threads, 1); ++thread) {
-        FrameSourceRef chain(new (std::nothrow)
-                                 VideoFrameRenderer(pictures.score, size.cx, size.cy, pictures.frameRate,
-                                                    pictures.durationMs, pictures.performance, pictures.noteLinks));
+        auto* renderer =
+            new (std::nothrow) VideoFrameRenderer(pictures.score, size.cx, size.cy, pictures.frameRate,
+                                                  pictures.durationMs, pictures.performance, pictures.noteLinks);
+        if (!renderer) ReportAllocationFailure();
+        FrameSourceRef chain(renderer);
         if (pictures.clock->IsGood()) {
             chain = MakeFrameFilter<TimeDisplayRenderer>(chain, pictures.clock);
             // The film shows the running time alone, without the level meter.
@@ -348,7 +350,9 @@ FrameSourceRef MakeScoreFilmFrames(const ScoreFilmPictures& pictures, int thread
     }
     // What a frame shows follows from every frame before it, so the film is one stretch, drawn from its start.
     const std::vector<int32_t> wholeFrames{0};
-    return FrameSourceRef(new (std::nothrow) ParallelFrameSource(std::move(chains), wholeFrames));
+    auto* frames = new (std::nothrow) ParallelFrameSource(std::move(chains), wholeFrames);
+    if (!frames) ReportAllocationFailure();
+    return FrameSourceRef(frames);
 }
 
 }  // namespace varnelo

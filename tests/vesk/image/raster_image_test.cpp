@@ -328,6 +328,41 @@ TEST(ConvertImage, GivesTheExactBytes) {
     }
 }
 
+TEST(ConvertImage, ConvertsLongRowsAsItConvertsSinglePixels) {
+    // Rows go eight pixels a step and finish one by one: 19 pixels take both ways, and must give what each pixel
+    // gives on its own, in a whole conversion (spare bits kept) and in an area copy (spare bits set).
+    constexpr int Width = 19;
+    const auto filled = [](PixelFormat format, int width, int height) {
+        RasterImage image(format, width, height);
+        std::fill_n(image.WritableBits(), image.Info().BufferSize(), uint8_t{0xA5});
+        return image;
+    };
+    for (int from = 0; from <= static_cast<int>(Rgb24); ++from) {
+        for (int to = 0; to <= static_cast<int>(Rgb24); ++to) {
+            const RasterImage source = PatternImage(PixelFormat{from}, Width, 2);
+            RasterImage whole = filled(PixelFormat{to}, Width, 2);
+            RasterImage area = filled(PixelFormat{to}, Width, 2);
+            ASSERT_TRUE(ConvertImage(whole, source));
+            ASSERT_EQ(CopyImageAreaQuiet(source, area, Width, 2), TaskResult::Done);
+            const size_t in = BytesPerPixel(PixelFormat{from}), out = BytesPerPixel(PixelFormat{to});
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < Width; ++x) {
+                    const uint8_t* pixel = source.Row(y) + x * in;
+                    const RasterImage one = ImageOfBytes(PixelFormat{from}, 1, 1, ByteBuffer(pixel, pixel + in));
+                    RasterImage single = filled(PixelFormat{to}, 1, 1);
+                    RasterImage copied = filled(PixelFormat{to}, 1, 1);
+                    ASSERT_TRUE(ConvertImage(single, one));
+                    ASSERT_EQ(CopyImageAreaQuiet(one, copied, 1, 1), TaskResult::Done);
+                    EXPECT_EQ(ByteBuffer(whole.Row(y) + x * out, whole.Row(y) + (x + 1) * out), FirstBytes(single, out))
+                        << from << " to " << to << " at " << x << "," << y;
+                    EXPECT_EQ(ByteBuffer(area.Row(y) + x * out, area.Row(y) + (x + 1) * out), FirstBytes(copied, out))
+                        << from << " to " << to << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(ConvertImage, YuvBecomesRgbWithRedFirstByWayOfBgra32) {
     const RasterImage pattern = PatternImage(Bgr24, 5, 3);
     for (const PixelFormat from : {Yuy2, Yuv420, Yuv420Full}) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "tests/fixtures/vesk/video/container_reading.h"
 #include "vesk/core/file_stream.h"
@@ -117,6 +119,74 @@ TEST(AviWriter, CutsMp3IntoBlocksAndWritesTheLastPartOfOne) {
         }
     }
     EXPECT_EQ(audio, (std::vector<uint32_t>{417, 417, 66}));
+}
+
+// A field of the stream header whose type is `type` ("vids" or "auds"), counted in bytes from the type.
+uint32_t StreamHeaderField(ByteSpan bytes, std::string_view type, size_t offset) {
+    const auto at = std::search(bytes.begin(), bytes.end(), type.begin(), type.end());
+    return at == bytes.end() ? 0 : ReadLe32(bytes, size_t(at - bytes.begin()) + offset);
+}
+
+TEST(AviWriter, SuggestsAReadBufferOfTheLargestChunkAndCountsTheSound) {
+    // 8-bit mono sound, one byte a sample, is written as it comes; MP3 in blocks of 417 bytes, whose buffer is set
+    // by the block however its pad byte falls.
+    const ByteBuffer pcm = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0, 0};
+    const struct {
+        ByteBuffer format;
+        std::vector<size_t> packets;
+        uint32_t buffer;
+        uint32_t length;
+    } cases[] = {
+        {Mp3WaveFormat(44100, 2, 128), {400, 400, 100}, 425, 900},
+        {pcm, {100, 101}, 109, 201},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        OutputFileStream file;
+        ASSERT_TRUE(file.Create(folder.Path(L"sound.avi")));
+        AviWriter writer(file);
+        ASSERT_EQ(writer.AddVideoStream(H264Header(), 25), 0);
+        ASSERT_EQ(writer.AddAudioStream(c.format), 1);
+        ASSERT_TRUE(writer.Begin());
+        ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(101, 1)}, 0));
+        for (const size_t size : c.packets) {
+            ASSERT_TRUE(writer.WritePacket({NoTime, NoTime, {1, 44100}, true, ByteBuffer(size, 2)}, 1));
+        }
+        ASSERT_TRUE(writer.Finish());
+        const ByteBuffer bytes = ReadWholeFile(folder.Path(L"sound.avi")).value();
+        EXPECT_EQ(StreamHeaderField(bytes, "vids", 36), 110u) << "a picture of 101 bytes and its pad byte";
+        EXPECT_EQ(StreamHeaderField(bytes, "auds", 36), c.buffer) << c.buffer;
+        EXPECT_EQ(StreamHeaderField(bytes, "auds", 32), c.length) << c.buffer;
+    }
+}
+
+TEST(AviWriter, FinishesTheFileWhenDestroyedUnfinished) {
+    TempFolder folder;
+    OutputFileStream file;
+    ASSERT_TRUE(file.Create(folder.Path(L"left.avi")));
+    {
+        AviWriter writer(file);
+        ASSERT_EQ(writer.AddVideoStream(H264Header(), 25), 0);
+        ASSERT_TRUE(writer.Begin());
+        ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(10, 9)}, 0));
+    }
+    EXPECT_FALSE(file.IsOpen());
+    const ByteBuffer bytes = ReadWholeFile(folder.Path(L"left.avi")).value();
+    EXPECT_EQ(ReadLe32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(CountOf(Chunks(bytes), "idx1"), 1u);
+    EXPECT_EQ(StreamHeaderField(bytes, "vids", 32), 1u);
+
+    // One that never began writes nothing and leaves the file to its owner.
+    OutputFileStream other;
+    ASSERT_TRUE(other.Create(folder.Path(L"unbegun.avi")));
+    {
+        AviWriter writer(other);
+        ASSERT_EQ(writer.AddVideoStream(H264Header(), 25), 0);
+        EXPECT_FALSE(writer.Finish());
+    }
+    EXPECT_TRUE(other.IsOpen());
+    EXPECT_TRUE(other.Close());
+    EXPECT_EQ(ReadWholeFile(folder.Path(L"unbegun.avi")).value().size(), 0u);
 }
 
 TEST(AviWriter, DescribesMp3ByItsRateAndBlockSize) {

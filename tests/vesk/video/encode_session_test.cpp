@@ -258,6 +258,17 @@ TEST_F(EncodeSessionFiles, LeavesNothingAfterAFailureOrCancel) {
             CountProcesses(L"encoder_standin.exe") + CountProcesses(L"x264enc5.exe") + CountProcesses(L"aacenc3.exe"),
             0);
     }
+
+    // The AVI writer finishes what it wrote when it goes; the session still deletes it.
+    folder_.Write(L"film.avi", "an older film");
+    {
+        EncodeSession session({.type = VideoOutputType::Avi, .audio = CodecId::Mp3, .audioKbps = 128},
+                              folder_.Path(L"film.avi"), &task_);
+        EXPECT_FALSE(WriteFilm(session, 2, 10));
+    }
+    task_.cancelled = false;
+    EXPECT_EQ(folder_.Read(L"film.avi"), "an older film");
+    EXPECT_EQ(folder_.Names(), (StringList{L"film.avi", L"film.mp4"}));
 }
 
 TEST_F(EncodeSessionFiles, ATransportStreamAndItsClipInformationReplaceTheEarlierPairOnlyTogether) {

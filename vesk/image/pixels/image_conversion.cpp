@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <type_traits>
 
 #include "pixel_layout.h"
 #include "vesk/core/date_time.h"
@@ -11,19 +11,45 @@
 namespace vesk {
 namespace {
 
-/// Repacks every row into another RGB format. Xrgb1555's spare bit keeps what the target held, except from Argb1555,
-/// whose words are taken whole.
-void ConvertRgbImage(RasterImage& target, const RasterImage& source) {
-    const bool sameWords = source.Format() == PixelFormat::Argb1555 && target.Format() == PixelFormat::Xrgb1555;
-    std::vector<Color> pixels(source.Width());
-    for (int y = 0; y < source.Height(); ++y) {
-        if (sameWords) {
-            std::copy_n(source.Row(y), ptrdiff_t{2} * source.Width(), target.Row(y));
+/// How a row conversion treats the spare bit of an Xrgb1555 word it writes: the table's cells keep what the target
+/// held (and take an Argb1555 word whole), while an area copy sets it in every word.
+enum class SpareWord { Keep, Set };
+
+/// Converts `width` pixels of one row between two RGB layouts, eight pixels a step and the rest one by one.
+template <class From, class To, SpareWord Spare>
+void ConvertRgbRow(const uint8_t* from, uint8_t* to, int width) {
+    constexpr bool wholeWords =
+        Spare == SpareWord::Keep && std::is_same_v<From, Argb1555Layout> && std::is_same_v<To, Xrgb1555Layout>;
+    const auto one = [&](int x) {
+        uint8_t* pixel = to + ptrdiff_t{x} * To::Size;
+        if constexpr (wholeWords) {
+            std::copy_n(from + ptrdiff_t{x} * 2, 2, pixel);
         } else {
-            UnpackPixels(source.Format(), source.Row(y), pixels);
-            PackPixels(target.Format(), pixels, target.Row(y));
+            To::Write(pixel, From::Read(from + ptrdiff_t{x} * From::Size));
+            if constexpr (Spare == SpareWord::Set && std::is_same_v<To, Xrgb1555Layout>) pixel[1] |= 0x80;
         }
+    };
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        for (int i = 0; i < 8; ++i) one(x + i);
     }
+    for (; x < width; ++x) one(x);
+}
+
+/// Calls `visit` with the layouts of both RGB formats, so that every pair has loops of its own.
+template <class Visitor>
+void VisitRgbPair(PixelFormat from, PixelFormat to, Visitor visit) {
+    (void)VisitRgbLayout(
+        from, [&]<class From>(From) { (void)VisitRgbLayout(to, [&]<class To>(To) { visit(From{}, To{}); }); });
+}
+
+/// Repacks every row of one RGB image into another of its size.
+void ConvertRgbImage(RasterImage& target, const RasterImage& source) {
+    VisitRgbPair(source.Format(), target.Format(), [&]<class From, class To>(From, To) {
+        for (int y = 0; y < source.Height(); ++y) {
+            ConvertRgbRow<From, To, SpareWord::Keep>(source.Row(y), target.Row(y), source.Width());
+        }
+    });
 }
 
 /// Rows to convert between two questions to the task: about a tenth of a second's worth, as the first row took.
@@ -32,18 +58,14 @@ uint32_t RowsPerCancelCheck(uint32_t firstRowMicroseconds) {
     return firstRowMicroseconds == 0 ? tenthOfASecond : std::max(1u, tenthOfASecond / firstRowMicroseconds);
 }
 
-/// Converts the top-left `width` x `height` pixels between two RGB formats, asking the task after the first row and
+/// Converts the top-left `width` x `height` pixels between two RGB layouts, asking the task after the first row and
 /// then about every tenth of a second. Here every Xrgb1555 word is given its spare bit.
+template <class From, class To>
 TaskResult TimedPixelLoop(const RasterImage& source, TaskContext& task, RasterImage& destination, int width,
                           int height) {
     if (width <= 0 || height <= 0) return TaskResult::Failed;  // Nothing to do.
-    std::vector<Color> pixels(width);
-    const bool setSpareBit = destination.Format() == PixelFormat::Xrgb1555;
     const auto convertRow = [&](int y) {
-        UnpackPixels(source.Format(), source.Row(y), pixels);
-        uint8_t* row = destination.Row(y);
-        PackPixels(destination.Format(), pixels, row);
-        for (int x = 0; setSpareBit && x < width; ++x) row[2 * x + 1] |= 0x80;
+        ConvertRgbRow<From, To, SpareWord::Set>(source.Row(y), destination.Row(y), width);
     };
     const uint32_t start = MicrosecondsNow();
     convertRow(0);
@@ -177,7 +199,13 @@ TaskResult CopyImageArea(const RasterImage& source, TaskContext& task, RasterIma
     if (width == 0 || height == 0) return TaskResult::Done;
     if (task.IsCancelled() || task.IsCancelled()) return TaskResult::Cancelled;
     if (&source == &destination) return TaskResult::Done;  // Every pixel is already where it would go.
-    if (source.Format() != destination.Format()) return TimedPixelLoop(source, task, destination, width, height);
+    if (source.Format() != destination.Format()) {
+        TaskResult result = TaskResult::Failed;
+        VisitRgbPair(source.Format(), destination.Format(), [&]<class From, class To>(From, To) {
+            result = TimedPixelLoop<From, To>(source, task, destination, width, height);
+        });
+        return result;
+    }
     for (int y = 0; y < height; ++y) {
         std::copy_n(source.Row(y), width * BytesPerPixel(source.Format()), destination.Row(y));
     }

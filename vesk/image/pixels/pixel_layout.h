@@ -92,6 +92,7 @@ private:
 using Bgra32Layout = ByteLayout<4, 2>;
 using Bgr24Layout = ByteLayout<3, 2>;
 using Rgb565Layout = WordLayout<6, false>;
+using Argb1555Layout = WordLayout<5, true>;
 using Xrgb1555Layout = WordLayout<5, false>;
 
 /// Calls `visit` with the layout of an RGB format, so that its loops are compiled for each. False for other formats.
@@ -102,7 +103,7 @@ bool VisitRgbLayout(PixelFormat format, Visitor visit) {
         case PixelFormat::Bgra32:   visit(Bgra32Layout{});        return true;
         case PixelFormat::Bgr24:    visit(Bgr24Layout{});         return true;
         case PixelFormat::Rgb565:   visit(Rgb565Layout{});        return true;
-        case PixelFormat::Argb1555: visit(WordLayout<5, true>{}); return true;
+        case PixelFormat::Argb1555: visit(Argb1555Layout{});    return true;
         case PixelFormat::Xrgb1555: visit(Xrgb1555Layout{});      return true;
         case PixelFormat::Rgba32:   visit(ByteLayout<4, 0>{});    return true;
         case PixelFormat::Rgb24:    visit(ByteLayout<3, 0>{});    return true;

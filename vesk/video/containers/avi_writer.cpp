@@ -44,6 +44,10 @@ ByteBuffer Mp3WaveFormat(int32_t sampleRate, int32_t channels, int32_t kbps) {
 
 AviWriter::AviWriter(OutputFileStream& file, const AviLimits& limits) : Muxer(file), limits_(limits) {}
 
+AviWriter::~AviWriter() {
+    (void)Finish();
+}
+
 int AviWriter::AddVideoStream(const BITMAPINFOHEADER& format, double frameRate, ByteSpan extra) {
     if (hasVideo_ || frameRate < 0.01) {
         return -1;
@@ -70,6 +74,7 @@ int AviWriter::AddAudioStream(ByteSpan format) {
     blockAlign_ = ReadLe16(format, 12);
     if (ReadLe16(format, 0) == 0x55 && audioFormat_.size() >= 26) {
         blockSize_ = ReadLe16(audioFormat_, 24);
+        pendingAudio_.reserve(blockSize_);
         audio_.largestChunk = std::max<uint32_t>(audio_.largestChunk, blockSize_ + 8u);
     }
     hasAudio_ = true;
@@ -180,10 +185,12 @@ bool AviWriter::WriteChunk(bool audio, ByteSpan data, bool key) {
     out.Le32(size);
     out.Append(data);
     out.Zeros(size % 2);
-    StreamIndex& index = audio ? audio_ : video_;
-    index.largestChunk = std::max(index.largestChunk, static_cast<uint32_t>(size + size % 2 + 8));
-    if (audio) {
-        audioBytes_ += size;
+    // The players' read buffer: a picture with its pad byte; sound cut into blocks has the block's size from the
+    // start.
+    if (!audio) {
+        video_.largestChunk = std::max(video_.largestChunk, size + size % 2 + 8);
+    } else if (blockSize_ == 0) {
+        audio_.largestChunk = std::max(audio_.largestChunk, size + 8);
     }
     return file_.Write(out.Bytes());
 }
@@ -248,6 +255,9 @@ bool AviWriter::FlushIndex(bool audio) {
         bytes += entry.size & ~NotKeyFrameBit;
     }
     uint32_t duration = count;
+    if (audio) {
+        audioBytes_ += bytes;
+    }
     if (audio && blockAlign_ != 0) {
         duration = static_cast<uint32_t>(bytes / blockAlign_);
     } else if (audio) {
@@ -287,8 +297,8 @@ bool AviWriter::Finish() {
     if (!file_.IsOpen()) {
         return true;
     }
+    // Without the header area there is nothing to finish; the file stays with its owner.
     if (!begun_) {
-        (void)file_.Close();
         return false;
     }
     // The last, shorter block of audio.

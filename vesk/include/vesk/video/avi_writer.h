@@ -27,6 +27,9 @@ ByteBuffer Mp3WaveFormat(int32_t sampleRate, int32_t channels, int32_t kbps);
 class AviWriter final : public Muxer {
 public:
     explicit AviWriter(OutputFileStream& file, const AviLimits& limits = {});
+    /// Finishes the file when Finish was not called, as far as it was written; an owner that does not keep it deletes
+    /// it afterwards.
+    ~AviWriter() override;
 
     /// 0, or -1 for a second video stream or a rate below 0.01. `extra` is what follows the header in its format
     /// block, such as a codec's configuration; the stream's header then counts it in its size.

@@ -31,8 +31,8 @@ struct EncodedPacket {
 };
 
 /// A container writer. Its owner adds the streams, calls Begin, hands every packet over in the order the encoders made
-/// them, and completes the file with Finish. A writer destroyed without Finish leaves the file incomplete, for its
-/// owner to delete.
+/// them, and completes the file with Finish. A writer destroyed without Finish may leave the file incomplete or finish
+/// it as far as it got; an owner that does not keep the file deletes it once the writer is gone.
 class Muxer {
 public:
     explicit Muxer(OutputFileStream& file) : file_(file) {}
