@@ -118,7 +118,10 @@ bool ForwardToRunningInstance(const StringList& arguments) {
     }
     ByteBuffer block = PackArguments(arguments);
     COPYDATASTRUCT data = {0, static_cast<DWORD>(block.size()), block.data()};
-    return NativeWindow(running).Send(WM_COPYDATA, 0, &data) != 0;
+    // This start ends whatever the running copy answers: two copies would share one session folder, and the clean
+    // close of one would empty it of the other's automatic saves.
+    NativeWindow(running).Send(WM_COPYDATA, 0, &data);
+    return true;
 }
 
 bool CloseRunningInstances() {
