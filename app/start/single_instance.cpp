@@ -14,6 +14,8 @@ namespace {
 constexpr wchar_t InstanceClass[] = L"OrvikSoftware_InstanceWindow";
 constexpr wchar_t MutexName[] = L"Global\\VarneloStarting";
 constexpr wchar_t PipeName[] = L"\\\\.\\pipe\\OrvikLSIVarnelo";
+/// The instance window's extra bytes: room for one 32-bit value.
+constexpr int InstanceWindowBytes = 4;
 
 constexpr DWORD MutexPatience = 20'000;
 constexpr DWORD PipePatience = 3000;
@@ -151,8 +153,10 @@ bool CloseRunningInstances() {
 InstanceWindow::InstanceWindow(HWND mainWindow, Receiver receiver)
     : mainWindow_(mainWindow),
       receiver_(std::move(receiver)),
-      window_(InstanceClass, ProductName, HiddenWindow::Kind::TopLevel,
-              [this](UINT message, WPARAM wParam, LPARAM lParam) { return OnMessage(message, wParam, lParam); }) {
+      window_(
+          InstanceClass, ProductName, HiddenWindow::Kind::TopLevel,
+          [this](UINT message, WPARAM wParam, LPARAM lParam) { return OnMessage(message, wParam, lParam); },
+          InstanceWindowBytes) {
     // A start from a less trusted process must get through too. Windows XP has no such filter.
     constexpr DWORD Admit = 1;
     const DynamicLibrary user = DynamicLibrary::System(L"user32.dll");

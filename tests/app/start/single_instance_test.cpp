@@ -72,6 +72,8 @@ TEST(InstanceWindow, DropsArgumentsWhileThereIsNoMainWindow) {
         bool received = false;
         InstanceWindow instance(mainWindow, [&](const StringList&) { received = true; });
         const HWND found = FindWindowW(L"OrvikSoftware_InstanceWindow", L"Varnelo");
+        EXPECT_EQ(GetClassLongPtrW(found, GCL_CBWNDEXTRA), 4);
+        EXPECT_FALSE(IsWindowVisible(found));
         ByteBuffer block = PackArguments({Program, L"C:\\a.vnl"});
         COPYDATASTRUCT data = {0, static_cast<DWORD>(block.size()), block.data()};
         EXPECT_EQ(SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
