@@ -325,8 +325,6 @@ int RunProgram(const StringList& commandLine) {
 
     const StringList absolute = WithAbsolutePaths(arguments, startFolder);
     StartupMutex startup;
-    // A running copy that refuses the block (its main window not there yet, or gone) would open nothing of it, so
-    // this start then runs as a copy of its own rather than lose the user's files.
     if (!ForwardToRunningInstance(absolute)) RunApplication(absolute, startup);
     return EXIT_SUCCESS;
 }

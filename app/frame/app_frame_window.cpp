@@ -210,7 +210,8 @@ LRESULT AppFrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool AppFrameWindow::FilterMessage(const MSG& message) {
-    return (GetActiveWindow() == Handle() && toolbar_.PreTranslateMessage(message)) || Dialog::FilterMessage(message);
+    // The toolbar hears the keys first, whichever of the program's windows is active.
+    return toolbar_.PreTranslateMessage(message) || Dialog::FilterMessage(message);
 }
 
 }  // namespace varnelo

@@ -96,7 +96,8 @@ void KeyboardHost::SwitchTo(Form form) {
 void KeyboardHost::WatchFocus() {
     if (form_ != Form::Floating) return focusWatch_.Stop();
     ScoreEditorView* view = window_.ActiveView();
-    if (view && GetActiveWindow() != floating_.Handle()) view->GetStepInput().ResetMidiStepInput();
+    if (!view) return HideKeyboard();
+    if (GetActiveWindow() != floating_.Handle()) view->GetStepInput().ResetMidiStepInput();
 }
 
 PianoKeyboard* KeyboardHost::Keyboard() {

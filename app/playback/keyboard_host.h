@@ -31,8 +31,8 @@ private:
     void OnDestroy() override {
         onFormChanged = [] {};
     }
-    /// Without a score the docked keyboard goes with the score area it sits under; a floating one stays open for the
-    /// next score.
+    /// Without a score the docked keyboard goes with the score area it sits under; a floating one goes at the next
+    /// watch of its focus.
     void OnTabActivated(ScoreTab* tab) override {
         if (!tab && form_ == Form::Docked && IsFeatureOn(Feature::Dockedkeyboard)) HideKeyboard();
     }
@@ -44,7 +44,8 @@ private:
     void ShowKeyboardMenu();
     void SwitchTo(Form form);
     /// Notes held on the floating keyboard while another window was active never end there, so a chord that the
-    /// step input is gathering is dropped then.
+    /// step input is gathering is dropped then. Without a score the keyboard has nothing to play into: it goes, and
+    /// the MIDI input is connected again.
     void WatchFocus();
     /// Null while hidden.
     PianoKeyboard* Keyboard();

@@ -14,6 +14,8 @@ namespace {
 constexpr wchar_t InstanceClass[] = L"OrvikSoftware_InstanceWindow";
 constexpr wchar_t MutexName[] = L"Global\\VarneloStarting";
 constexpr wchar_t PipeName[] = L"\\\\.\\pipe\\OrvikLSIVarnelo";
+/// The instance window's extra bytes: room for one 32-bit value.
+constexpr int InstanceWindowBytes = 4;
 
 constexpr DWORD MutexPatience = 20'000;
 constexpr DWORD PipePatience = 3000;
@@ -118,7 +120,10 @@ bool ForwardToRunningInstance(const StringList& arguments) {
     }
     ByteBuffer block = PackArguments(arguments);
     COPYDATASTRUCT data = {0, static_cast<DWORD>(block.size()), block.data()};
-    return NativeWindow(running).Send(WM_COPYDATA, 0, &data) != 0;
+    // This start ends whatever the running copy answers: two copies would share one session folder, and the clean
+    // close of one would empty it of the other's automatic saves.
+    NativeWindow(running).Send(WM_COPYDATA, 0, &data);
+    return true;
 }
 
 bool CloseRunningInstances() {
@@ -148,8 +153,10 @@ bool CloseRunningInstances() {
 InstanceWindow::InstanceWindow(HWND mainWindow, Receiver receiver)
     : mainWindow_(mainWindow),
       receiver_(std::move(receiver)),
-      window_(InstanceClass, ProductName, HiddenWindow::Kind::TopLevel,
-              [this](UINT message, WPARAM wParam, LPARAM lParam) { return OnMessage(message, wParam, lParam); }) {
+      window_(
+          InstanceClass, ProductName, HiddenWindow::Kind::TopLevel,
+          [this](UINT message, WPARAM wParam, LPARAM lParam) { return OnMessage(message, wParam, lParam); },
+          InstanceWindowBytes) {
     // A start from a less trusted process must get through too. Windows XP has no such filter.
     constexpr DWORD Admit = 1;
     const DynamicLibrary user = DynamicLibrary::System(L"user32.dll");

@@ -33,7 +33,8 @@ std::optional<StringList> UnpackArguments(ByteSpan block);
 /// to the sign-in that waits for it, or nowhere, and opens no document. True when it was such a start.
 bool DispatchBrowserReturn(const StringList& arguments);
 
-/// False when no other copy is running.
+/// False when no other copy is running. Otherwise the arguments went to it, also where it dropped them (its main window
+/// not there yet, or gone), and this start has nothing left to do.
 bool ForwardToRunningInstance(const StringList& arguments);
 
 /// Asks every running copy and its main window to close, as before an installation, and waits some seconds for

@@ -11,7 +11,7 @@ Staff& AddPart(Score& score, std::unique_ptr<Staff> staff, const WideString& nam
     return score.InsertStaff(std::move(staff), score.InsertPart(std::make_unique<ScorePart>(name)));
 }
 
-/// Gives the staves their measure, from the top down with these clefs.
+/// Gives the staves their one measure, which closes with the final barline, from the top down with these clefs.
 void Complete(Score& score, std::span<const Clef> clefs = {}) {
     Measure& measure = score.InsertMeasure(score.NewMeasure(NewMeasureWidth));
     measure.SetBarlineStyle(BarlineStyle::Final);

@@ -40,5 +40,21 @@ TEST_F(MainWindowFocus, ShowingTheWindowOrActivatingTheProgramFocusesTheScore) {
     }
 }
 
+// The toolbar's key routing comes before any other, whichever of the program's windows is active: while it holds the
+// mouse, every key goes to it.
+TEST_F(MainWindowFocus, TheToolbarHearsTheKeysWhicheverWindowIsActive) {
+    gui::TestWindow other{200, 100};
+    gui::WaitForIdle();
+    SetActiveWindow(other.Handle());
+    ASSERT_NE(GetActiveWindow(), window->Handle());
+    SetCapture(window->Toolbar().Handle());
+    ASSERT_EQ(GetCapture(), window->Toolbar().Handle());
+    for (const UINT message : {WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP}) {
+        const MSG key = {.hwnd = other.Handle(), .message = message, .wParam = 'Q'};
+        EXPECT_TRUE(window->FilterMessage(key)) << message;
+    }
+    ReleaseCapture();
+}
+
 }  // namespace
 }  // namespace varnelo

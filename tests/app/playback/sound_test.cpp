@@ -194,7 +194,8 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
     EXPECT_TRUE(gui::WaitUntil(
         [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
 
-    // Once the last score has closed, the floating keyboard stays open for the next one; the docked one goes.
+    // Once the last score has closed, the docked keyboard goes with it; the floating one goes at the next watch over
+    // its focus, and the MIDI keyboard is taken up again.
     window->Run(Command::ToggleKeyboard);
     const DialogItems again = gui::FindWindowByTitle(L"Schermtoetsenbord");
     ASSERT_TRUE(again.Exists());
@@ -203,14 +204,11 @@ TEST_F(Sound, TheFloatingKeyboardPlaysTheKeysTypedWhileItIsInFront) {
         window->Run(Command::Close);
     }
     ASSERT_EQ(TabCount(), 0u);
-    // Past the watch over the floating window's focus too.
-    EXPECT_FALSE(gui::WaitUntil([&] { return !IsWindow(again); }, 3500ms));
-    EXPECT_EQ(setting::MidiInputDevice.Read(), ComputerKeyboardName);
-    // Its keys are its own without a score as well: Escape closes it.
-    gui::Activate(again);
-    gui::PressKey('A');
-    gui::PressKey(VK_ESCAPE);
-    EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(again); }));
+    EXPECT_TRUE(IsWindow(again)) << "the tab's close leaves it";
+    EXPECT_TRUE(gui::WaitUntil([&] { return !IsWindow(again); }, 3500ms));
+    EXPECT_TRUE(gui::WaitUntil(
+        [&] { return window->StatusBar().GetText(status_part::MidiInput) == L"\tTestklavier: Verbonden"; }));
+    EXPECT_EQ(setting::MidiInputDevice.Read(), L"Testklavier");
 
     const ScopedFeatures docked(FeatureChoices::Only({Feature::Dockedkeyboard}));
     Open(WriteSong(L"lied.vnl", L"Lied", 1));

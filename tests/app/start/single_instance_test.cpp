@@ -71,12 +71,17 @@ TEST(InstanceWindow, DropsArgumentsWhileThereIsNoMainWindow) {
     for (const HWND mainWindow : {HWND{}, gone}) {
         bool received = false;
         InstanceWindow instance(mainWindow, [&](const StringList&) { received = true; });
-        // The later start is told, and opens its files itself.
-        EXPECT_FALSE(ForwardToRunningInstance({Program, L"C:\\a.vnl"}));
+        const HWND found = FindWindowW(L"OrvikSoftware_InstanceWindow", L"Varnelo");
+        EXPECT_EQ(GetClassLongPtrW(found, GCL_CBWNDEXTRA), 4);
+        EXPECT_FALSE(IsWindowVisible(found));
+        ByteBuffer block = PackArguments({Program, L"C:\\a.vnl"});
+        COPYDATASTRUCT data = {0, static_cast<DWORD>(block.size()), block.data()};
+        EXPECT_EQ(SendMessageW(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
+        // The later start ends all the same, rather than run as a second copy on the same session.
+        EXPECT_TRUE(ForwardToRunningInstance({Program, L"C:\\a.vnl"}));
         PumpMessages();
         EXPECT_FALSE(received);
-        EXPECT_EQ(GetWindowLongPtrW(FindWindowW(L"OrvikSoftware_InstanceWindow", L"Varnelo"), GWLP_USERDATA),
-                  reinterpret_cast<LONG_PTR>(mainWindow));
+        EXPECT_EQ(GetWindowLongPtrW(found, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(mainWindow));
 
         const vesk::HiddenWindow created = QuietMainWindow();
         instance.SetMainWindow(created.Handle());

@@ -1,3 +1,4 @@
+#include <functional>
 #include <set>
 
 #include "editor/dialogs/new_score/new_score_record.h"
@@ -120,6 +121,43 @@ TEST(NewScore, BlankScoresHaveTheirStaves) {
     InitBlankScore(grand, StaffType::Standard, std::array{Clef::Treble, Clef::Bass});
     EXPECT_EQ(grand.parts[0].StaffCount(), 2);
     EXPECT_EQ(grand.GetStaffMeasureAt(0, 1)->clef, Clef::Bass);
+}
+
+// A new score has one bar, closed by the final barline; it forces no break, which would put the bar on a line of its
+// own once another is inserted before it.
+TEST(NewScore, BlankScoresHaveOneBarThatClosesWithTheFinalBarline) {
+    const std::pair<const char*, std::function<void(Score&)>> kinds[] = {
+        {"standard", [](Score& score) { InitBlankScore(score, StaffType::Standard); }},
+        {"tablature", [](Score& score) { InitBlankScore(score, StaffType::Tablature); }},
+        {"drums", [](Score& score) { InitBlankScore(score, StaffType::Percussion); }},
+        {"numbered", [](Score& score) { InitBlankScore(score, StaffType::Numbered); }},
+        {"grand staff",
+         [](Score& score) {
+             InitBlankScore(score, StaffType::Standard, std::array{Clef::Treble, Clef::Bass});
+         }},
+        {"voice and guitar", InitVoiceAndGuitarScore},
+    };
+    for (const auto& [name, fill] : kinds) {
+        Score score;
+        fill(score);
+        ASSERT_EQ(score.MeasureCount(), 1) << name;
+        EXPECT_EQ(score.measures[0].barlineStyle, BarlineStyle::Final) << name;
+        EXPECT_EQ(score.measures[0].breakKind, BreakKind::None) << name;
+    }
+
+    Score song;
+    InitVoiceAndGuitarScore(song);
+    ASSERT_EQ(song.parts.Count(), 2);
+    for (int part = 0; part < 2; ++part) {
+        EXPECT_EQ(song.parts[part].name, part == 0 ? L"Spraak" : L"Gitaar");
+        EXPECT_EQ(song.parts[part].shortName, L"");
+        ASSERT_EQ(song.parts[part].StaffCount(), 1);
+        const Staff& staff = *song.parts[part].staves[0];
+        EXPECT_EQ(staff.type, StaffType::Standard);
+        EXPECT_EQ(staff.lines, 5);
+        EXPECT_EQ(staff.program, part == 0 ? 0 : 24);
+        EXPECT_EQ(song.GetStaffMeasureAt(0, staff.index)->clef, part == 0 ? Clef::Treble : Clef::TrebleOctaveDown);
+    }
 }
 
 TEST(NewScore, SpreadsTheMeasuresAsAsked) {

@@ -27,9 +27,10 @@ HiddenWindow::Handler OnMessage(UINT wanted, std::function<void()> action) {
 
 }  // namespace
 
-HiddenWindow::HiddenWindow(const wchar_t* className, const wchar_t* title, Kind kind, Handler handler)
+HiddenWindow::HiddenWindow(const wchar_t* className, const wchar_t* title, Kind kind, Handler handler, int extraBytes)
     : handler_(std::move(handler)) {
     WNDCLASSW windowClass{};
+    windowClass.cbWndExtra = extraBytes;
     windowClass.lpfnWndProc = Procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = className;

@@ -9,6 +9,8 @@
 namespace vesk {
 namespace {
 
+constexpr int VistaMajor = 6;
+
 /// Items with an action get their ids from a range that no command uses. They must differ across submenus.
 int NextActionId() {
     constexpr int FirstId = 0xE000;
@@ -63,7 +65,8 @@ WideString MenuItemText(const WideString& text, CommandId command, Shortcuts sho
 }
 
 void SetMenuItemPicture(HMENU menu, CommandId command, Picture picture) {
-    if (picture == Picture::None || !IsVistaOrLater()) return;
+    // Wine draws item pictures over their texts; systems before Vista cannot draw them beside the texts.
+    if (picture == Picture::None || IsRunningUnderWine() || CurrentOsVersion().major < VistaMajor) return;
     MENUITEMINFOW item = {sizeof item, MIIM_BITMAP};
     item.hbmpItem = PictureBitmap(picture, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     SetMenuItemInfoW(menu, command, FALSE, &item);

@@ -19,7 +19,8 @@ public:
     /// Only a top-level window can be found by other processes.
     enum class Kind { TopLevel, MessageOnly };
 
-    HiddenWindow(const wchar_t* className, const wchar_t* title, Kind kind, Handler handler);
+    /// The class is registered by the first window of its name, with that window's extra bytes.
+    HiddenWindow(const wchar_t* className, const wchar_t* title, Kind kind, Handler handler, int extraBytes = 0);
     HiddenWindow(const HiddenWindow&) = delete;
     HiddenWindow& operator=(const HiddenWindow&) = delete;
     ~HiddenWindow();
