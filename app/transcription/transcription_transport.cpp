@@ -345,7 +345,8 @@ void TranscriptionWindow::OnSlider(ItemId slider) {
     SetDlgItemString(static_cast<int>(slider) - 1, SliderLabel(slider, position));
     switch (static_cast<int>(slider)) {
         case SpeedId: {
-            const bool playing = IsPlaying();
+            // The scrub preview plays the recording as it is, and sounds on.
+            const bool playing = IsPlaying() && !IsLoopPreviewPlaying(scrub_);
             if (playing) Stop();
             speed_ = position / 100.0;
             if (playing) Play();
