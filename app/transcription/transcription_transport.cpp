@@ -198,7 +198,7 @@ void TranscriptionWindow::Step(bool forward) {
     if (!loaded_) return;
     int64_t step = StepSamples(forward);
     if (!forward) step = -step;
-    if (IsLoopPreviewPlaying(scrub_)) return MoveTo(int64_t{position_} + step / 8);
+    if (IsLoopPreviewPlaying(scrub_)) return MovePreviewTo(int64_t{position_} + step / 8);
     int64_t from = position_;
     if (IsPlaying()) from = MillisecondsToSamples(player_.GetPositionMs(), Rate);
     MoveTo(from + step);
@@ -270,20 +270,20 @@ void TranscriptionWindow::ScrollTo(int position) {
     const int page = ScrollPage();
     double fraction = static_cast<double>(position) / std::max(1, ScrollRange - page);
     if (orientation_ == 1) fraction = 1 - fraction;
-    MoveTo(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * length_));
+    MovePreviewTo(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * length_));
 }
 
-// What sounds goes there too: the scrub preview is centred on the new place, playback is sought to it.
-void TranscriptionWindow::MoveTo(int64_t position) {
+bool TranscriptionWindow::MoveTo(int64_t position) {
     const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, length_));
-    if (clamped == position_) return;
+    if (clamped == position_) return false;
     position_ = clamped;
-    if (IsLoopPreviewPlaying(scrub_)) {
-        MoveLoopPreview(scrub_, static_cast<int32_t>(position_));
-    } else if (IsPlaying()) {
-        player_.Seek(static_cast<int32_t>(position_));
-    }
+    if (IsPlaying() && !IsLoopPreviewPlaying(scrub_)) player_.Seek(static_cast<int32_t>(position_));
     Refresh();
+    return true;
+}
+
+void TranscriptionWindow::MovePreviewTo(int64_t position) {
+    if (MoveTo(position) && IsLoopPreviewPlaying(scrub_)) MoveLoopPreview(scrub_, static_cast<int32_t>(position_));
 }
 
 void TranscriptionWindow::Refresh() {

@@ -92,7 +92,10 @@ private:
     void ReleaseSeek(bool forward);
     void Scrub();
     void ScrollTo(int position);
-    void MoveTo(int64_t position);
+    /// Moves the play position, and playback with it; false when it stood there already.
+    bool MoveTo(int64_t position);
+    /// The same, and a scrub preview that sounds is centred there too.
+    void MovePreviewTo(int64_t position);
     void Refresh();
     void ShowPlayState(bool playing);
     void StopLoopPreview();
