@@ -24,14 +24,16 @@ KeyboardHost::KeyboardHost(MainScoreWindow& window, Notices& notices)
       docked_({.onNote = [this](int note, bool down, uint32_t) { onNote(note, down); },
                .onUndock = Posting(window, Command::FloatKeyboard),
                .onClose = Posting(window, Command::CloseKeyboard),
-               .onLayoutChanged = [&window](vesk::KeyboardPart, bool) { window.UpdateLayout(); }}),
+               .onLayoutChanged = [&window](vesk::KeyboardPart, bool) { window.UpdateLayout(); }},
+              PianoRange),
       floating_([this](int note, bool down, uint32_t) { onNote(note, down); },
                 IsFeatureOn(Feature::Dockedkeyboard) ? Posting(window, Command::DockKeyboard) : nullptr,
                 [this] {
                     if (form_ != Form::Floating) return;
                     form_ = Form::Hidden;
                     onFormChanged();
-                }) {
+                },
+                PianoRange) {
     CommandTable& commands = window.Commands();
     commands.Add(Command::ToggleKeyboard, [this] { ToggleKeyboard(); }).EnabledWhen(window.HasScore());
     commands.Add(Command::KeyboardMenu, [this] { ShowKeyboardMenu(); }).EnabledWhen(window.HasScore());

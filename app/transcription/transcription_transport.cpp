@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "app/transcription/transcription_items.h"
 #include "vesk/audio/loops.h"
@@ -57,7 +58,13 @@ WideString SliderLabel(ItemId slider, int position) {
 
 void TranscriptionWindow::Play() {
     if (!loaded_) return;
-    if (IsLoopPreviewPlaying(scrub_)) StopLoopPreview();
+    // What sounds is stopped as the user's stop: the player's own stop before a new stream would otherwise read as
+    // the end of the recording, and the feeder must be done with the stream before it is sought.
+    if (IsLoopPreviewPlaying(scrub_)) {
+        StopLoopPreview();
+    } else if (IsPlaying()) {
+        Stop();
+    }
     // At the end, playback starts over from where back to start goes.
     if (position_ >= length_) {
         position_ = loop_ && noteView_.LoopBegin() ? static_cast<uint32_t>(std::max(0, *noteView_.LoopBegin())) : 0;
@@ -84,10 +91,12 @@ void TranscriptionWindow::Play() {
     StopScorePlayback();
 }
 
-// The preview's stop notice is not the end of the recording, which would put the position there.
+// The preview's stop notice is not the end of the recording, which would put the position there. Its window is
+// forgotten at once, before the player plays anything else.
 void TranscriptionWindow::StopLoopPreview() {
     userStopped_ = true;
     player_.Stop();
+    static_cast<void>(IsLoopPreviewPlaying(scrub_));
 }
 
 void TranscriptionWindow::StopScorePlayback() const {
@@ -98,14 +107,21 @@ void TranscriptionWindow::Stop() {
     userStopped_ = true;
     if (!player_.IsStopped()) {
         const int32_t milliseconds = player_.GetPositionMs();
+        const uint32_t heard = HeardPosition(milliseconds);
         player_.Stop();
-        if (loaded_ && milliseconds >= 0) {
-            position_ = std::min<uint32_t>(length_, static_cast<uint32_t>(MillisecondsToSamples(milliseconds, Rate)));
-        }
+        if (loaded_ && milliseconds >= 0) position_ = heard;
     }
     meter_.SetLevels(LevelSnapshot{SilentDb});
     ShowPlayState(false);
     Refresh();
+}
+
+uint32_t TranscriptionWindow::HeardPosition(int32_t milliseconds) {
+    int64_t frame = MillisecondsToSamples(std::max(0, milliseconds), Rate);
+    // The preview's stream tells the place it has read to less what is still queued, which often lies before its
+    // window: what is heard is where a seek to that place goes.
+    if (IsLoopPreviewPlaying(scrub_)) frame = scrub_.window->WrapIntoWindow(frame);
+    return static_cast<uint32_t>(std::clamp<int64_t>(frame, 0, length_));
 }
 
 void TranscriptionWindow::StopPlayback() {
@@ -182,11 +198,7 @@ void TranscriptionWindow::Step(bool forward) {
     if (!loaded_) return;
     int64_t step = StepSamples(forward);
     if (!forward) step = -step;
-    if (IsLoopPreviewPlaying(scrub_)) {
-        MoveTo(int64_t{position_} + step / 8);
-        MoveLoopPreview(scrub_, static_cast<int32_t>(position_));
-        return;
-    }
+    if (IsLoopPreviewPlaying(scrub_)) return MovePreviewTo(int64_t{position_} + step / 8);
     int64_t from = position_;
     if (IsPlaying()) from = MillisecondsToSamples(player_.GetPositionMs(), Rate);
     MoveTo(from + step);
@@ -258,18 +270,20 @@ void TranscriptionWindow::ScrollTo(int position) {
     const int page = ScrollPage();
     double fraction = static_cast<double>(position) / std::max(1, ScrollRange - page);
     if (orientation_ == 1) fraction = 1 - fraction;
-    const bool playing = IsPlaying();
-    if (playing) Stop();
-    MoveTo(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * length_));
-    if (playing) Play();
+    MovePreviewTo(static_cast<int64_t>(std::clamp(fraction, 0.0, 1.0) * length_));
 }
 
-void TranscriptionWindow::MoveTo(int64_t position) {
+bool TranscriptionWindow::MoveTo(int64_t position) {
     const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, length_));
-    if (clamped == position_) return;
+    if (clamped == position_) return false;
     position_ = clamped;
     if (IsPlaying() && !IsLoopPreviewPlaying(scrub_)) player_.Seek(static_cast<int32_t>(position_));
     Refresh();
+    return true;
+}
+
+void TranscriptionWindow::MovePreviewTo(int64_t position) {
+    if (MoveTo(position) && IsLoopPreviewPlaying(scrub_)) MoveLoopPreview(scrub_, static_cast<int32_t>(position_));
 }
 
 void TranscriptionWindow::Refresh() {
@@ -315,9 +329,8 @@ void TranscriptionWindow::OnPlayStopped() {
 }
 
 void TranscriptionWindow::OnPosition(int32_t milliseconds) {
-    if (!loaded_ || IsLoopPreviewPlaying(scrub_)) return;
-    position_ =
-        std::min<uint32_t>(length_, static_cast<uint32_t>(MillisecondsToSamples(std::max(0, milliseconds), Rate)));
+    if (!loaded_) return;
+    position_ = HeardPosition(milliseconds);
     Refresh();
 }
 
@@ -332,6 +345,7 @@ void TranscriptionWindow::OnSlider(ItemId slider) {
     SetDlgItemString(static_cast<int>(slider) - 1, SliderLabel(slider, position));
     switch (static_cast<int>(slider)) {
         case SpeedId: {
+            // The scrub preview plays the recording as it is, and sounds on.
             const bool playing = IsPlaying() && !IsLoopPreviewPlaying(scrub_);
             if (playing) Stop();
             speed_ = position / 100.0;
@@ -339,7 +353,7 @@ void TranscriptionWindow::OnSlider(ItemId slider) {
             break;
         }
         case GainId:
-            noteView_.SetGain(position * 0.01F);
+            if (std::exchange(gainPosition_, position) != position) noteView_.SetGain(position * 0.01F);
             break;
         case TuningId:
             keyboard_.SetTuning(position - 10);

@@ -92,10 +92,15 @@ private:
     void ReleaseSeek(bool forward);
     void Scrub();
     void ScrollTo(int position);
-    void MoveTo(int64_t position);
+    /// Moves the play position, and playback with it; false when it stood there already.
+    bool MoveTo(int64_t position);
+    /// The same, and a scrub preview that sounds is centred there too.
+    void MovePreviewTo(int64_t position);
     void Refresh();
     void ShowPlayState(bool playing);
     void StopLoopPreview();
+    /// The frame of the recording that a position the player gives stands for.
+    uint32_t HeardPosition(int32_t milliseconds);
     /// One sound at a time: the recording's playback ends the score's.
     void StopScorePlayback() const;
     int32_t StepSamples(bool forward) const;
@@ -161,6 +166,8 @@ private:
     /// The click that a button reports with its release is the step that its press made.
     bool seekClickTaken_ = false;
     double speed_ = 1.0;
+    /// Of the gain slider, as the note view last took it.
+    int gainPosition_ = -1;
     double viewSeconds_ = 6.0;
     int rewindMs_ = 500;
     int fastForwardMs_ = 500;

@@ -23,7 +23,14 @@ constexpr wchar_t HelpMark[] = L"\u2753";
 constexpr UserSetting<bool> ShowsKeyText{L"bShowKeyText", true, L"VPKSettings"};
 constexpr UserSetting<bool> ShowsPanel{L"bShowPanel", true, L"VPKSettings"};
 
-enum Id { KeyboardId = 1001, FirstCommandId = 2101, HelpId = 2107, ScrollerId = 3001, KeysId = 4001 };
+enum Id {
+    KeyboardId = 1001,
+    ButtonBarId = 2001,
+    FirstCommandId = 2101,
+    HelpId = 2107,
+    ScrollerId = 3001,
+    KeysId = 4001
+};
 enum CaptionId { TitleId = 5001, UndockId, CloseId };
 /// Posted to the docked form by itself: a change of the keys' scroll bar, told to the owner once the layout that found
 /// it is over. The parameter is 1 for a bar that came, 0 for one that went.
@@ -54,10 +61,21 @@ bool DrawsCharacter(const NativeWindow& control, wchar_t character) {
 constexpr float ButtonCell = 3.6f;
 constexpr float PanelHeight = 11.5f;
 
+/// The strip that holds the keyboard's buttons, in a row above the keys or as a panel beside them.
+class KeyButtonBar final : public ElementContainer {
+public:
+    KeyButtonBar() { SetBackgroundColor(Color::FromRgb(0xF0F0F0)); }
+
+    void PaintElement(GraphicsContext& context) override {
+        context.FillRectWithBrush(LocalBounds(), BackgroundColor());
+        ElementContainer::PaintElement(context);
+    }
+};
+
 }  // namespace
 
-void PianoKeyboard::Create(Window& owner, Buttons buttons, KeyboardNoteHandler onNote,
-                           std::function<void()> onContextMenu) {
+void PianoKeyboard::Create(Window& owner, Buttons buttons, const std::optional<KeyRange>& range,
+                           KeyboardNoteHandler onNote, std::function<void()> onContextMenu) {
     ClearChildren();
     commandButtons_.clear();
     scroller_ = nullptr;
@@ -65,18 +83,19 @@ void PianoKeyboard::Create(Window& owner, Buttons buttons, KeyboardNoteHandler o
     onContextMenu_ = std::move(onContextMenu);
     PaintedElementHost::Create(owner, KeyboardId);
     SetBackgroundColor(Color::FromRgb(0xF0F0F0));
+    bar_ = &Add<KeyButtonBar>(ButtonBarId);
     for (const KeyCommand& command : KeyCommands()) {
         const int id = FirstCommandId + static_cast<int>(commandButtons_.size());
-        commandButtons_.push_back(&Add<PaintedToggleButton>(id, command.picture));
+        commandButtons_.push_back(&bar_->Add<PaintedToggleButton>(id, command.picture));
         commandButtons_.back()->SetTooltip(command.text);
     }
-    helpButton_ = &Add<PaintedToggleButton>(HelpId, picture::KeyboardHelp);
+    helpButton_ = &bar_->Add<PaintedToggleButton>(HelpId, picture::KeyboardHelp);
     helpButton_->SetTooltip(Format(L"%s (%s)", HelpTip, FormatKeyName(VK_F1)));
 
     PaintedScrollView& scroller = Add<PaintedScrollView>(ScrollerId);
     scroller.SetVerticalScrollEnabled(false);
     keys_ = &scroller.Content().Add<PianoKeyArea>(KeysId);
-    keys_->SetKeyRange(PianoRange);
+    if (range) keys_->SetKeyRange(*range);
     keys_->CompactKeys(buttons != Buttons::RowAbove);
     scroller_ = &scroller;
     ShowButtons(buttons);
@@ -118,13 +137,17 @@ void PianoKeyboard::OnChildNotify(ItemId id, int code) {
     if (id >= FirstCommandId && id <= FirstCommandId + int{Texts}) KeyCommands()[id - FirstCommandId].run();
 }
 
+// Shift does not change a key's note; Ctrl and Alt make the key a shortcut of the window around the keyboard
+// (Ctrl+Z undoes, Ctrl+X cuts), which keeps it.
 bool PianoKeyboard::HandleKeyDown(KeyCode key) {
-    if (key == 'X' || key == 'Z') {
-        key == 'X' ? OctaveUp() : OctaveDown();
+    if ((key & (CtrlKey | AltKey)) != 0) return false;
+    const UINT virtualKey = VirtualKey(key);
+    if (virtualKey == 'X' || virtualKey == 'Z') {
+        virtualKey == 'X' ? OctaveUp() : OctaveDown();
         return true;
     }
-    const std::optional<int> index = ComputerKeyIndex(VirtualKey(key));
-    if (key != VirtualKey(key) || !index) return false;
+    const std::optional<int> index = ComputerKeyIndex(virtualKey);
+    if (!index) return false;
     keys_->ComputerKeyDown(*index);
     return true;
 }
@@ -134,12 +157,12 @@ bool PianoKeyboard::HandleKeyUp(KeyCode key) {
     const std::optional<int> index = ComputerKeyIndex(VirtualKey(key));
     if (!index) return false;
     const bool ended = keys_->ComputerKeyUp(*index);
-    return ended || key == VirtualKey(key);
+    return ended || (key & (CtrlKey | AltKey)) == 0;
 }
 
 void PianoKeyboard::ShowButtons(Buttons buttons) {
     buttons_ = buttons;
-    for (PaintedToggleButton* button : commandButtons_) button->SetVisible(buttons != Buttons::None);
+    bar_->SetVisible(buttons != Buttons::None);
     helpButton_->SetVisible(buttons == Buttons::RowAbove && IsFeatureOn(Feature::Pnoflthlpbtn));
     ShowKeyText(ShowsKeyText.Read());
     Layout();
@@ -186,11 +209,13 @@ void PianoKeyboard::Layout() {
     if (!scroller_) return;
     RectF keysArea = LocalBounds();
     if (buttons_ == Buttons::RowAbove) {
-        LayOutRow();
         keysArea.top = std::round(CharWidthsToPixels(ButtonCell));
-    } else {
-        LayOutPanel();
+        bar_->SetBounds({0, 0, keysArea.right, keysArea.top});
+        LayOutRow();
+    } else if (buttons_ == Buttons::PanelBeside) {
         keysArea.left = PanelWidth();
+        bar_->SetBounds({0, 0, keysArea.left, std::round(CharWidthsToPixels(PanelHeight))});
+        LayOutPanel();
     }
     // Where the keys are wider than the view, the scroll bar takes the bottom.
     const float bar =
@@ -227,7 +252,7 @@ void PianoKeyboard::LayOutRow() {
             left += side + (endsGroup ? groupGap : std::round(CharWidthsToPixels(size.gapInGroup)));
         }
         // The last button is followed by a flexible space, and the help button when it is shown.
-        const float end = LocalBounds().right - margin;
+        const float end = bar_->LocalBounds().right - margin;
         helpButton_->SetBounds(RectF::FromSize(end - side, top, side, side));
         const float used = left + (withHelp ? groupGap + side : 0);
         if (used <= end || &size == &Sizes[std::size(Sizes) - 1]) return;
@@ -253,8 +278,12 @@ void PianoKeyboard::Recentre() {
 }
 
 PianoKeyboardWindow::PianoKeyboardWindow(KeyboardNoteHandler onNote, std::function<void()> onDock,
-                                         std::function<void()> onClosed)
-    : ToolWindow(Title), onNote_(std::move(onNote)), onDock_(std::move(onDock)), onClosed_(std::move(onClosed)) {}
+                                         std::function<void()> onClosed, std::optional<KeyRange> range)
+    : ToolWindow(Title),
+      onNote_(std::move(onNote)),
+      onDock_(std::move(onDock)),
+      onClosed_(std::move(onClosed)),
+      range_(range) {}
 
 bool PianoKeyboardWindow::Open(HWND owner) {
     constexpr CharSize Size{150, 14};
@@ -277,7 +306,7 @@ void PianoKeyboardWindow::OnInit() {
     SetText(Title);
     statusBar_.Create(*this);
     statusBar_.SetText(0, ProductVersionLine());
-    keyboard_.Create(*this, PianoKeyboard::Buttons::RowAbove, onNote_, [this] { ShowContextMenu(); });
+    keyboard_.Create(*this, PianoKeyboard::Buttons::RowAbove, range_, onNote_, [this] { ShowContextMenu(); });
     // The window is never minimised or maximised, so there is nothing to restore.
     if (const HMENU menu = GetSystemMenu(Handle(), FALSE)) DeleteMenu(menu, 0, MF_BYPOSITION);
 }
@@ -328,7 +357,8 @@ void DockedPianoKeyboard::OnInit() {
     OnClick(int{HelpId}, [this] { OnHelp(); });
     addButton(CloseId, picture::CloseKeyboard, L"Sluit", handlers_.onClose);
     using enum PianoKeyboard::Buttons;
-    keyboard_.Create(*this, ShowsPanel.Read() ? PanelBeside : None, handlers_.onNote, [this] { ShowContextMenu(); });
+    keyboard_.Create(*this, ShowsPanel.Read() ? PanelBeside : None, range_, handlers_.onNote,
+                     [this] { ShowContextMenu(); });
     // Told after the layout that found the change, of which it may be a part.
     OnMessage(ScrollBarChangedMessage, [this](WPARAM, LPARAM shown) {
         if (handlers_.onLayoutChanged) handlers_.onLayoutChanged(KeyboardPart::ScrollBar, shown != 0);

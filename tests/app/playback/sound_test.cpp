@@ -149,6 +149,7 @@ TEST_F(Sound, TheMidiKeyboardAndTheOneOnTheScreenEnterNotes) {
     // The docked keyboard takes the keys of the main window.
     const ScopedFeatures docked(FeatureChoices::Only({Feature::Dockedkeyboard}));
     window->Run(Command::ToggleKeyboard);
+    gui::Screenshot(*window, L"docked-keyboard");
     EXPECT_EQ(window->StatusBar().GetText(status_part::MidiInput), L"\tComputertoetsenbord: Verbonden");
     keyboard.Play(MidiEvent::NoteOn(0, 0, 72, 90), 2000);  // The MIDI keyboard has given way.
     gui::Activate(*window);

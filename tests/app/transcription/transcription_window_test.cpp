@@ -678,6 +678,93 @@ TEST_F(TranscriptionWindowTest, ToTheEndOfALoopPlaysOnPastTheSelection) {
                                std::chrono::seconds(10)));
 }
 
+// Play while the recording plays starts again from where it is, and is not taken for the recording's end: not with
+// the loop over a selection that ends where the recording does either, whose end would start playback once more
+// from within the player's own start.
+TEST_F(TranscriptionWindowTest, PlayWhilePlayingStartsAgainFromWhereItIs) {
+    constexpr int PlayButton = 5001;
+    constexpr int StopButton = 5003;
+    constexpr uint32_t Length = 16000;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "loop to the end" : "no loop");
+        TranscriptionWindow transcriber({});
+        ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 1000)));
+        ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+        if (loop) {
+            // From a tenth of the view's six seconds to past the recording's one, which ends the selection there.
+            const NativeWindow notes = transcriber.Item(6004);
+            RECT area{};
+            GetClientRect(notes.Handle(), &area);
+            for (const auto& [fraction, command] : {std::pair{0.1, 4001}, std::pair{0.5, 4002}}) {
+                {
+                    const gui::ExpectMenu user([](HMENU) -> std::optional<int> { return std::nullopt; });
+                    gui::RightClick(notes.Handle(), POINT{static_cast<LONG>(area.right * fraction), area.bottom / 2});
+                    gui::WaitForIdle();
+                }
+                notes.Send(WM_COMMAND, command, 0);
+            }
+            ASSERT_TRUE(IsButtonLatched(transcriber.Item(5002)));
+        }
+        for (int press = 0; press < 3; ++press) {
+            transcriber.SendCommand(PlayButton);
+            ASSERT_TRUE(transcriber.IsPlaying()) << press;
+            EXPECT_LT(transcriber.PlayPosition(), Length) << press;
+            EXPECT_TRUE(IsButtonLatched(transcriber.Item(PlayButton))) << press;
+            EXPECT_FALSE(IsButtonLatched(transcriber.Item(StopButton))) << press;
+            gui::WaitForIdle();
+            Sleep(100);
+        }
+        transcriber.SendCommand(StopButton);
+        EXPECT_FALSE(transcriber.IsPlaying());
+    }
+}
+
+// The scroll bar moves what sounds to where it is dragged: the scrub preview keeps sounding there, and playback plays
+// on from there. Each position the player reports is the play position, the preview's too.
+TEST_F(TranscriptionWindowTest, TheScrollBarMovesWhatSoundsAndThePlayerSaysWhereItIs) {
+    constexpr int PlayButton = 5001;
+    constexpr int ScrubButton = 5004;
+    constexpr uint32_t Length = 12 * 16000;
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"lang.wav", 440, 12000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    const NativeWindow bar = transcriber.Item(transcription_items::HorizontalScrollId);
+    ASSERT_TRUE(bar.IsVisible());
+    const auto scroll = [&](int lines) {
+        for (int line = 0; line < lines; ++line) transcriber.Send(WM_HSCROLL, SB_LINEDOWN, bar.Handle());
+        return transcriber.PlayPosition();
+    };
+    // Five lines of ten, of what the bar moves over: 2,000 less its page.
+    const uint32_t scrolled = scroll(5);
+    EXPECT_GT(scrolled, Length / 40);
+    EXPECT_LT(scrolled, Length / 10);
+
+    transcriber.SendCommand(ScrubCommand);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    const uint32_t further = scroll(5);
+    EXPECT_GT(further, scrolled);
+    EXPECT_TRUE(IsButtonLatched(transcriber.Item(ScrubButton)));
+    EXPECT_FALSE(IsButtonLatched(transcriber.Item(PlayButton)));
+    // The preview repeats a window of 7,500 samples around its centre, and the position goes round with it.
+    EXPECT_TRUE(gui::WaitUntil([&] { return transcriber.PlayPosition() != further; }));
+    for (int tick = 0; tick < 10; ++tick) {
+        gui::WaitForIdle();
+        Sleep(30);
+        EXPECT_LE(transcriber.PlayPosition(), further + 3750);
+        EXPECT_GE(transcriber.PlayPosition() + 3750, further);
+    }
+
+    transcriber.SendCommand(PlayButton);
+    ASSERT_TRUE(transcriber.IsPlaying());
+    const uint32_t playing = scroll(5);
+    EXPECT_TRUE(transcriber.IsPlaying());
+    EXPECT_TRUE(IsButtonLatched(transcriber.Item(PlayButton)));
+    gui::WaitForIdle();
+    // What is heard trails the seek by the sound still queued before it.
+    EXPECT_GE(transcriber.PlayPosition() + 16000 / 10, playing);
+    transcriber.SendCommand(5003);
+}
+
 TEST_F(TranscriptionWindowTest, TheVolumeSliderAtItsLowestIsSilenceAlsoThroughDirectSound) {
     OutputDeviceSetting directSound;
     directSound.kind = OutputDeviceKind::DirectSound;

@@ -52,16 +52,45 @@ TEST(SpeedStream, KeepsAConstantOffset) {
     }
 }
 
+double MeanOf(const Samples& samples, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t at = from; at < to; ++at) sum += samples[at];
+    return sum / static_cast<double>(to - from);
+}
+
+TEST(SpeedStream, ChoosesItsWayByTheSpeed) {
+    // In output time a second at 44,100 Hz lasts 44,100 / 8 frames through the vocoder, 44,100 / 8.01 through the
+    // grain skimmer.
+    for (const auto& [speed, length] : {std::pair{8.0, 5'512}, std::pair{8.01, 5'505}}) {
+        const SoundStreamRef tone = MakeTone({.sampleRate = 44'100, .milliseconds = 1000});
+        EXPECT_EQ(MakeSpeedStream(tone, {.speed = speed, .outputTime = true})->GetLength(), length) << speed;
+    }
+    // Backwards at normal speed: a recording that sounds first and is silent after plays silence first.
+    Samples halves(16'000, 0.0F);
+    std::fill(halves.begin(), halves.begin() + 8'000, 0.25F);
+    const SoundStreamRef backwards = MakeSpeedStream(MakeSampleStream(halves, 1, 16'000), {.speed = -1});
+    backwards->Seek(0);
+    const Samples out = ReadFrames(backwards, 16'000);
+    EXPECT_NEAR(MeanOf(out, 1'000, 6'000), 0, 0.03);
+    EXPECT_NEAR(MeanOf(out, 10'000, 15'000), 0.25, 0.03);
+}
+
 TEST(SpeedStream, SpeedZeroAndSeeksStayWithinTheInput) {
     const SoundStreamRef still = MakeSpeedStream(MakeTone({.sampleRate = 16'000}), {.speed = 0});
     const Samples out = ReadFrames(still, 16'000);
     EXPECT_TRUE(std::ranges::all_of(out, [](float sample) { return std::isfinite(sample) && std::abs(sample) < 1; }));
     EXPECT_GT(still->GetPosition(), 0);  // it crawls, one frame a hop
 
-    const SoundStreamRef stream =
-        MakeSpeedStream(MakeTone({.sampleRate = 44'100, .milliseconds = 1000}), {.speed = 0.5});
+    // Before the first read the position lags the input by half a window (1,024 frames at 44,100 Hz); a seek
+    // primes the stream, reading the input half a window ahead of the frame sought.
+    const SoundStreamRef tone = MakeTone({.sampleRate = 44'100, .milliseconds = 1000});
+    tone->Seek(10'000);
+    const SoundStreamRef stream = MakeSpeedStream(tone, {.speed = 0.5});
+    EXPECT_EQ(stream->GetPosition(), 8'976);
     stream->Seek(10'000);
+    EXPECT_EQ(tone->GetPosition(), 11'024);
     EXPECT_EQ(stream->GetPosition(), 10'000);
+    EXPECT_EQ(MakeSpeedStream(MakeTone({.sampleRate = 44'100}), {.speed = 0.5})->GetPosition(), 0);
     // Above half a window per hop, a seek close to the start still centres the first window on the frame sought.
     for (const double speed : {6.0, 8.0}) {
         const SoundStreamRef fast = MakeSpeedStream(MakeTone({.sampleRate = 44'100}), {.speed = speed});

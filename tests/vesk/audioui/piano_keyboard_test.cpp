@@ -32,7 +32,7 @@ protected:
                                    played.push_back(down ? note : -note);
                                    times.push_back(milliseconds);
                                },
-                               nullptr, [] {}};
+                               nullptr, [] {}, PianoRange};
 };
 
 TEST_F(PianoKeyboardTest, AGlideEndsEachKeyBeforeTheNext) {
@@ -109,6 +109,42 @@ TEST_F(PianoKeyboardTest, AComputerKeyEndsTheNoteThatItStarted) {
     EXPECT_EQ(played, (std::vector{60, -60, 97, -97}));
 }
 
+// Shift leaves a key the keyboard's; with Ctrl or Alt it is the window's shortcut, and plays or moves nothing.
+TEST_F(PianoKeyboardTest, AKeyWithShiftPlaysAndOneWithCtrlOrAltIsLeftToTheWindow) {
+    PianoKeyboard& keyboard = window.Keyboard();
+    PianoKeyArea& keys = keyboard.Keys();
+    struct Case {
+        KeyCode key;
+        bool taken;
+        int octave;
+        std::vector<int> played;
+    };
+    const Case cases[] = {
+        {ShiftKey | 'A', true, 4, {60}}, {CtrlKey | 'S', false, 4, {}},
+        {AltKey | 'D', false, 4, {}},    {ShiftKey | 'X', true, 5, {}},
+        {CtrlKey | 'X', false, 4, {}},   {ShiftKey | 'Z', true, 3, {}},
+        {CtrlKey | 'Z', false, 4, {}},   {CtrlKey | ShiftKey | 'A', false, 4, {}},
+        {ShiftKey | 'Q', false, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.key);
+        keys.SetOctave(4);
+        played.clear();
+        EXPECT_EQ(keyboard.HandleKeyDown(c.key), c.taken);
+        EXPECT_EQ(keys.GetOctave(), c.octave);
+        EXPECT_EQ(played, c.played);
+        keys.ReleaseComputerKeys();
+    }
+    // A release ends its note whatever is held by then; with Ctrl or Alt and no note it is the window's.
+    played.clear();
+    keys.SetOctave(4);
+    ASSERT_TRUE(keyboard.HandleKeyDown('A'));
+    EXPECT_TRUE(keyboard.HandleKeyUp(CtrlKey | 'A'));
+    EXPECT_FALSE(keyboard.HandleKeyUp(CtrlKey | 'A'));
+    EXPECT_TRUE(keyboard.HandleKeyUp(ShiftKey | 'A'));
+    EXPECT_EQ(played, (std::vector{60, -60}));
+}
+
 TEST_F(PianoKeyboardTest, APressCarriesItsTimeAndTheReleaseHowLongTheKeyWasHeld) {
     PianoKeyboard& keyboard = window.Keyboard();
     const uint32_t before = MillisecondsNow();
@@ -181,6 +217,27 @@ TEST_F(PianoKeyboardTest, ReleasingAComputerKeyOrShiftingItsOctaveUnlightsTheKey
     EXPECT_EQ(played, (std::vector{60, -60}));
 }
 
+// Without a range the keys run over every MIDI note, and the keys that the computer plays stand in the middle.
+TEST_F(PianoKeyboardTest, WithoutARangeEveryNoteIsThereAndTheComputersKeysStandInTheMiddle) {
+    PianoKeyboardWindow whole([](int, bool, uint32_t) {}, nullptr, [] {});
+    ASSERT_TRUE(whole.Open(nullptr));
+    PianoKeyboard& keyboard = whole.Keyboard();
+    PianoKeyArea& keys = keyboard.Keys();
+    EXPECT_EQ(keys.GetLowPitchClass(), 0);
+    EXPECT_EQ(keys.GetLowOctave(), -1);
+    EXPECT_EQ(keys.GetOctave(), 3);
+    const PaintedElement* scroller = keyboard.FindById(3001);
+    ASSERT_TRUE(scroller);
+    for (const KeyCode shift : {KeyCode{0}, KeyCode{'X'}, KeyCode{'Z'}}) {
+        if (shift != 0) keyboard.HandleKeyDown(shift);
+        const int c = (keys.GetOctave() + 1) * 12;
+        const float left = keys.OriginInHost().x + keys.KeyRect(c).left - scroller->OriginInHost().x;
+        const float right = scroller->Bounds().Width() - (left + keys.GetComputerRangeWidth());
+        EXPECT_NEAR(left, right, 2) << keys.GetOctave();
+    }
+    whole.Close();
+}
+
 TEST_F(PianoKeyboardTest, TheButtonRowTakesTheSmallerSizeWhereTheLargerDoesNotFit) {
     PianoKeyboard& keyboard = window.Keyboard();
     const auto side = [&] { return keyboard.FindById(2102)->Bounds().Width(); };
@@ -225,7 +282,8 @@ TEST_F(PianoKeyboardTest, TheContextMenuCommandsWorkByTheirIdsAndTheKeyTextsHold
          .onUndock = [] {},
          .onClose = [&closes] { ++closes; },
          .onLayoutChanged = [&layoutChanges](KeyboardPart part,
-                                             bool shown) { layoutChanges.emplace_back(part, shown); }});
+                                             bool shown) { layoutChanges.emplace_back(part, shown); }},
+        PianoRange);
     ASSERT_TRUE(docked.Create(window.Handle()));
     const auto* texts = static_cast<const PaintedToggleButton*>(docked.Keyboard().FindById(2106));
     ASSERT_TRUE(texts);

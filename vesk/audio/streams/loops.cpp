@@ -163,7 +163,11 @@ void LoopWindowStream::ReadSeam(float* buffer, int32_t offset, int frames) {
 }
 
 void LoopWindowStream::Seek(int32_t frame) {
-    Input().Seek(WrapInto(windowStart_, FadeStart(), frame));
+    Input().Seek(WrapIntoWindow(frame));
+}
+
+int32_t LoopWindowStream::WrapIntoWindow(int64_t frame) const {
+    return WrapInto(windowStart_, FadeStart(), frame);
 }
 
 }  // namespace vesk

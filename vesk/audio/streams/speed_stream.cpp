@@ -75,6 +75,9 @@ public:
           fft_(order_),
           window_(MakeHannWindow(size_)),
           outputGain_(1 / std::sqrt(2.0 * size_ / inputHop_) + 1.2) {
+        // Until the first read primes the stream, positions already count half a window behind the input.
+        outputPos_ = half_;
+        latency_ = half_;
         const int channels = std::max(1, Channels());
         bufferFrames_ = std::max(SampleRate() * 5, 2 * size_);
         const uint64_t samples = uint64_t{static_cast<uint32_t>(bufferFrames_)} * channels;
@@ -92,7 +95,6 @@ public:
         unwrapped_.resize(half_);
         regionOf_.resize(half_);
         ramp_.Resize(size_);
-        outputPos_ = half_;
     }
 
     void Read(float* buffer, int frames) override {

@@ -22,6 +22,8 @@ public:
 
     void Read(float* buffer, int frames) override;
     void Seek(int32_t frame) override;
+    /// The frame of the window that a frame outside it stands for: where a seek to it goes.
+    int32_t WrapIntoWindow(int64_t frame) const;
     /// Answers no question: a seek wraps into the window by itself, so a player taking back what it queued still
     /// lands inside it.
     bool Control(StreamControl /*kind*/, int32_t& /*value*/) override { return false; }

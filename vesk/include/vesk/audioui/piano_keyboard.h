@@ -3,6 +3,7 @@
 #include <array>
 
 #include <functional>
+#include <optional>
 
 #include "vesk/audioui/piano_key_area.h"
 #include "vesk/window/elements/element_host.h"
@@ -32,10 +33,13 @@ public:
     /// Sent to the owner when the keys' scroll bar comes or goes.
     enum Notification { ScrollBarHidden = 0x800, ScrollBarShown = 0x801 };
 
-    void Create(Window& owner, Buttons buttons, KeyboardNoteHandler onNote, std::function<void()> onContextMenu);
+    /// Without a range the keys keep the key area's own, every MIDI note from the C of octave -1.
+    void Create(Window& owner, Buttons buttons, const std::optional<KeyRange>& range, KeyboardNoteHandler onNote,
+                std::function<void()> onContextMenu);
 
     PianoKeyArea& Keys() const { return *keys_; }
-    /// Both answer whether the key was used. A key with Ctrl or Alt never is.
+    /// Both answer whether the key was used. A key pressed with Ctrl or Alt never is; its release is when it ends a
+    /// note.
     bool HandleKeyDown(KeyCode key);
     bool HandleKeyUp(KeyCode key);
 
@@ -69,6 +73,7 @@ private:
     void Recentre();
 
     Buttons buttons_ = Buttons::None;
+    ElementContainer* bar_ = nullptr;
     PaintedScrollView* scroller_ = nullptr;
     PianoKeyArea* keys_ = nullptr;
     KeyboardNoteHandler onNote_;
@@ -84,7 +89,8 @@ private:
 class PianoKeyboardWindow final : public ToolWindow {
 public:
     /// Without `onDock` the keys have no menu.
-    PianoKeyboardWindow(KeyboardNoteHandler onNote, std::function<void()> onDock, std::function<void()> onClosed);
+    PianoKeyboardWindow(KeyboardNoteHandler onNote, std::function<void()> onDock, std::function<void()> onClosed,
+                        std::optional<KeyRange> range = std::nullopt);
     ~PianoKeyboardWindow() override { DestroyHwnd(); }
 
     bool Open(HWND owner);
@@ -104,6 +110,7 @@ private:
     std::function<void()> onContextMenu_;
     std::function<void()> onDock_;
     std::function<void()> onClosed_;
+    std::optional<KeyRange> range_;
     PianoKeyboard keyboard_;
     StatusBarPanel statusBar_;
 };
@@ -119,7 +126,8 @@ public:
         std::function<void(KeyboardPart part, bool shown)> onLayoutChanged;
     };
 
-    explicit DockedPianoKeyboard(Handlers handlers) : handlers_(std::move(handlers)) {}
+    explicit DockedPianoKeyboard(Handlers handlers, std::optional<KeyRange> range = std::nullopt)
+        : handlers_(std::move(handlers)), range_(range) {}
     ~DockedPianoKeyboard() override { DestroyHwnd(); }
 
     PianoKeyboard& Keyboard() { return keyboard_; }
@@ -136,6 +144,7 @@ private:
     void TogglePanel();
 
     Handlers handlers_;
+    std::optional<KeyRange> range_;
     PianoKeyboard keyboard_;
     bool showCaption_ = true;
 };
