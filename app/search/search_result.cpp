@@ -63,8 +63,8 @@ private:
 };
 
 void SearchResult::Callout(Command button) const {
-    const ToolbarButton* found = window_.Toolbar().Model().FindButton(CommandId(button));
-    const WideString label = found ? found->label : WideString();
+    const auto texts = window_.Toolbar().GetButtonTexts(CommandId(button));
+    const WideString label = texts ? texts->label : WideString();
     notices_.ShowCallout(button, Format(L"Klik hier om %s opnieuw te gebruiken", label));
 }
 

@@ -198,6 +198,13 @@ TEST(TabbedToolbar, EachPartSendsItsCommandOnce) {
     gui::Drag(frame.toolbar, frame.At(Kind::Button, 1), frame.At(Kind::Button, 6));
     EXPECT_EQ(frame.Click(Kind::Tab, 2), Commands{EditTab});
     EXPECT_EQ(frame.Click(Kind::Tab, 2), Commands{});
+
+    // The texts of a button on another tab, for a callout that names it.
+    const auto texts = frame.toolbar.GetButtonTexts(Save);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(std::tuple(texts->label, texts->tooltip, texts->picture),
+              std::tuple(WideString(L"Bewaar"), WideString(L"Bewaar Partituur"), picture::CaptionSave));
+    EXPECT_FALSE(frame.toolbar.GetButtonTexts(HelpTab));
 }
 
 /// A radio button clicked again stays checked and sends its command; any other checkable button toggles.

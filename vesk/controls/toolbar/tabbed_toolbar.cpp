@@ -100,6 +100,12 @@ bool TabbedToolbar::IsButtonShown(CommandId command) const {
     return button && button->shown;
 }
 
+std::optional<TabbedToolbar::ButtonTexts> TabbedToolbar::GetButtonTexts(CommandId command) const {
+    const ToolbarButton* button = model_.FindButton(command);
+    if (!button) return std::nullopt;
+    return ButtonTexts{button->label, button->tooltip, button->picture};
+}
+
 void TabbedToolbar::SelectTab(int index) {
     InvalidateAll();
     // The Menu tab is never current: held down with the mouse, it opens the menu instead.

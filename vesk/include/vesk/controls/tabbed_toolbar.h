@@ -36,6 +36,13 @@ public:
     bool IsButtonChecked(CommandId command) const;
     /// False for a button that is hidden or has no room on its tab.
     bool IsButtonShown(CommandId command) const;
+    struct ButtonTexts {
+        WideString label;
+        WideString tooltip;
+        Picture picture = Picture::None;
+    };
+    /// Those of the first button of the command on any tab; nothing when no button has it.
+    std::optional<ButtonTexts> GetButtonTexts(CommandId command) const;
 
     /// The Menu tab is 0, and never current.
     int CurrentTab() const { return model_.CurrentIndex(); }
