@@ -31,10 +31,9 @@ TaskResult ReportIfFailed(TaskResult result, TaskContext& task, std::wstring_vie
 /// The PCM writer lays out its own file header from the record's bits, rate and channels.
 WaveFormat ExportFormat() {
     constexpr int Bits = 16;
-    WaveFormat standard;
-    BuildPcmWaveFormat(standard, Bits, DefaultSampleRate, Stereo);
-    WaveFormat format =
-        LoadWaveFormatFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff")).value_or(std::move(standard));
+    WaveFormat format;
+    BuildPcmWaveFormat(format, Bits, DefaultSampleRate, Stereo);
+    LoadWavExportCodec(format);
     if (ForceSampleRate.Read()) format.sampleRate = DefaultSampleRate;
     if (ForceChannels.Read()) format.channels = Stereo;
     if (format.tag == WaveTag::Pcm)

@@ -18,6 +18,8 @@ namespace {
 constexpr wchar_t Section[] = L"Settings";
 constexpr int HelpArticle = 1281;
 constexpr int DriveSelectionChanged = 1001;
+/// Dialog units.
+constexpr SIZE ClientSize = {240, 216};
 
 /// A list view draws its first column left-aligned whatever it is told, so the numbers' column comes after an empty
 /// one that cannot be widened.
@@ -82,12 +84,16 @@ private:
         });
 
         LayoutBox& drives = Layout().AddGroup(DriveGroupId);
-        drives.AddComboBox(DriveListId, 40).AddColumnGap().AddButton(RefreshId);
+        drives.AddComboBox(DriveListId, 38).AddColumnGap().AddButton(RefreshId);
         Layout().NewRow().AddRowGap().NewRow();
         Layout().AddGroup(TrackGroupId).AddArea(TrackListId, {50, 10});
         Layout().NewRow().AddRowGap().NewRow();
         Layout().AddGroup(LookupGroupId).AddCheckBox(LookupId);
-        FitToLayout(DluToPixelsX(240));
+        FitToLayout(DluToPixelsX(ClientSize.cx));
+        if (const ItemRect client = ClientRect(); client.height < DluToPixelsY(ClientSize.cy)) {
+            ResizeClientArea(client.width, DluToPixelsY(ClientSize.cy));
+            UpdateLayout();
+        }
         FillNameColumn();
         RefreshDrives();
     }

@@ -141,6 +141,9 @@ TEST_F(CdTracks, TheDialogRipsTheChosenTrackWithEverySampleUnderItsLookedUpName)
         gui::ExpectDialog user(L"Laad Audio-CD-Track(s)", [](DialogItems dialog) {
             gui::Screenshot(dialog, L"cd_track_dialog");
             EXPECT_EQ(gui::FindLayoutFaults(dialog), StringList());
+            const ItemRect client = dialog.ClientRect();
+            EXPECT_EQ(std::pair(client.width, client.height),
+                      std::pair(dialog.DluToPixelsX(240), dialog.DluToPixelsY(216)));
             EXPECT_EQ(dialog.Combo(103).SelectedText(), L"V:\\ VARNELO  (CD-ROM of gebrande CD-R)");
             const ListView tracks(dialog.Item(106));
             ASSERT_EQ(tracks.GetCount(), 3);

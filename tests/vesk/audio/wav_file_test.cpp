@@ -12,8 +12,12 @@
 #include "vesk/audio/sound_file.h"
 #include "vesk/audio/stream_pump.h"
 #include "vesk/audio/tone.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/memory.h"
+#include "vesk/core/path.h"
+#include "vesk/core/scope.h"
 
 namespace vesk {
 namespace {
@@ -81,6 +85,22 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
         EXPECT_EQ(LoadWaveFormatFile(folder_.Write(L"WavCodec.wff", bytes)), read) << bytes.size();
     }
     EXPECT_EQ(LoadWaveFormatFile(folder_.Write(L"WavCodec.bin", stored(wide))), std::nullopt);
+
+    // The export codec that the user chose lies in the user's data folder, and replaces the record only when it
+    // describes sound.
+    const WideString chosen = JoinPath(CreateUserDataFolder(), L"WavCodec.wff");
+    const ScopeExit forget([&] { std::ignore = DeleteFileRetrying(chosen); });
+    std::ignore = DeleteFileRetrying(chosen);
+    const WaveFormat standard = WaveFormat::Pcm(44'100, 2, 16);
+    WaveFormat record = standard;
+    LoadWavExportCodec(record);
+    EXPECT_EQ(record, standard);
+    ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(noRate))));
+    LoadWavExportCodec(record);
+    EXPECT_EQ(record, standard);
+    ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(wide))));
+    LoadWavExportCodec(record);
+    EXPECT_EQ(record, wide);
 }
 
 TEST(WavExportCodec, ThePcmFormTakesWholeBytesPerSampleAndNoExtraBytes) {

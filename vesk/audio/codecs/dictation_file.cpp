@@ -46,15 +46,18 @@ public:
     DctReader(BufferedFile& file, TaskContext& task) : file_(file), task_(task) {}
 
     std::optional<WideString> Read(DctInfo& info, std::vector<DctChannelBlock>& channels) {
+        // Each field is judged as it is read.
         const auto version = file_.ReadLittleEndian<uint16_t>();
-        const auto length = file_.ReadLittleEndian<uint32_t>();
-        const auto flags = file_.ReadLittleEndian<uint32_t>();
-        if (!version || !length || !flags) return ShortFile;
+        if (!version) return ShortFile;
         info.version = *version;
-        info.fileLength = *length;
-        info.flags = *flags;
         if (*version > NewestVersion) return L"Niet-ondersteunde versie DCT-bestandsformaat";
+        const auto length = file_.ReadLittleEndian<uint32_t>();
+        if (!length) return ShortFile;
+        info.fileLength = *length;
         if (*length != file_.Size()) return WrongLength;
+        const auto flags = file_.ReadLittleEndian<uint32_t>();
+        if (!flags) return ShortFile;
+        info.flags = *flags;
         for (uint32_t& value : info.values) {
             const auto read = Word();
             if (!read) return ShortFile;

@@ -208,7 +208,6 @@ TaskResult DecodeWithComponent(TaskContext& task, const WideString& source, cons
 }
 
 TaskResult LoadCdTrack(TaskContext& task, const WideString& source, const WideString& output) {
-    ShowStatus(task, L"CD-track laden", source);
     const uint8_t drive = FindOpticalDriveIndex(source);
     if (drive == 255) {
         task.ReportError(Format(L"%s ligt niet op een cd-station.", source));

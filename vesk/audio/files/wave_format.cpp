@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "vesk/core/byte_stream.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/path.h"
 
@@ -107,6 +109,12 @@ std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {
     return format && format->IsComplete() && format->channels <= UINT8_MAX && format->sampleRate <= INT32_MAX
                ? format
                : std::nullopt;
+}
+
+void LoadWavExportCodec(WaveFormat& record) {
+    if (std::optional<WaveFormat> stored = LoadWaveFormatFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff"))) {
+        record = std::move(*stored);
+    }
 }
 
 }  // namespace vesk

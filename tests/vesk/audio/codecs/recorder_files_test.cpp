@@ -121,6 +121,9 @@ TEST_F(RecorderFiles, DictationSaysWhatIsWrong) {
         {Dct(3, 2, "\x11"s + Texts()), StreamStatus::Encrypted, L""},
         {Dct(4, 2, "\x11"s + Texts()), StreamStatus::BadFormat, L"Niet-ondersteunde versie DCT-bestandsformaat"},
         {Dct(1, 1, ""), StreamStatus::BadFormat, L""},
+        // The version is judged before anything after it is read.
+        {"\x04\0"s, StreamStatus::BadFormat, L"Niet-ondersteunde versie DCT-bestandsformaat"},
+        {"\x03\0"s, StreamStatus::BadFormat, L"Bestand lezen mislukt"},
         {Dct(1, 0, Texts() + "\0"s), StreamStatus::BadFormat, L"Bestand bevat geen audiokanalen"},
         {Dct(1, 0, Texts() + "\x21"s), StreamStatus::BadFormat, L"Bestand bevat te veel audiokanalen"},
         {Dct(1, 0, Texts() + "\1\xFF\xFF\0\0"s), StreamStatus::BadFormat, L"Bestand lezen mislukt"},

@@ -54,6 +54,9 @@ void BuildPcmWaveFormat(WaveFormat& record, int bitsPerSample, int sampleRate, i
 
 /// The format stored in a ".wff" file; nothing for any other file.
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path);
+/// The WAV export codec that the user chose, kept as "WavCodec.wff" in the user's data folder, in place of the
+/// record; the record stays as it was when there is none or it describes no sound.
+void LoadWavExportCodec(WaveFormat& record);
 
 /// The English name under which the tag is registered.
 WideString GetWaveFormatName(WaveTag tag);
