@@ -527,6 +527,9 @@ TEST_F(ImageComponents, PgfGoesThroughThePlugin) {
         EXPECT_TRUE(AsText(ReadWholeFile(path).value_or(ByteBuffer{})).starts_with("PGF"));
         EXPECT_EQ(PixelsOf(LoadImageFileQuiet(path)), PixelsOf(original));
     }
+    // Only Bgra32 and Argb1555 hand their alpha over: an Rgba32 image comes back without it.
+    ASSERT_EQ(SaveImageFile(task, PatternImage(Rgba32, 5, 30), path), TaskResult::Done);
+    EXPECT_EQ(LoadImageFileQuiet(path).Format(), Bgr24);
     EXPECT_EQ(components.updates, 3);
     // Mode 1 passes its level, where 0 keeps every pixel as mode 0 does; other modes are refused.
     ImageSaveOptions options;

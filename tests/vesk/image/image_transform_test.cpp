@@ -302,6 +302,7 @@ TEST(ResizeImage, NearestMapsARegionClippedAtTheSourceEnd) {
         {{2, 0, 99, 1}, TaskResult::Done, {3, 4}},  // Clipped to the two columns left.
         {{1, 0, 0, 1}, TaskResult::Done, {2, 2}},   // No width: the column it starts in.
         {{0, 1, 4, 1}, TaskResult::Done, {0, 0}},   // Below the last row: no row is copied.
+        {{4, 1, 1, 1}, TaskResult::Done, {0, 0}},   // Nor are its columns, which lie outside, looked at.
         {{4, 0, 1, 1}, TaskResult::Failed, {0, 0}},
         {{-2, 0, 1, 1}, TaskResult::Failed, {0, 0}},
     };

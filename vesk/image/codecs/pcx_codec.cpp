@@ -53,10 +53,11 @@ std::optional<PcxHeader> ReadHeader(ByteSource& source) {
     return sound ? std::optional(header) : std::nullopt;
 }
 
-/// Nothing when the data ends where a byte is due: a file cut short is refused, not filled out with made-up pixels.
+/// Nothing when the data byte after a control byte is missing. Where the data ends before a control or data byte, the
+/// picture goes on in black, as far as the rows and the palette that follow let it: nothing is read past the data.
 std::optional<ByteRun> ReadRun(ByteSource& source) {
-    const std::optional<uint8_t> code = source.ReadByte();
-    return code >= RunFlags ? ByteRun::Repeat(*code - RunFlags, source.ReadByte()) : ByteRun::Repeat(1, code);
+    const uint8_t code = source.ReadByte().value_or(0);
+    return code >= RunFlags ? ByteRun::Repeat(code - RunFlags, source.ReadByte()) : ByteRun::Repeat(1, code);
 }
 
 /// The palette follows the pixels, so their indices wait in the red channel.

@@ -43,22 +43,23 @@ TaskResult RunConverter(TaskContext& task, const WideString& converter, std::wst
         child->WaitForExit(exitMilliseconds);  // Until then it may hold the file.
     });
 
+    // The task is asked only while the converter runs and has nothing to give, so output that is waiting is taken in.
     ByteBuffer piece(PieceSize);
-    while (!task.IsCancelled()) {
+    for (;;) {
         const bool ended = !child->IsRunning();
         const std::optional<size_t> waiting = child->output.Available();
         if (!waiting || (*waiting == 0 && ended)) return TaskResult::Done;
-        if (*waiting == 0) {
-            if (pollMilliseconds == 0) {
-                SwitchToThread();
-            } else {
-                task.Sleep(pollMilliseconds);
-            }
-        } else if (!output.Write(piece.data(), child->output.Read(piece))) {
-            return TaskResult::Failed;
+        if (*waiting > 0) {
+            if (!output.Write(piece.data(), child->output.Read(piece))) return TaskResult::Failed;
+            continue;
         }
+        if (pollMilliseconds == 0) {
+            SwitchToThread();
+        } else {
+            task.Sleep(pollMilliseconds);
+        }
+        if (child->output.Available() == 0 && task.IsCancelled()) return TaskResult::Cancelled;
     }
-    return TaskResult::Cancelled;
 }
 
 /// The converter's own copy of the source, which nobody else may open while it is being written. It waits a while for

@@ -87,7 +87,9 @@ TaskResult EncodePgf(TaskContext& task, const EncodeRequest& request) {
     constexpr uint64_t workingCopies = 8;  // What the plug-in needs, in multiples of the pixels.
     const Plugin* plugin = LoadImagePlugin(task);
     const RasterImage& source = request.image;
-    const PixelFormat format = PluginFormat(HasAlpha(source.Format()));
+    // Only these two hand their alpha over; any other format goes without it.
+    const bool alpha = source.Format() == PixelFormat::Bgra32 || source.Format() == PixelFormat::Argb1555;
+    const PixelFormat format = PluginFormat(alpha);
     // The estimate counts four bytes a pixel only for pixels that already have them.
     const uint64_t pixelBytes = source.Format() == PixelFormat::Bgra32 ? 4 : 3;
     if (!plugin || workingCopies * source.Width() * source.Height() * pixelBytes > AvailableMemory()) {
@@ -101,8 +103,8 @@ TaskResult EncodePgf(TaskContext& task, const EncodeRequest& request) {
     const std::optional<int32_t> level = LevelOf(request.options.pgf);
     if (!level) return TaskResult::Failed;
     PgfStream<ByteSink> stream(request.sink);
-    return ResultOf(plugin->save(&stream, pixels, HasAlpha(format), pgf::StandardLayout, source.Width(),
-                                 source.Height(), *level, PluginProgress, &task));
+    return ResultOf(plugin->save(&stream, pixels, alpha, pgf::StandardLayout, source.Width(), source.Height(), *level,
+                                 PluginProgress, &task));
 }
 
 }  // namespace vesk

@@ -130,8 +130,9 @@ TaskResult SoftenSharpenImage(const BlurKernel& kernel, TaskContext& task, Raste
     const Axis horizontal{destination.Width(), Bgr24Layout::Size};
     const Axis vertical{destination.Height(), destination.Stride()};
     uint8_t* bits = destination.WritableBits();
-    const bool finished =
-        FilterLines(kernel, task, bits, horizontal, vertical) && FilterLines(kernel, task, bits, vertical, horizontal);
+    // With no amount the rows are copied as they are, and there is no column pass to stop.
+    const bool finished = FilterLines(kernel, task, bits, horizontal, vertical) &&
+                          (kernel.amount == 0 || FilterLines(kernel, task, bits, vertical, horizontal));
     return finished ? TaskResult::Done : TaskResult::Cancelled;
 }
 

@@ -115,9 +115,9 @@ TaskResult ScaleRegionNearest(const RasterImage& source, SourceRegion region, Ra
         return TaskResult::Failed;
     }
     const std::vector<int> columns = NearestSources(region.x, region.width, source.Width(), destination.Width());
-    // Rows end quietly where the source's do; a column outside the source refuses the whole region.
+    // Rows end quietly where the source's do; a column outside the source refuses the region once a row is copied.
     const std::vector<int> rows = NearestSources(region.y, region.height, source.Height(), destination.Height());
-    if (std::ssize(columns) < destination.Width()) return TaskResult::Failed;
+    if (!rows.empty() && std::ssize(columns) < destination.Width()) return TaskResult::Failed;
     const bool isRgb = VisitRgbLayout(source.Format(), [&]<class Layout>(Layout) {
         for (int y = 0; y < std::ssize(rows); ++y) {
             const uint8_t* from = source.Row(rows[y]);
