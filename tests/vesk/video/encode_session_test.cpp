@@ -168,8 +168,9 @@ TEST_F(EncodeSessionFiles, PutsTheFilmInPlaceOnlyWhenWhole) {
     EXPECT_LT(average, maximum);
 }
 
-TEST_F(EncodeSessionFiles, LeavesTheLibrarysCountOfOpenCodecsToTheLibrary) {
-    // Our own encoders are not the library's codecs: only those opened through the binding count.
+TEST_F(EncodeSessionFiles, CountsEachStreamAmongTheOpenCodecsUntilItsEncoderEnds) {
+    // An encoder that the library opens beside the film leaves its streams room; a finished or abandoned film
+    // gives the count back.
     const int32_t before = FfmpegLibrary::Instance().OpenCodecCount();
     for (const bool finished : {true, false}) {
         {
@@ -178,9 +179,9 @@ TEST_F(EncodeSessionFiles, LeavesTheLibrarysCountOfOpenCodecsToTheLibrary) {
             format.image = ImageInfo(PixelFormat::Bgra32, 64, 48);
             format.frameRate = 25;
             ASSERT_GE(session.AddVideo(format), 0);
-            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 1);
             ASSERT_GE(session.AddAudio(44100, 2), 0);
-            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before);
+            EXPECT_EQ(FfmpegLibrary::Instance().OpenCodecCount(), before + 2);
             if (finished) {
                 VideoFrame frame;
                 frame.image = RasterImage(PixelFormat::Bgra32, 64, 48);

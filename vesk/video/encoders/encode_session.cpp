@@ -9,6 +9,7 @@
 #include "vesk/core/settings.h"
 #include "vesk/image/image_conversion.h"
 #include "vesk/video/avi_writer.h"
+#include "vesk/video/ffmpeg_library.h"
 #include "vesk/video/ffmpeg_muxer.h"
 #include "vesk/video/media_foundation.h"
 #include "vesk/video/mp4_writer.h"
@@ -226,6 +227,7 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
     }
     if (videoStream_ < 0) return StreamFailed;
     video_ = std::move(encoder);
+    CountOpenStream();
     return videoStream_;
 }
 
@@ -287,7 +289,15 @@ int EncodeSession::AddAudio(int32_t sampleRate, int32_t channels) {
     }
     sampleRate_ = rate;
     channels_ = count;
+    CountOpenStream();
     return audioStream_;
+}
+
+// Each stream's encoder counts among the open codecs while it writes, so that an encoder that the library opens
+// beside the film leaves it room.
+void EncodeSession::CountOpenStream() {
+    FfmpegLibrary::CountOpenCodecs(1);
+    ++openStreams_;
 }
 
 int EncodeSession::AddWindowsMediaVideo() {
@@ -306,6 +316,7 @@ int EncodeSession::AddWindowsMediaVideo() {
     videoStream_ = static_cast<FfmpegMuxer&>(*muxer_).AddVideoStream(format_, codec, config, details);
     if (videoStream_ < 0) return StreamFailed;
     video_ = std::move(encoder);
+    CountOpenStream();
     return videoStream_;
 }
 
@@ -481,6 +492,8 @@ bool EncodeSession::Fail() {
 void EncodeSession::DropEncoders() {
     video_.reset();
     audio_.reset();
+    if (openStreams_ > 0) FfmpegLibrary::CountOpenCodecs(-openStreams_);
+    openStreams_ = 0;
 }
 
 void EncodeSession::Abandon() {

@@ -466,6 +466,12 @@ int FfmpegLibrary::OpenCodec(AVCodecContext* context, const AVCodec* codec, AVDi
     return result;
 }
 
+void FfmpegLibrary::CountOpenCodecs(int32_t change) {
+    FfmpegLibrary& library = Binding();
+    const std::scoped_lock lock(library.mutex_);
+    library.openCodecs_ += change;
+}
+
 int FfmpegLibrary::CloseCodec(AVCodecContext*& context) {
     const Entries& e = Table();
     if (!context || !e.freeCodec) return -1;

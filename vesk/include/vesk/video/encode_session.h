@@ -138,6 +138,7 @@ private:
     bool Drain(VideoEncoder& encoder);
     bool Drain(AudioEncoder& encoder);
     void DropEncoders();
+    void CountOpenStream();
     /// Always false. A file that cannot be written is explained to the user, once.
     bool Fail();
     void Abandon();
@@ -164,6 +165,7 @@ private:
     int32_t channels_ = 0;
     int32_t audioKbps_ = 0;
     int32_t encoderThreads_ = 1;
+    int32_t openStreams_ = 0;  ///< Streams counted among the library's open codecs.
     bool started_ = false;
     bool begun_ = false;
     bool failed_ = false;

@@ -71,11 +71,14 @@ public:
     /// memory; an encoder opened beside others leaves them room.
     static int32_t EncoderThreadCount(CodecId codec, size_t availableMemory, int32_t processors, int32_t openCodecs,
                                       int threadPriority);
-    /// Codecs opened through OpenCodec and not yet closed.
+    /// Codecs opened through OpenCodec and not yet closed, with the streams of our own encoders that a session
+    /// counts while it writes them.
     int32_t OpenCodecCount() const {
         const std::scoped_lock lock(mutex_);
         return openCodecs_;
     }
+    /// A session's encoder stream opened (+1) or closed (-1): it counts as an open codec without loading anything.
+    static void CountOpenCodecs(int32_t change);
 
     // Containers and files.
     const AVOutputFormat* GuessFormat(const char* shortName, const char* fileName);
