@@ -45,6 +45,23 @@ TEST(TsPacket, ClockReferenceTablesAndPesHeaders) {
     EXPECT_EQ(video[7], 0xC0);
     const ByteBuffer audio = PesPacket(ByteBuffer(70'000, 0), 0xBD, 90000, NoTime);
     EXPECT_EQ(audio[4] << 8 | audio[5], (70'000 + 14 - 6) & 0xFFFF);
+
+    // Flags and header length by the times given; -1 is no time, like NoTime.
+    const struct {
+        int64_t pts, dts;
+        uint8_t flags, headerLength, ptsPrefix;
+    } timed[] = {{90000, 87000, 0xC0, 10, 0x30}, {90000, -1, 0x80, 5, 0x20}, {90000, NoTime, 0x80, 5, 0x20},
+                 {-1, 87000, 0x00, 0, 0},        {-1, -1, 0x00, 0, 0},       {NoTime, NoTime, 0x00, 0, 0}};
+    for (const auto& test : timed) {
+        const ByteBuffer pes = PesPacket(ByteBuffer(3, 0xAA), 0xE0, test.pts, test.dts);
+        ASSERT_EQ(pes.size(), 9u + test.headerLength + 3) << test.pts << " " << test.dts;
+        EXPECT_EQ(pes[7], test.flags) << test.pts << " " << test.dts;
+        EXPECT_EQ(pes[8], test.headerLength) << test.pts << " " << test.dts;
+        if (test.headerLength > 0) {
+            EXPECT_EQ(pes[9] & 0xF0, test.ptsPrefix);
+        }
+        EXPECT_EQ(pes[9 + test.headerLength], 0xAA);
+    }
 }
 
 TEST(TsPacket, StuffingGrowsTheAdaptationFieldUpToAFullPacket) {

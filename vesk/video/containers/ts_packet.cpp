@@ -151,7 +151,10 @@ ByteBuffer TsPacket::Serialize() const {
 }
 
 ByteBuffer PesPacket(ByteSpan payload, uint8_t streamId, int64_t pts, int64_t dts) {
-    const bool hasPts = pts != NoTime, hasDts = dts != NoTime && hasPts;
+    // All ones (-1) marks a time as absent too, as NoTime does.
+    const auto isSet = [](int64_t time) { return time != NoTime && time != -1; };
+    // A decode time alone has no header form: a header without a presentation time carries none.
+    const bool hasPts = isSet(pts), hasDts = isSet(dts) && hasPts;
     const uint32_t timeBytes = (hasPts ? 5 : 0) + (hasDts ? 5 : 0);
     const size_t total = 9 + timeBytes + payload.size();
     FieldBuffer out;

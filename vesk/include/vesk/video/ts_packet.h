@@ -55,8 +55,8 @@ struct TsPacket {
     ByteBuffer Serialize() const;
 };
 
-/// A PES packet: header with its presentation and decode time (90 kHz; NoTime for none), then the payload. A video
-/// packet too long for the length field gets the length 0.
+/// A PES packet: header with its presentation and decode time (90 kHz; NoTime or -1 for none), then the payload. A
+/// video packet too long for the length field gets the length 0.
 ByteBuffer PesPacket(ByteSpan payload, uint8_t streamId, int64_t pts, int64_t dts);
 
 }  // namespace vesk
