@@ -85,9 +85,11 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
             choose(SplitColumn, 2);
             EXPECT_TRUE(gui::WaitUntil([&] { return list.GetItemText(0, SplitColumn) == L"C#/Db4"; }));
         }
-        // Opened and left without a choice, the list keeps the fixed key.
+        // Opened and left without a choice, the list keeps the fixed key, though it offers only the three choices.
         gui::Click(list, list.CellRect(0, SplitColumn).Centre());
-        ASSERT_TRUE(gui::FindChildByClass(list, L"ComboBox"));
+        const ComboBox splits(gui::FindChildByClass(list, L"ComboBox"));
+        ASSERT_TRUE(splits.Exists());
+        EXPECT_EQ(splits.Count(), 3);
         gui::Click(gui::FindChild(dialog, L"Tracks als notenbalken"));
         EXPECT_EQ(list.GetItemText(0, SplitColumn), L"C#/Db4");
         const ItemRect last = list.CellRect(1, 3);
