@@ -85,11 +85,24 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
             choose(SplitColumn, 2);
             EXPECT_TRUE(gui::WaitUntil([&] { return list.GetItemText(0, SplitColumn) == L"C#/Db4"; }));
         }
-        // Opened and left without a choice, the list keeps the fixed key.
+        // Opened and left without a choice, the list keeps the fixed key, though it offers only the three choices.
         gui::Click(list, list.CellRect(0, SplitColumn).Centre());
-        ASSERT_TRUE(gui::FindChildByClass(list, L"ComboBox"));
+        const ComboBox splits(gui::FindChildByClass(list, L"ComboBox"));
+        ASSERT_TRUE(splits.Exists());
+        EXPECT_EQ(splits.Count(), 3);
         gui::Click(gui::FindChild(dialog, L"Tracks als notenbalken"));
         EXPECT_EQ(list.GetItemText(0, SplitColumn), L"C#/Db4");
+        {
+            // "Vaste" picked again starts from the fixed key and changes it.
+            const gui::ExpectDialog split(L"Selecteer Splitspunt", [](DialogItems splitDialog) {
+                const ComboBox note(FieldAfter(splitDialog, L"Toon:"));
+                EXPECT_EQ(note.GetSel(), 1);
+                gui::Choose(note, 2);
+                Press(splitDialog, L"OK");
+            });
+            choose(SplitColumn, 2);
+            EXPECT_TRUE(gui::WaitUntil([&] { return list.GetItemText(0, SplitColumn) == L"D4"; }));
+        }
         const ItemRect last = list.CellRect(1, 3);
         gui::Drag(list, list.CellRect(0, 3).Centre(), {last.Centre().x, last.Bottom() + last.height});
         Press(dialog, L"OK");
@@ -98,7 +111,7 @@ TEST(MidiImportDialog, EditsAndReordersTracks) {
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->pedals);
     EXPECT_EQ(options->entries, (std::vector<MidiImportTrackEntry>{{1, true, MidiClefChoice::Percussion},
-                                                                   {0, true, MidiClefChoice::Bass, 61}}));
+                                                                   {0, true, MidiClefChoice::Bass, 62}}));
 }
 
 /// OK closes the dialog even while "Vaste" has just been chosen: the key is asked for first, and a cancelled choice

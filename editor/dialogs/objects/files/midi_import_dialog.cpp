@@ -233,9 +233,12 @@ private:
             combo.Fill(ClefNames);
         } else {
             combo.Fill(std::array{NoSplitName, AutomaticSplitName, FixedSplitName});
-            // So that opening the list and leaving it keeps the key.
-            if (const Entry& entry = options.entries[cell.row]; HasFixedSplit(entry)) combo.AddString(SplitText(entry));
+            splitPicked_ = false;
         }
+    }
+
+    void OnComboPicked(ListCell cell, int, const WideString&) override {
+        if (cell.column == SplitColumn) splitPicked_ = true;
     }
 
     bool CommitCell(ListCell cell, const WideString& text, CommitReason) override {
@@ -245,6 +248,8 @@ private:
         } else if (cell.column == ClefColumn) {
             const auto name = std::ranges::find(ClefNames, text);
             if (name != std::end(ClefNames)) entry.clef = static_cast<MidiClefChoice>(name - ClefNames);
+        } else if (HasFixedSplit(entry) && !splitPicked_) {
+            // The list has no entry for a fixed key, so it shows the first one; opened and left, the key stays.
         } else if (text == NoSplitName || text == AutomaticSplitName) {
             entry.split = text == NoSplitName ? Entry::NoSplit : Entry::AutomaticSplit;
         } else if (text == FixedSplitName) {
@@ -287,6 +292,8 @@ private:
     const MidiSequence& sequence_;
     ListRowDrag rowDrag_;
     Timer splitTimer_;
+    /// Whether the user picked an entry in the open "Splits" list.
+    bool splitPicked_ = false;
     /// The row whose fixed split key is still to be asked for.
     int pendingSplit_ = 0;
 };
