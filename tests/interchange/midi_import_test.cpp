@@ -89,6 +89,20 @@ TEST_F(MidiImport, TitlesTheScoreAfterTheFile) {
         EXPECT_EQ(ImportMidiFile(path, options_, score, task_).result, TaskResult::Done) << name;
         EXPECT_EQ(score.Title(), title);
     }
+    // The progress window names the file in at most 50 characters, shortened in the middle.
+    const wchar_t* const deep = L"een map met een heel lange naam voor liederen/nooit.mid";
+    folder.Write(deep, "");
+    const WideString path = folder.Path(deep);
+    ASSERT_GT(path.size(), 60u);
+    ASSERT_TRUE(WriteMidiFile(path, source_));
+    Score score;
+    ASSERT_EQ(ImportMidiFile(path, options_, score, task_).result, TaskResult::Done);
+    const auto named = std::ranges::find_if(task_.statusTexts, [](const WideString& line) {
+        return line.starts_with(L"Bestand: ") && line.ends_with(L"nooit.mid");
+    });
+    ASSERT_NE(named, task_.statusTexts.end());
+    EXPECT_EQ(named->size(), std::wstring_view(L"Bestand: ").size() + 50) << WideToUtf8(*named);
+    EXPECT_NE(named->find(L"..."), WideString::npos);
 }
 
 // A tempo is taken in whole beats a minute, as fast as a stored score can hold.
