@@ -10,8 +10,8 @@ class TempoFollower {
 public:
     bool IsLocked() const { return locked_; }
     void SetLocked(bool locked) { locked_ = locked; }
-    /// Starts again from a known tempo, in quarter notes per minute.
-    void Reset(double tempo) { *this = TempoFollower(tempo); }
+    /// Measures anew from a known tempo, in quarter notes per minute; the lock stays as it is.
+    void SetTempos(double tempo) { lastMeasured_ = lockedTempo_ = tempo; }
     /// With no source of notes: a first measurement agrees with nothing, and a lock holds at 120.
     void ResetUnconnected() { *this = TempoFollower(5, 120); }
 
