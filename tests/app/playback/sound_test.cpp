@@ -273,9 +273,15 @@ TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     const auto status = [this] { return window->StatusBar().GetText(status_part::MidiInput); };
     ASSERT_EQ(status(), L"\tTestklavier: Verbonden");
+    const auto locked = [this] { return window->Commands().IsChecked(Command::TempoLock).value_or(false); };
+    window->Run(Command::TempoLock);
+    // A change that leaves the chosen keyboard there changes nothing.
+    window->Run(Command::MidiDevicesChanged);
+    EXPECT_FALSE(gui::WaitUntil([&] { return !locked(); }, 1500ms));
     keyboard.pluggedIn = false;
     window->Run(Command::MidiDevicesChanged);
     ASSERT_TRUE(gui::WaitUntil([&] { return status() == L"\tGeen MIDI-apparaat geselecteerd"; }, 5s));
+    EXPECT_FALSE(locked());
     keyboard.pluggedIn = true;
     window->Run(Command::RetryMidiInput);
     EXPECT_TRUE(gui::WaitUntil([&] { return status() == L"\tTestklavier: Verbonden"; }, 8s));
