@@ -145,6 +145,7 @@ private:
     }
 
     void FillWithRests(int from, int to) {
+        if (to - from < 2) return;  // Notes that follow on at once.
         PassBetweenTriplets(from, to, [&] { FillSpanWithEvents(from, to, Filling::Rests); });
     }
 
