@@ -2,14 +2,14 @@
 
 #include <shlwapi.h>
 
-#include <array>
+#include <vector>
 
 namespace varnelo {
 
-void ShowImportedPath(TaskContext& task, const WideString& path) {
-    constexpr UINT Room = 50;
-    std::array<wchar_t, Room + 1> compact{};
-    PathCompactPathExW(compact.data(), path.c_str(), Room, 0);
+void ShowImportedPath(TaskContext& task, const WideString& path, unsigned longest) {
+    // The shell counts the terminator in the room it is given.
+    std::vector<wchar_t> compact(longest + 1);
+    PathCompactPathExW(compact.data(), path.c_str(), longest + 1, 0);
     task.SetStatusText(L"Bestand: " + WideString(compact.data()), DetailLine);
 }
 

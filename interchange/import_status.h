@@ -10,8 +10,8 @@ namespace varnelo {
 inline constexpr int HeadingLine = 0;
 inline constexpr int DetailLine = 1;
 
-/// Names the file on the detail line, shortened in the middle when it is long.
-void ShowImportedPath(TaskContext& task, const WideString& path);
+/// Names the file on the detail line, shortened in the middle to at most `longest` characters.
+void ShowImportedPath(TaskContext& task, const WideString& path, unsigned longest);
 
 /// Whether a score of this size may be built. A small file can ask for more staves and measures than memory holds.
 inline constexpr int64_t MostImportedStaves = 4'096;

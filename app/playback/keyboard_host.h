@@ -17,6 +17,7 @@ public:
     KeyboardHost(MainScoreWindow& window, Notices& notices);
 
     bool IsShown() const { return form_ != Form::Hidden; }
+    bool IsFloating() const { return form_ == Form::Floating; }
     /// In its usual form.
     void Show();
     void HideKeyboard() { SwitchTo(Form::Hidden); }

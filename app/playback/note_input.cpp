@@ -27,8 +27,8 @@ NoteInput::NoteInput(MainScoreWindow& window, ScoreSound& sound, KeyboardHost& k
 
     // A driver needs a while before its devices are listed, or no longer are.
     CommandTable& commands = window.Commands();
-    commands.Add(Command::RetryMidiInput, [this] { OnDevicesChanged(3s); });
-    commands.Add(Command::MidiDevicesChanged, [this] { OnDevicesChanged(1s); });
+    commands.Add(Command::RetryMidiInput, [this] { retryTimer_.StartOnce(3s, [this] { RetryMidiInput(); }); });
+    commands.Add(Command::MidiDevicesChanged, [this] { checkTimer_.StartOnce(1s, [this] { CheckMidiInput(); }); });
     commands.Add(Command::TempoLock, [this] { follower_.SetLocked(!follower_.IsLocked() && window_.ActiveView()); })
         .CheckedWhen([this] { return follower_.IsLocked(); });
 }
@@ -49,21 +49,37 @@ bool NoteInput::OpenMidiInput(const WideString& name) {
     return true;
 }
 
+bool NoteInput::OpenFirstMidiInput() {
+    return std::ranges::any_of(GetMidiInputNames(), [this](const WideString& name) { return OpenMidiInput(name); });
+}
+
 void NoteInput::ConnectMidiInput() {
-    StringList candidates = GetMidiInputNames();
-    candidates.insert(candidates.begin(), setting::MidiInputDevice.Read());
-    for (const WideString& name : candidates) {
-        if (keyboard_.IsShown() || OpenMidiInput(name)) break;
-    }
+    if (!keyboard_.IsShown() && !OpenMidiInput(setting::MidiInputDevice.Read())) OpenFirstMidiInput();
     AfterConnectionChange();
 }
 
-void NoteInput::OnDevicesChanged(std::chrono::milliseconds settleTime) {
-    settleTimer_.StartOnce(settleTime, [this] {
-        const StringList names = GetMidiInputNames();
-        const bool stillThere = input_.IsOpen() && std::ranges::find(names, deviceName_) != names.end();
-        if (!stillThere && !keyboard_.IsShown()) ConnectMidiInput();
-    });
+void NoteInput::RetryMidiInput() {
+    if (IsConnected()) return;
+    ConnectMidiInput();
+    // Unless the metronome starts, which gives the tempo itself.
+    if (IsConnected() && !(isMetronomeOn() && window_.ActiveView())) follower_.SetTempos(InputTempo());
+}
+
+void NoteInput::CheckMidiInput() {
+    if (!IsConnected() || keyboard_.IsFloating()) return;
+    const StringList names = GetMidiInputNames();
+    if (names.empty()) {
+        input_.Close();
+        if (ScoreEditorView* view = window_.ActiveView()) {
+            view->GetStepInput().ResetMidiStepInput();
+            view->GetStepInput().DestroyCaret();
+        }
+        follower_.ResetUnconnected();
+    } else if (std::ranges::find(names, setting::MidiInputDevice.Read()) == names.end() && OpenFirstMidiInput()) {
+        follower_.SetTempos(InputTempo());
+        follower_.SetLocked(false);
+    }
+    AfterConnectionChange();
 }
 
 void NoteInput::OnKeyboardFormChanged() {
@@ -76,7 +92,7 @@ void NoteInput::OnKeyboardFormChanged() {
 void NoteInput::OnOptionsChanged() {
     const WideString chosen = setting::MidiInputDevice.Read();
     if (chosen == ComputerKeyboardName) return keyboard_.Show();
-    if (input_.IsOpen() && chosen == deviceName_) return Restart();
+    if (input_.IsOpen() && chosen == deviceName_) return TakeInputTempo();
 
     const WideString previous = input_.IsOpen() ? deviceName_ : WideString();
     keyboard_.HideKeyboard();
@@ -97,28 +113,38 @@ void NoteInput::AfterConnectionChange() {
     window_.StatusBar().SetText(status_part::MidiInput, L"\t" + status);  // The tab centres it.
     if (ScoreEditorView* view = window_.ActiveView(); view && !IsConnected()) view->GetStepInput().DestroyCaret();
     onConnectionChanged();
-    Restart();
-    if (!IsConnected()) follower_.ResetUnconnected();
+    TakeInputTempo();
+}
+
+// The score that comes to the front is measured from its own tempo, unless the metronome gives one.
+void NoteInput::OnTabActivated(ScoreTab*) {
+    if (!IsConnected()) return;
+    if (!isMetronomeOn()) follower_.SetTempos(InputTempo());
+    TakeInputTempo();
 }
 
 double NoteInput::InputTempo() const {
     const ScoreEditorView* view = window_.ActiveView();
     if (!view) return Tempo().bpm;
-    if (sound_.IsMetronomeRunning()) return std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
+    if (isMetronomeOn()) return std::clamp(setting::MetronomeTempo.Read(), MinTempo, MaxTempo);
     if (follower_.IsLocked()) return Tempo().bpm;  // A locked input counts at the standard tempo.
     const Tempo tempo = view->GetScore().measures.front().tempo;
     return static_cast<double>(tempo.bpm) * tempo.beat / QuarterTicks;
 }
 
-void NoteInput::Restart() {
+void NoteInput::TakeInputTempo() {
     input_.SetTempo(InputTempo());
-    follower_.Reset(input_.GetTempo());
     if (ScoreEditorView* view = window_.ActiveView()) view->GetStepInput().ResetMidiStepInput();
+}
+
+void NoteInput::OnInputMetronomeStarted() {
+    follower_.SetLocked(false);
+    TakeInputTempo();
 }
 
 void NoteInput::FollowInputTempo(double beatsPerMinute) {
     ScoreEditorView* view = window_.ActiveView();
-    if (!view || sound_.IsMetronomeRunning()) return;
+    if (!view) return;
     if (const auto locked = follower_.Follow(beatsPerMinute, view->GetScore().measures.front().tempo.beat)) {
         input_.SetTempo(*locked);
         view->GetStepInput().ResetMidiStepInput();
@@ -134,7 +160,7 @@ void NoteInput::OnKeyboardNote(int note, bool down) {
     constexpr int Velocity = 100;
     constexpr double MillisecondsPerMinute = 60'000;
     const uint32_t elapsed = MillisecondsNow() - keyboardStart_;
-    const int time = RoundDouble(elapsed / MillisecondsPerMinute * input_.GetTempo() * MidiInput::TicksPerQuarter);
+    const int time = RoundDouble(elapsed / MillisecondsPerMinute * InputTempo() * MidiInput::TicksPerQuarter);
     OnMidiNote(MidiEvent::Make(time, down ? MidiMessage::NoteOn : MidiMessage::NoteOff, Channel, note, Velocity),
                elapsed);
 }

@@ -4,31 +4,33 @@ namespace varnelo {
 
 using namespace std::chrono_literals;
 
-void NotePreview::Play(const Staff& staff, const MidiSequence& preview) {
+bool NotePreview::Play(const Staff& staff, const MidiSequence& preview, bool playerHasMetronome) {
     // Only an instrument that is loaded already is heard: loading one takes too long for a note that is just entered.
     if (VstPluginHost* instrument = rack_.LiveInstrumentOf(staff)) {
         SendAllNotesOff();
         if (outputs_.midi.IsPlaying()) outputs_.midi.StopStream();
         outputs_.player.Stop();  // It may be reading this very instrument.
         outputs_.PlayStream(owner_, instrument->CreateInstrumentStream(preview, 0));
-        return;
+        return true;
     }
-    if (!outputs_.OpenMidi()) return;
-    // Whatever the player sounds, an instrument's last note among it, ends here.
-    if (!outputs_.player.IsStopped()) {
+    if (!outputs_.OpenMidi()) return false;
+    // Whatever else the player sounds, an instrument's last note among it, ends here.
+    const bool takesPlayer = !outputs_.player.IsStopped() && !playerHasMetronome;
+    if (takesPlayer) {
         outputs_.midi.StopStream();
         outputs_.player.Stop();
     }
     if (outputs_.midi.IsPlaying()) outputs_.midi.StopStream();
     SendAllNotesOff();
     const MidiOutput::DirectSendLock lock(outputs_.midi);
-    if (!lock) return;
+    if (!lock) return takesPlayer;
     endTimer_.StartOnce(500ms, [this] { SendAllNotesOff(); });
     for (const MidiEvent& event : preview.GetTrack(0).events) {
         if (event.IsNoteOff()) continue;
         outputs_.midi.SendNow(event);
         soundingChannels_.insert(event.Channel());
     }
+    return takesPlayer;
 }
 
 void NotePreview::SendAllNotesOff() {

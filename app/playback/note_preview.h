@@ -14,8 +14,9 @@ public:
     NotePreview(HWND owner, SoundOutputs& outputs, InstrumentRack& rack)
         : owner_(owner), outputs_(outputs), rack_(rack) {}
 
-    /// The sequence has one track; through MIDI only its beginnings are sent, and they last half a second.
-    void Play(const Staff& staff, const MidiSequence& preview);
+    /// The sequence has one track; through MIDI only its beginnings are sent, and they last half a second. A player
+    /// that sounds the metronome is left to it. Answers whether the player was taken.
+    bool Play(const Staff& staff, const MidiSequence& preview, bool playerHasMetronome);
     void SendAllNotesOff();
 
 private:

@@ -42,6 +42,7 @@ SoundJob::SoundJob(MainScoreWindow& window, const ScoreTabs& tabs, Notices& noti
       preview_(window, outputs_, rack_),
       instrumentWindow_(window, windows, rack_) {
     input.onConnectionChanged = [this] { UpdateInputMetronome(); };
+    input.isMetronomeOn = [this] { return metronomeOn_; };
     AddPlaybackCommands();
     AddMetronomeCommands();
 }
@@ -148,9 +149,15 @@ void SoundJob::Preview(const Staff* staff, const std::function<bool(MidiSequence
     MidiSequence preview;
     if (!staff || !setting::PlayPlacedNotes.Read() || !build(preview)) return;
     StopPlayback();
-    preview_.Play(*staff, preview);
-    // Either way of previewing takes the player from the metronome, which is started again when next wanted.
+    // A note on MIDI sounds beside the metronome; one on an instrument takes the player from it until it has sounded.
+    const bool metronome = IsMetronomeRunning();
+    if (!preview_.Play(*staff, preview, metronome)) return;
     inputMetronomeRuns_ = false;
+    if (!metronome) return;
+    // Without restarting the input, which may be gathering the next chord.
+    metronomeReturn_.StartOnce(1s, [this] {
+        if (IsInputMetronomeWanted() && !IsMetronomeRunning()) PlayInputMetronome();
+    });
 }
 
 void SoundJob::PreviewEvent(const Event& event) {
@@ -184,19 +191,26 @@ void SoundJob::ToggleMetronome() {
     IsPlaying() ? playback_.SetMetronome(metronomeOn_) : UpdateInputMetronome();
 }
 
-void SoundJob::UpdateInputMetronome() {
-    if (!metronomeOn_ || !window_.ActiveView() || !input_.IsConnected() || IsPlaying()) return StopInputMetronome();
-    if (IsMetronomeRunning()) return;
+bool SoundJob::IsInputMetronomeWanted() const {
+    return metronomeOn_ && window_.ActiveView() && input_.IsConnected() && !IsPlaying();
+}
+
+void SoundJob::PlayInputMetronome() {
     // At its own volume from the first click on.
     inputMetronomeRuns_ =
         outputs_.PlayStream(window_, BuildInputMetronomeStream(), L"Metronoomfout", {}, MetronomeMasterVolume());
-    input_.Restart();
+}
+
+void SoundJob::UpdateInputMetronome() {
+    if (!IsInputMetronomeWanted()) return StopInputMetronome();
+    if (IsMetronomeRunning()) return;
+    PlayInputMetronome();
+    input_.OnInputMetronomeStarted();
 }
 
 void SoundJob::StopInputMetronome() {
-    if (!std::exchange(inputMetronomeRuns_, false)) return;
-    outputs_.player.Stop();
-    input_.Restart();
+    if (std::exchange(inputMetronomeRuns_, false)) outputs_.player.Stop();
+    input_.TakeInputTempo();
 }
 
 void SoundJob::FollowInputTempo(double beatsPerMinute) {
@@ -278,6 +292,7 @@ bool SoundJob::QueryClose() {
 void SoundJob::OnDestroy() {
     metronomeOn_ = false;
     input_.onConnectionChanged = [] {};
+    input_.isMetronomeOn = [] { return false; };
     StopPlayback();
     StopInputMetronome();
     // Only a run that used the sample cache has set its folder.

@@ -60,6 +60,8 @@ private:
     void ApplyMetronomeMasterVolume();
     /// It runs while it is on, a score is open, a keyboard is connected and nothing else plays.
     void UpdateInputMetronome();
+    bool IsInputMetronomeWanted() const;
+    void PlayInputMetronome();
     void StopInputMetronome();
     void Preview(const Staff* staff, const std::function<bool(MidiSequence&)>& build);
     void PruneRack();
@@ -76,6 +78,8 @@ private:
     bool metronomeOn_ = false;
     bool inputMetronomeRuns_ = false;
     Timer volumeTimer_;
+    /// Brings the metronome back once a previewed note has had the player.
+    Timer metronomeReturn_;
 };
 
 }  // namespace varnelo

@@ -128,7 +128,8 @@ WideString TitleOfFile(std::wstring_view path) {
 
 MidiImportResult ImportMidiFile(const WideString& path, const MidiImportOptions& options, Score& score,
                                 TaskContext& task) {
-    ShowImportedPath(task, path);
+    constexpr unsigned LongestPath = 50;
+    ShowImportedPath(task, path, LongestPath);
     task.SetProgress(0);
     MidiSequence sequence;
     if (!ReadMidiFile(path, sequence)) return {TaskResult::Failed, MidiImportFailure::Unreadable};

@@ -84,9 +84,12 @@ private:
         Note* last = nullptr;
     };
 
-    /// A run of single notes that all miss their note value by as much.
+    /// A run of single notes that all miss their note value by as much, with what was written between them.
     struct TripletGroup {
         std::vector<Chord*> chords;
+        /// Of the single notes that joined.
+        int members = 0;
+        size_t lastMember = 0;
         int remainder = 0;
         int length = 0;
     };
@@ -101,6 +104,7 @@ private:
     void Append(const Measure& measure, Duration value, Filling filling) {
         auto chord = filling == Filling::Rests ? Chord::CreateRest(value) : Chord::Create(value);
         pieces_.push_back(&AppendEventWithSpacing(std::move(chord), VoiceIn(measure)));
+        made_.push_back(pieces_.back());
     }
 
     void FillWholeMeasure(const Measure& measure, Filling filling) {
@@ -141,8 +145,8 @@ private:
     }
 
     void FillWithRests(int from, int to) {
-        if (grid_.ToScoreTicks(to - from + 1) >= ShortestTicks) CloseTripletGroup();
-        FillSpanWithEvents(from, to, Filling::Rests);
+        if (to - from < 2) return;  // Notes that follow on at once.
+        PassBetweenTriplets(from, to, [&] { FillSpanWithEvents(from, to, Filling::Rests); });
     }
 
     Note& CreateImportedNote(const MidiEvent& noteOn, Chord& chord) {
@@ -175,9 +179,27 @@ private:
         return !pieces_.empty();
     }
 
-    /// Answers the index of the note-off after which no note is held.
+    /// The index of the note-off after which no note is held.
+    size_t ChordRegionEnd(size_t index) const {
+        std::bitset<MidiKeyCount> held;
+        for (;; ++index) {
+            const MidiEvent& event = events_[index];
+            if (event.IsNoteOff()) {
+                held.reset(event.ClampedKey());
+                if (held.none()) return index;
+            } else if (ends_[index] != NoNoteOff) {
+                held.set(event.ClampedKey());
+            }
+        }
+    }
+
     size_t BuildChordRegion(size_t index) {
-        CloseTripletGroup();
+        const size_t end = ChordRegionEnd(index);
+        PassBetweenTriplets(events_[index].time, events_[end].time, [&] { BuildChordRegionUpTo(index); });
+        return end;
+    }
+
+    void BuildChordRegionUpTo(size_t index) {
         std::vector<HeldNote> held;
         int from = events_[index].time;
         for (;; ++index) {
@@ -187,7 +209,7 @@ private:
                 EmitHeldChord(from, event.time, held);
                 from = event.time;
                 std::erase_if(held, sameKey);
-                if (held.empty() || IsOverfull()) return index;
+                if (held.empty() || IsOverfull()) return;
             } else if (ends_[index] != NoNoteOff && std::ranges::none_of(held, sameKey)) {
                 if (EmitHeldChord(from, event.time, held)) from = event.time;
                 held.push_back({event});
@@ -203,14 +225,36 @@ private:
         return int64_t{Tolerance} * std::abs(remainder) < int64_t{remainder} + length ? 0 : remainder;
     }
 
+    bool LiesInOneMeasure(int from, int to) const { return &grid_.MeasureAtTick(from) == &grid_.MeasureAtTick(to); }
+
+    /// Whether an event of this many MIDI ticks keeps its length when the open group makes it a triplet.
+    bool FitsTripletGroup(int length) const {
+        constexpr double Tolerance = 1.0 / 16;
+        const std::optional<Duration> value = group_.members > 0 ? MatchTripletDuration(group_.length) : std::nullopt;
+        return value && std::abs(grid_.ToMidiTicks(DurationToTicks(*value)) * 2.0 / 3 - length) < length * Tolerance;
+    }
+
+    /// Rests and chords between the single notes of a triplet group neither end it nor join it: the bracket takes them
+    /// in, so that a triplet rest stands among triplet notes. One that the bracket would shorten ends the group
+    /// instead.
+    template <class Write>
+    void PassBetweenTriplets(int from, int to, Write write) {
+        // What crosses a bar line counts the measure's values, which the group has yet to change.
+        if (!LiesInOneMeasure(from, to)) CloseTripletGroup();
+        made_.clear();
+        write();
+        if (made_.empty() || group_.members == 0) return;
+        if (made_.size() != 1 || !FitsTripletGroup(to - from + 1)) return CloseTripletGroup();
+        group_.chords.push_back(made_.front());
+    }
+
+    /// A note that takes more than one event is no triplet; as the bracket would shorten it, it ends the group.
     void NotateSingleNote(const MidiEvent& noteOn, int end) {
         const int length = end - noteOn.time + 1;
-        const int remainder = TripletRemainder(length);
-        if (remainder == 0 || remainder != group_.remainder) CloseTripletGroup();
-
         HeldNote held[]{{noteOn}};
         const Measure& measure = grid_.MeasureAtTick(noteOn.time);
-        if (!group_.chords.empty() && end <= grid_.StartOf(measure) + grid_.LengthOf(measure)) {
+        made_.clear();
+        if (group_.members > 0 && end <= grid_.StartOf(measure) + grid_.LengthOf(measure)) {
             // The group has not got its true values yet, so what is left of the measure cannot be counted.
             pieces_.clear();
             CreateImportEvent(measure, length, Filling::Chords);
@@ -219,8 +263,16 @@ private:
             CloseTripletGroup();
             EmitHeldChord(noteOn.time, end, held);
         }
-        if (remainder == 0 || pieces_.size() != 1) return CloseTripletGroup();
-        group_.chords.push_back(pieces_.front());
+        if (made_.size() != 1) {
+            if (!made_.empty()) CloseTripletGroup();
+            return;
+        }
+        const int remainder = TripletRemainder(length);
+        if (remainder == 0 || remainder != group_.remainder) CloseTripletGroup();
+        if (remainder == 0) return;
+        group_.chords.push_back(made_.front());
+        group_.lastMember = group_.chords.size() - 1;
+        ++group_.members;
         group_.remainder = remainder;
         group_.length = length;
     }
@@ -237,13 +289,14 @@ private:
         return std::nullopt;
     }
 
+    /// A group that never got a second note is dropped.
     void CloseTripletGroup() {
         const TripletGroup group = std::exchange(group_, {});
-        const std::optional<Duration> value =
-            group.chords.size() > 1 ? MatchTripletDuration(group.length) : std::nullopt;
+        const std::optional<Duration> value = group.members > 1 ? MatchTripletDuration(group.length) : std::nullopt;
         if (!value) return;
-        for (Chord* chord : group.chords) chord->SetDuration(*value);
-        Tuplet::Attach(Tuplet::Create(DurationToTicks(*value)), {group.chords.front(), group.chords.back()});
+        const std::span<Chord* const> bracketed(group.chords.data(), group.lastMember + 1);
+        for (Chord* chord : bracketed) chord->SetDuration(*value);
+        Tuplet::Attach(Tuplet::Create(DurationToTicks(*value)), {bracketed.front(), bracketed.back()});
     }
 
     const std::vector<MidiEvent>& events_;
@@ -253,6 +306,8 @@ private:
     const bool findTriplets_;
 
     std::vector<Chord*> pieces_;
+    /// What the latest step wrote.
+    std::vector<Chord*> made_;
     TripletGroup group_;
     /// The accidentals in force in the staff-measure that was last written in.
     const StaffMeasure* spelledIn_ = nullptr;

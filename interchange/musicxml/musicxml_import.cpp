@@ -126,7 +126,8 @@ public:
     MusicXmlImportResult Import(const WideString& path) {
         task_.SetProgress(0);
         task_.SetStatusText(L"Bestand laden...", HeadingLine);
-        ShowImportedPath(task_, path);
+        constexpr unsigned LongestPath = 49;
+        ShowImportedPath(task_, path, LongestPath);
         if (const MusicXmlImportResult read = ReadDocument(path); read.result != TaskResult::Done) return read;
         task_.SetProgress(progress_);
         if (score_.MeasureCount() == 0) return {TaskResult::Failed, MusicXmlFailure::NoMeasures};

@@ -89,6 +89,20 @@ TEST_F(MidiImport, TitlesTheScoreAfterTheFile) {
         EXPECT_EQ(ImportMidiFile(path, options_, score, task_).result, TaskResult::Done) << name;
         EXPECT_EQ(score.Title(), title);
     }
+    // The progress window names the file in at most 50 characters, shortened in the middle.
+    const wchar_t* const deep = L"een map met een heel lange naam voor liederen/nooit.mid";
+    folder.Write(deep, "");
+    const WideString path = folder.Path(deep);
+    ASSERT_GT(path.size(), 60u);
+    ASSERT_TRUE(WriteMidiFile(path, source_));
+    Score score;
+    ASSERT_EQ(ImportMidiFile(path, options_, score, task_).result, TaskResult::Done);
+    const auto named = std::ranges::find_if(task_.statusTexts, [](const WideString& line) {
+        return line.starts_with(L"Bestand: ") && line.ends_with(L"nooit.mid");
+    });
+    ASSERT_NE(named, task_.statusTexts.end());
+    EXPECT_EQ(named->size(), std::wstring_view(L"Bestand: ").size() + 50) << WideToUtf8(*named);
+    EXPECT_NE(named->find(L"..."), WideString::npos);
 }
 
 // A tempo is taken in whole beats a minute, as fast as a stored score can hold.
@@ -230,6 +244,51 @@ TEST_F(MidiImport, AnAccidentalHoldsToItsBarLine) {
         written,
         (std::vector<Spelling>{
             {F4, Accidental::Sharp}, {F4, Accidental::None}, {F4, Accidental::Sharp}, {F4, Accidental::Natural}}));
+}
+
+// Triplet eighths last 160 ticks. What stands between the triplet notes neither ends their group nor joins it, as long
+// as the bracket keeps its length; a plain rest, or a note tied over the bar line, ends the group instead.
+TEST_F(MidiImport, TripletsTakeInTheRestsAndChordsBetweenThemThatFitTheBracket) {
+    const MidiEvent pan = MidiEvent::Control(200, 0, MidiController::Pan, 20);
+    const struct {
+        const char* name;
+        Notes notes;
+        std::vector<MidiEvent> others;
+        /// Events under each bracket, in order.
+        std::vector<int> brackets;
+    } cases[] = {
+        {"note, triplet rest, note, note", {{0, 160, 60}, {320, 160, 62}, {480, 160, 64}}, {}, {4}},
+        {"a controller inside a triplet", {{0, 160, 60}, {160, 160, 62}, {320, 160, 64}}, {pan}, {3}},
+        {"a plain rest between two groups",
+         {{0, 160, 60}, {160, 160, 62}, {320, 160, 64}, {960, 160, 65}, {1120, 160, 67}, {1280, 160, 69}},
+         {},
+         {3, 3}},
+        {"a note over the bar line between two groups",
+         {{960, 160, 60},
+          {1120, 160, 62},
+          {1280, 160, 64},
+          {1440, 960, 65},
+          {2400, 160, 67},
+          {2560, 160, 69},
+          {2720, 160, 71}},
+         {},
+         {3, 3}},
+    };
+    for (const auto& test : cases) {
+        source_ = MidiSequence();
+        source_.SetDivision(Quarter);
+        AddTrack(test.notes, 0, test.others);
+        ASSERT_EQ(Import(), TaskResult::Done) << test.name;
+        EXPECT_EQ(Heard(0), OnsetsOf(source_.GetTrack(0))) << test.name;
+        std::vector<int> brackets;
+        for (const Measure& measure : score_->measures) {
+            for (const Tuplet& tuplet : measure.staffMeasures[0].voices.front().tuplets) {
+                EXPECT_EQ(std::pair(tuplet.actual, tuplet.normal), std::pair(3, 2)) << test.name;
+                brackets.push_back(tuplet.EventCount());
+            }
+        }
+        EXPECT_EQ(brackets, test.brackets) << test.name;
+    }
 }
 
 TEST_F(MidiImport, ANoteWithoutEndIsDroppedAndLaterRestsStay) {

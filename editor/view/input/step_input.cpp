@@ -78,7 +78,7 @@ void StepInput::Refresh() {
 
 void StepInput::Press(const MidiEvent& event, uint32_t milliseconds) {
     if (chord_.held.empty()) {
-        if (lastOnsetMilliseconds_ && milliseconds > *lastOnsetMilliseconds_ && !view_.Sound().IsMetronomeRunning()) {
+        if (lastOnsetMilliseconds_ && milliseconds > *lastOnsetMilliseconds_) {
             // The host may reset this input, so the new chord is begun only afterwards.
             view_.Sound().FollowInputTempo(MillisecondsPerMinute / (milliseconds - *lastOnsetMilliseconds_));
         }

@@ -60,7 +60,7 @@ TEST(MidiOutputChoice, TheStoredNameMustMatchExactlyElseTheFirstDeviceIsTaken) {
 }
 
 // A preview is heard on a staff's instrument only once that is loaded; a note through MIDI stops whatever the player
-// sounds.
+// sounds, unless that is the metronome.
 TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
     TestPlugins plugins;
     FakeMidiKeyboard keyboard;
@@ -74,24 +74,27 @@ TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
 
     const auto notesSent = [&] { return std::ranges::count_if(keyboard.sentNow, &MidiEvent::IsNoteOn); };
 
-    preview.Play(score->staves[0], note);
+    EXPECT_FALSE(preview.Play(score->staves[0], note, false));
     EXPECT_TRUE(outputs.player.IsStopped());
     EXPECT_EQ(notesSent(), 1);
     EXPECT_EQ(rack.LiveInstrumentOf(score->staves[0]), nullptr);
 
     PlainTaskContext task;
     ASSERT_TRUE(rack.InstrumentOf(score->staves[0], task));
-    preview.Play(score->staves[0], note);
+    EXPECT_TRUE(preview.Play(score->staves[0], note, false));
     ASSERT_FALSE(outputs.player.IsStopped());
     EXPECT_EQ(notesSent(), 1);
-    preview.Play(score->staves[1], note);
+    EXPECT_TRUE(preview.Play(score->staves[1], note, false));
     EXPECT_TRUE(outputs.player.IsStopped());
     EXPECT_EQ(notesSent(), 2);
 
     ASSERT_TRUE(outputs.PlayStream(nullptr, MakeTone({.milliseconds = 5000})));
-    preview.Play(score->staves[1], note);
-    EXPECT_TRUE(outputs.player.IsStopped());
+    EXPECT_FALSE(preview.Play(score->staves[1], note, true));
+    EXPECT_FALSE(outputs.player.IsStopped()) << "the metronome sounds on";
     EXPECT_EQ(notesSent(), 3);
+    EXPECT_TRUE(preview.Play(score->staves[1], note, false));
+    EXPECT_TRUE(outputs.player.IsStopped());
+    EXPECT_EQ(notesSent(), 4);
 }
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
@@ -271,15 +274,22 @@ TEST_F(Sound, UnpluggingTheMidiKeyboardSaysSoAndPluggingItInConnectsIt) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     const auto status = [this] { return window->StatusBar().GetText(status_part::MidiInput); };
     ASSERT_EQ(status(), L"\tTestklavier: Verbonden");
+    const auto locked = [this] { return window->Commands().IsChecked(Command::TempoLock).value_or(false); };
+    window->Run(Command::TempoLock);
+    // A change that leaves the chosen keyboard there changes nothing.
+    window->Run(Command::MidiDevicesChanged);
+    EXPECT_FALSE(gui::WaitUntil([&] { return !locked(); }, 1500ms));
     keyboard.pluggedIn = false;
     window->Run(Command::MidiDevicesChanged);
     ASSERT_TRUE(gui::WaitUntil([&] { return status() == L"\tGeen MIDI-apparaat geselecteerd"; }, 5s));
+    EXPECT_FALSE(locked());
     keyboard.pluggedIn = true;
     window->Run(Command::RetryMidiInput);
     EXPECT_TRUE(gui::WaitUntil([&] { return status() == L"\tTestklavier: Verbonden"; }, 8s));
 }
 
-// Played notes are read at the score's first tempo; when the input starts anew while the tempo is locked, at 120.
+// Played notes are read at the score's first tempo; while the tempo is locked, at 120. The lock holds through a change
+// of tab and through the metronome going off, and only the metronome going on lets it go.
 TEST_F(Sound, ALockedTempoReadsTheNotesAtOneHundredAndTwenty) {
     const std::unique_ptr<Score> slow = MakeScore(1, 4);
     slow->measures.front().tempo.bpm = 60;
@@ -297,10 +307,39 @@ TEST_F(Sound, ALockedTempoReadsTheNotesAtOneHundredAndTwenty) {
     EXPECT_NE(Music().find("G4:4"), std::string::npos) << Music();
 
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    const auto locked = [this] { return window->Commands().IsChecked(Command::TempoLock).value_or(false); };
     window->Run(Command::TempoLock);
     ASSERT_TRUE(window->Tabs().ActivateScoreView(tab));
+    EXPECT_TRUE(locked());
     play(69, 3000);
     EXPECT_NE(Music().find("A4:2"), std::string::npos) << Music();
+
+    window->Run(Command::Metronome);
+    EXPECT_FALSE(locked()) << "turned on, the metronome lets the lock go";
+    window->Run(Command::TempoLock);
+    window->Run(Command::Metronome);
+    EXPECT_TRUE(locked()) << "turned off, it leaves the lock alone";
+    window->Run(Command::TempoLock);
+}
+
+// A note played in is heard through MIDI while the metronome counts on, and a silence in step with it is a rest.
+TEST_F(Sound, TheMetronomeCountsOnThroughTheNotesThatAreHeardAsTheyAreEntered) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 1));
+    window->Run(Command::Metronome);
+    ASSERT_TRUE(window->Sound().IsMetronomeRunning());
+    const std::string before = Music();
+    const auto play = [&](int pitch, int32_t time, uint32_t milliseconds) {
+        const std::string written = Music();
+        keyboard.Play(MidiEvent::NoteOn(time, 0, pitch, 90), milliseconds);
+        keyboard.Play(MidiEvent::NoteOff(time + 480, 0, pitch), milliseconds + 500);
+        ASSERT_TRUE(gui::WaitUntil([&] { return Music() != written; }));
+        EXPECT_TRUE(std::ranges::count_if(keyboard.sentNow, &MidiEvent::IsNoteOn) > 0) << "the note is heard";
+        EXPECT_TRUE(window->Sound().IsMetronomeRunning());
+    };
+    play(67, 0, 1000);
+    play(69, 960, 2000);
+    EXPECT_EQ(Music(), before + " | G4:4 r:4 A4:4");
+    window->Run(Command::Metronome);
 }
 
 TEST_F(Sound, AStoredInputThatIsGoneGivesWayToTheFirstThatOpens) {
@@ -688,8 +727,8 @@ TEST_F(Sound, AnAudioExportStopsPlaybackOnlyWhereItsInstrumentsAreNeeded) {
     }
 }
 
-// A preview takes the player from the metronome for notes played in; the metronome then counts as stopped, so that it
-// is started again when next wanted.
+// A preview on an instrument takes the player from the metronome for notes played in; the metronome comes back once the
+// note has sounded.
 TEST_F(Sound, APreviewOnAnInstrumentTakesThePlayerFromTheInputMetronome) {
     TestPlugins plugins;
     ScoreTab& tab = OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
@@ -699,6 +738,7 @@ TEST_F(Sound, APreviewOnAnInstrumentTakesThePlayerFromTheInputMetronome) {
     ASSERT_TRUE(window->Sound().IsMetronomeRunning());
     window->Sound().PreviewCaretPitch(tab.GetScore().staves[0], 69);
     EXPECT_FALSE(window->Sound().IsMetronomeRunning());
+    EXPECT_TRUE(gui::WaitUntil([&] { return window->Sound().IsMetronomeRunning(); }, 3s));
     window->Run(Command::Metronome);
     window->Run(Command::Metronome);
     EXPECT_TRUE(window->Sound().IsMetronomeRunning());

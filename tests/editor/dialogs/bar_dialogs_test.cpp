@@ -119,7 +119,6 @@ TEST_F(BarDialogs, VoltaBoxesAndListFollowEachOther) {
     MeasureSpan& volta = score->NewMeasureSpan({1}, false);
     volta.SetRange(score->measures[1], score->measures[1]);
     const auto run = [&] { return VoltaCommand(editor, volta); };
-    ExpectNoStep(run);
     ExpectOneStep(L"volta", run, [](DialogItems dialog) {
         EXPECT_NEAR(dialog.ClientRect().width, dialog.DluToPixelsX(240), 1);
         EXPECT_GE(dialog.ClientRect().height, dialog.DluToPixelsY(105) - 1);
@@ -138,11 +137,21 @@ TEST_F(BarDialogs, VoltaBoxesAndListFollowEachOther) {
     });
     EXPECT_EQ(FormatPassList(volta.passes, false), L"2-3, 9");
     EXPECT_TRUE(volta.openEnd);
+    ExpectNoStep(run);
 }
 
 TEST_F(BarDialogs, VoltaOfOnePassBecomesASetAndAnEmptyListRemovesIt) {
     MeasureSpan& volta = score->NewMeasureSpan({3}, false);
     volta.SetRange(score->measures[1], score->measures[2]);
+    // OK stores what the list reads, and a listed single pass reads as a set of one.
+    {
+        const gui::ExpectDialog ok([](DialogItems dialog) { Press(dialog, L"OK"); });
+        EXPECT_TRUE(VoltaCommand(editor, volta));
+        EXPECT_EQ(volta.passes, ParsePassList(L"3"));
+        EXPECT_TRUE(volta.passes.IsSet());
+        editor.UndoLastAction();
+        ASSERT_EQ(volta.passes, VoltaPasses{3});
+    }
     const auto checked = [](DialogItems dialog) {
         std::wstring boxes;
         for (int box = 103; box <= 110; ++box) boxes += dialog.Item(box).Send(BM_GETCHECK) == BST_CHECKED ? L'x' : L'.';

@@ -91,9 +91,6 @@ bool AskAndCreateVolta(ScoreEditor& editor, int first, int last) {
 bool VoltaCommand(ScoreEditor& editor, MeasureSpan& volta) {
     VoltaDialog dialog(volta);
     if (!dialog.DoModal(editor.Frame().OwnerWindow())) return false;
-    // One pass can be stored in two ways, so the values themselves do not tell.
-    const bool samePasses = FormatPassList(dialog.passes, false) == FormatPassList(volta.passes, false);
-    if (samePasses && dialog.openEnd == volta.openEnd) return false;
     return editor.ExecuteAction(NewSetRepeatSignValuesAction(editor.GetScore(), volta, dialog.passes, dialog.openEnd));
 }
 
