@@ -274,6 +274,27 @@ TEST(Conversion, ResamplingKeepsPitchPhaseAndPlace) {
     }
 }
 
+// The history holds several input blocks and moves the taps still needed to its front when it runs full: output
+// asked for a few frames at a time, across those moves, is the same as output asked for in whole blocks.
+TEST(Conversion, ResamplingGivesTheSameInSmallBlocksAsInLargeOnes) {
+    for (const auto& [from, to] : {std::pair{44'100, 48'000}, {48'000, 44'100}, {22'050, 8'000}}) {
+        // Two channels that differ, so that frames taken apart or channels swapped show.
+        Samples stereo(2 * static_cast<size_t>(from) * 3);
+        for (size_t index = 0; index < stereo.size(); ++index)
+            stereo[index] = static_cast<float>(std::sin(0.01 * static_cast<double>(index * (index % 2 + 1))));
+        const auto tone = [&] { return MakeSampleStream(stereo, 2, from); };
+        const Samples whole = ReadFrames(RateConverter(to).Apply(tone()), 3 * to);
+        const SoundStreamRef stream = RateConverter(to).Apply(tone());
+        Samples pieces;
+        for (int frames = 0; frames < 3 * to; frames += 7) {
+            const Samples piece = ReadFrames(stream, std::min(7, 3 * to - frames));
+            pieces.insert(pieces.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(stream->GetPosition(), 3 * to);
+        ASSERT_EQ(pieces, whole) << from << " " << to;
+    }
+}
+
 TEST(Conversion, AMissingOrUnaffordableStreamGivesSilence) {
     const SoundStreamRef silent = GetSilentStream();
     EXPECT_EQ(ChannelConverter(2).Apply(SoundStreamRef()), silent);

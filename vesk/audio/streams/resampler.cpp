@@ -63,7 +63,9 @@ int64_t FloorDivide(int64_t value, int64_t divisor) {
     return value / divisor - (value % divisor < 0 ? 1 : 0);
 }
 
-/// A polyphase filter that steps in exact fractions, so positions never drift.
+/// A polyphase filter that steps in exact fractions, so positions never drift. Its history keeps the taps of the
+/// frame in hand in front of room for several input blocks, so the input is read in large pieces while the output
+/// may be asked for in small ones.
 class Resampler : public SoundFilter {
 public:
     Resampler(const SoundStreamRef& input, int sampleRate, Ratio ratio)
@@ -71,12 +73,11 @@ public:
         : SoundFilter(input, sampleRate, input->Channels(),
                       input->Scale() <= MaxDoubledScale ? 2 * input->Scale() : input->Scale()),
           ratio_(ratio) {
-        const uint64_t floats =
-            uint64_t{static_cast<uint32_t>(ratio.phases)} * Taps + SampleCount(Taps + MaxBlockFrames);
+        const uint64_t floats = uint64_t{static_cast<uint32_t>(ratio.phases)} * Taps + SampleCount(Taps + RoomFrames);
         try {
             if (MayAllocate(floats * sizeof(float))) {
                 taps_ = DesignFilter(input->SampleRate(), sampleRate, ratio.phases);
-                history_.assign(SampleCount(Taps + MaxBlockFrames), 0.0F);
+                history_.assign(SampleCount(Taps + RoomFrames), 0.0F);
                 return;
             }
         } catch (const std::bad_alloc&) {
@@ -96,7 +97,9 @@ public:
         }
         const int channels = Channels();
         for (int frame = 0; frame < frames; ++frame) {
-            while (oldestTap_ + Taps > filled_) Refill();
+            oldestTap_ += phase_ / ratio_.phases;
+            phase_ %= ratio_.phases;
+            while (oldestTap_ >= filled_) Refill();
             const float* taps = &taps_[static_cast<size_t>(phase_) * Taps];
             const float* source = &history_[SampleCount(oldestTap_)];
             for (int channel = 0; channel < channels; ++channel) {
@@ -105,13 +108,12 @@ public:
                 *buffer++ = static_cast<float>(sum);
             }
             phase_ += ratio_.step;
-            oldestTap_ += phase_ / ratio_.phases;
-            phase_ %= ratio_.phases;
         }
     }
 
     int32_t GetPosition() override {
-        const int64_t centre = int64_t{Input().GetPosition()} - filled_ + oldestTap_ + CentreTap;
+        // The input frame under the centre tap of the next output frame.
+        const int64_t centre = int64_t{Input().GetPosition()} + oldestTap_ - filled_ - (CentreTap + 1);
         return ClampFrames(FloorDivide(centre * ratio_.phases + phase_, ratio_.step) + skipped_);
     }
 
@@ -123,39 +125,47 @@ public:
         return ClampFrames((length - CentreTap - 2) * ratio_.phases / ratio_.step - 1);
     }
 
+    // The next output frame is centred exactly on the input frame under the new position.
     void Seek(int32_t frame) override {
         const int64_t steps = int64_t{frame} * ratio_.step;
         const int64_t centre = FloorDivide(steps, ratio_.phases);
         phase_ = static_cast<int>(steps - centre * ratio_.phases);
         Input().Seek(ClampFrames(centre - CentreTap));
-        oldestTap_ = 0;
+        oldestTap_ = CentreTap + 1;
         filled_ = 0;
         skipped_ = 0;
+        if (!taps_.empty()) Input().Read(&history_[SampleCount(CentreTap + 1)], CentreTap);
     }
 
 private:
-    void Refill() {
-        const int dropped = std::min(oldestTap_, filled_);
-        if (dropped > 0)
-            std::copy_n(history_.data() + SampleCount(dropped), SampleCount(filled_ - dropped), history_.data());
-        oldestTap_ -= dropped;
-        filled_ -= dropped;
+    /// Frames of input data the history holds after its first `Taps` frames.
+    static constexpr int RoomFrames = 32'768;
+    /// Once less room than this is left, the taps still needed move to the front.
+    static constexpr int MostFilledBeforeMoving = 32'511;
 
+    void Refill() {
+        if (filled_ > MostFilledBeforeMoving) {
+            std::copy_n(history_.data() + SampleCount(filled_), SampleCount(Taps), history_.data());
+            oldestTap_ -= filled_;
+            filled_ = 0;
+        }
         constexpr int FramesWhenStarved = 64;
-        int frames = MaxBlockFrames;
+        int frames = std::min(RoomFrames - filled_, MaxBlockFrames);
         if (IsLengthUnknown()) {
             const int64_t available = Input().FramesLeft();
-            frames = available < 1 ? FramesWhenStarved : static_cast<int>(std::min<int64_t>(available, frames));
+            frames = available < 1 ? std::min(frames, FramesWhenStarved)
+                                   : static_cast<int>(std::min<int64_t>(available, frames));
         }
-        Input().Read(&history_[SampleCount(filled_)], frames);
+        Input().Read(&history_[SampleCount(Taps + filled_)], frames);
         filled_ += frames;
     }
 
     Ratio ratio_;
     std::vector<float> taps_;
     std::vector<float> history_;
-    int filled_ = CentreTap;  // Silence before the start centres the first output frame on the first input frame.
-    int oldestTap_ = 0;
+    int filled_ = 0;  // Frames of input data after the first `Taps` frames.
+    // Silence before the start centres the first output frame on the first input frame.
+    int oldestTap_ = CentreTap + 1;
     int phase_ = 0;
     int64_t skipped_ = 0;  // Output frames of silence written without a filter.
 };
