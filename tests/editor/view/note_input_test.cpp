@@ -258,6 +258,7 @@ TEST_F(NoteInput, AStaffTextIsKeptByAClickBesideItsBoxAndGivenUpByEscape) {
     Click(PixelAt(0, 6, 14));
     ASSERT_EQ(bar.texts.size(), 1u);
     EXPECT_EQ(bar.texts.front().text, L"dolce");
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
     EXPECT_TRUE(ScreenIsUpToDate());
 
     // With no box open, Ctrl+V is still the tool's, and Escape ends the tool.
