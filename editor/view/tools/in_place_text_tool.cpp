@@ -115,7 +115,9 @@ HandleResult InPlaceTextTool::OnLeftDown() {
     if (editing_ && box_.Contains(View().Mouse())) {
         editor_.MouseDown(View().Mouse());
     } else if (editing_) {
+        // A click beside the box keeps what was typed, and the tool has done its work.
         Finish();
+        return HandleResult::Done;
     } else if (ElementObject* object = View().ObjectAtMouse()) {
         OpenOn(*object);
     } else if (const std::optional<SpanAnchor> place = NewTextPlace()) {

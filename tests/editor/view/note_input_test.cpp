@@ -233,8 +233,8 @@ TEST_F(NoteInput, VersesAreTypedOnTheirLinesAtTheScoresStaffSize) {
     EXPECT_EQ(std::ranges::count_if(before, &TextItem::textHidden), 0);
 }
 
-/// Escape gives up a staff text that is being typed, and a click beside its box keeps it; control characters are
-/// not typed.
+/// Escape gives up a staff text that is being typed, and a click beside its box keeps it and ends the tool; control
+/// characters, and the one that Ctrl+Backspace types, are not typed.
 TEST_F(NoteInput, AStaffTextIsKeptByAClickBesideItsBoxAndGivenUpByEscape) {
     Write("C5:4 D5 E5 F5");
     const StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
@@ -253,11 +253,12 @@ TEST_F(NoteInput, AStaffTextIsKeptByAClickBesideItsBoxAndGivenUpByEscape) {
     gui::MoveMouse(Window(), Shifted(PixelAt(0, 3, -8), 0.2f, 0));
     gui::WaitForIdle();
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM));
-    gui::TypeHolding(0, L"dol\x01\x1f");
+    gui::TypeHolding(0, L"dol\x01\x1f\x7f");
     gui::Type(L"ce");
     Click(PixelAt(0, 6, 14));
     ASSERT_EQ(bar.texts.size(), 1u);
     EXPECT_EQ(bar.texts.front().text, L"dolce");
+    EXPECT_EQ(view.CurrentTool(), Tool::Select);
     EXPECT_TRUE(ScreenIsUpToDate());
 
     // With no box open, Ctrl+V is still the tool's, and Escape ends the tool.

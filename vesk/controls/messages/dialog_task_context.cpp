@@ -17,8 +17,11 @@ bool IsAnySignalled(std::span<const HANDLE> handles) {
 }  // namespace
 
 bool DialogTaskContext::IsCancelled() {
-    // What comes after a cancel waits for the task to end.
-    return PumpPendingMessages(window_, [this] { return stopped_; }) || stopped_;
+    // What comes after a cancel waits for the task to end. The keys are those of the window that runs the task: on a
+    // wizard page, the page's own, and the sheet's buttons answer the mouse.
+    return PumpPendingMessages(
+               window_, [this] { return stopped_; }, window_.Handle()) ||
+           stopped_;
 }
 
 WaitResult DialogTaskContext::Wait(std::span<const HANDLE> handles, DWORD milliseconds) {

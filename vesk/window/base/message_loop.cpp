@@ -36,14 +36,14 @@ void DiscardQueuedMessages() {
     }
 }
 
-bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped) {
+bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped, HWND dialog) {
     MSG message;
     while (window.Exists() && !(stopped && stopped()) && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             break;
         }
-        Deliver(window.Root(), message);
+        Deliver(dialog ? dialog : window.Root().Handle(), message);
         window.RunDeferredDeletes();
     }
     return !window.Exists();

@@ -19,9 +19,10 @@ void DispatchInLoopOf(Window& window, MSG& message);
 /// of a loop that has ended reaches nobody else.
 void DiscardQueuedMessages();
 
-/// Handles what is queued now, with the window's dialog keys and deferred deletes. Returns true when the window has
-/// gone. A quit request is left in the queue for the outer loop, and so is everything after `stopped` answers true.
-bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped = {});
+/// Handles what is queued now, with the dialog keys of `dialog` (the window's root when none is given) and the window's
+/// deferred deletes. Returns true when the window has gone. A quit request is left in the queue for the outer loop, and
+/// so is everything after `stopped` answers true.
+bool PumpPendingMessages(Window& window, const std::function<bool()>& stopped = {}, HWND dialog = nullptr);
 
 /// Handles messages for a while. Returns false when the window went away meanwhile.
 bool WaitWithMessages(std::chrono::milliseconds duration, Window& window);
