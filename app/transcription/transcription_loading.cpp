@@ -65,8 +65,9 @@ void TranscriptionWindow::OpenRecording() {
     if (folder.empty()) folder = ShellFolder(CSIDL_PERSONAL);
     WideString file;
     const FilePicker picker{.owner = Handle(), .title = L"Open Audiobestand", .filters = {{L"All Files (*.*)", L"*"}}};
-    // The MIDI file a recording was rendered from is forgotten as soon as another file is asked for. The recording
-    // itself stays loaded while the dialog is open, and after a cancel, so its path stays too.
+    // Asking for another file lets go of the recording's path and of the MIDI file it was rendered from; the
+    // recording's streams and views stay until another file loads.
+    recordingPath_.clear();
     if (!midiSource_.empty()) {
         midiSource_.clear();
         banner_.Hide();
@@ -212,6 +213,7 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
 }
 
 void TranscriptionWindow::BuildWaveStream() {
+    if (recordingPath_.empty()) return;
     bool mayInteract = false;
     WindowAudioOpenContext context(&mayInteract, Handle());
     SoundStreamRef stream;
@@ -229,7 +231,8 @@ void TranscriptionWindow::ShowMidiImportBanner() {
 }
 
 void TranscriptionWindow::PollAnalysis() {
-    noteView_.SetDrawnFrames(peaks_.CurrentFrame(), analyzer_.FramesReady());
+    noteView_.SetDrawnFrames(peaks_.CurrentFrame());
+    noteView_.SetRepaintMark(analyzer_.FramesReady());
     const bool analysing = !analyzer_.IsFinished();
     if (analysing) Item(ProgressId).Send(PBM_SETPOS, analyzer_.PercentDone());
     ShowDlgItem(ProgressId, loaded_ && analysing);

@@ -228,16 +228,19 @@ void NoteView::HideHighlight() {
     highlightKey_.reset();
 }
 
-void NoteView::SetDrawnFrames(uint32_t peakFrames, uint32_t keyFrames) {
-    // Only the strips that the producers added since the last call are painted again, and all of the pending fill
-    // once the peaks are complete.
+void NoteView::SetDrawnFrames(uint32_t frames) {
+    // Only the strip that the peaks added since the last call is painted again, and all of the pending fill once the
+    // peaks are complete.
     const bool finished = peaks_ && peaks_->Progress() >= 100;
     if (finished != peaksFinished_ && Handle()) InvalidateAll();
     peaksFinished_ = finished;
-    if (peaks_) InvalidateFrames(peakFrames_, peakFrames, peaks_->FrameCount(), peaks_->Length());
-    if (keys_) InvalidateFrames(keyFrames_, keyFrames, keys_->FrameCount(), keys_->Length());
-    peakFrames_ = peakFrames;
-    keyFrames_ = keyFrames;
+    if (peaks_) InvalidateFrames(peakFrames_, frames, peaks_->FrameCount(), peaks_->Length());
+    peakFrames_ = frames;
+}
+
+void NoteView::SetRepaintMark(uint32_t frame) {
+    if (keys_) InvalidateFrames(repaintMark_, frame, keys_->FrameCount(), keys_->Length());
+    repaintMark_ = frame;
 }
 
 uint32_t NoteView::RecordingLength() const {
@@ -294,8 +297,9 @@ void NoteView::DrawLanes(Pixels& pixels, int timeEnd) const {
 void NoteView::DrawFrames(Pixels& pixels, bool keys, int timeFrom, int timeTo) const {
     const uint32_t count = keys ? keys_->FrameCount() : peaks_->FrameCount();
     const uint32_t length = keys ? keys_->Length() : peaks_->Length();
-    // Only complete frames: the others are still being written by their producer.
-    const uint32_t complete = keys ? std::min(keyFrames_, count) : std::min(peakFrames_, count);
+    // Both sets up to the frame the peak analysis is working on, which is still being written. A frame of keys is
+    // handed out whole, listed or not yet.
+    const uint32_t complete = std::min(peakFrames_, count);
     if (count == 0 || complete == 0 || length == 0) return;
     const uint32_t first = FrameUnder(PixelToFrame(timeFrom), count, length);
     const uint32_t last = std::min(FrameUnder(PixelToFrame(timeTo), count, length) + 1, complete);

@@ -349,7 +349,7 @@ TEST_F(NoteViewLoopTest, ProgressAndTheTimeMarkRepaintOnlyTheirOwnStrips) {
         int to;
     };
     const Case cases[] = {
-        {[&] { view_.SetDrawnFrames(count / 4, 0); }, 0, drawnTo + 1},
+        {[&] { view_.SetDrawnFrames(count / 4); }, 0, drawnTo + 1},
         {[&] { view_.SetTimeMark(5000); }, 47, 53},
     };
     for (const Case& c : cases) {
@@ -439,7 +439,7 @@ TEST_F(NoteViewLoopTest, APeakIsDrawnAsWideAsTheLevelOfItsOwnBin) {
     const int expected = static_cast<int>(std::round(level / 65'535 * 8));
     ASSERT_GT(expected, 1) << level;
     view_.SetSources(&tone, nullptr);
-    view_.SetDrawnFrames(tone.FrameCount(), 0);
+    view_.SetDrawnFrames(tone.FrameCount());
     view_.SetBackground(RGB(0, 0, 0));
     view_.SetForeground(RGB(255, 255, 255));
     view_.SetGain(1.0F);

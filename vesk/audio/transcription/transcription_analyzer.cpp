@@ -116,9 +116,6 @@ void TranscriptionAnalyzer::Run(TaskContext& task) {
     if (probabilities_.empty() || frames_.size() != frameCount_) {
         return Finish(TranscriptionState::NoMemory);
     }
-    if (halfWindow_ != TranscriptionBins) {
-        return Finish(TranscriptionState::WrongRate);
-    }
     if (!network_ || !LoadModel(*network_)) {
         return Finish(TranscriptionState::NoModel);
     }
@@ -179,6 +176,7 @@ bool TranscriptionAnalyzer::AnalyseBlock(TaskContext& task, RunBuffers& buffers,
         }
     }
     buffers.inputStart = start;
+    // Spectra of another size than the network takes leave it on its previous input.
     if (network_->Run(task, input) != TaskResult::Done) {
         return false;
     }

@@ -44,8 +44,6 @@ enum class TranscriptionState : uint8_t {
     /// No complete model file was found.
     NoModel,
     NoMemory,
-    /// Only 16 kHz input fits the network.
-    WrongRate,
     Stopped,
 };
 

@@ -45,8 +45,12 @@ public:
     void HideTimeMark();
     void SetHighlightKey(int key);
     void HideHighlight();
-    /// How far each producer's frames are complete; what lies beyond shows as pending while the peaks are analysed.
-    void SetDrawnFrames(uint32_t peakFrames, uint32_t keyFrames);
+    /// The analysis frame that the peak analysis is working on: both sets of frames are drawn below it, and what lies
+    /// beyond shows as pending while the peaks are analysed.
+    void SetDrawnFrames(uint32_t frames);
+    /// A second frame index, advanced by the detection of keys: moving it repaints the strip between its old and new
+    /// value. Painting does not read it.
+    void SetRepaintMark(uint32_t frame);
 
     // Loop markers, in frames of the recording.
     std::optional<int32_t> LoopBegin() const { return loopBegin_; }
@@ -130,7 +134,7 @@ private:
     COLORREF highlightColor_ = RGB(50, 50, 50);
     float gain_ = 0;
     uint32_t peakFrames_ = 0;
-    uint32_t keyFrames_ = 0;
+    uint32_t repaintMark_ = 0;
     bool peaksFinished_ = false;
 };
 
