@@ -190,7 +190,8 @@ void LDBEdit::OnSetFocus() {
     InvalidateAll();
     if (options_.compact) return;
     SetFocus(Field());
-    Field().SelectAll();
+    // The longest text the control writes, "-127dB", and two characters to spare.
+    Field().Send(EM_SETSEL, 0, 8);
 }
 
 bool LDBEdit::OnKeyDown(KeyCode key) {
