@@ -150,17 +150,23 @@ void TranscriptionWindow::LoadRecording(const WideString& path) {
     const bool ours = workingFileIsOurs_;
     workingFileIsOurs_ = previousOurs;
 
-    // One question at most for the three readers: the first open may ask, the others follow silently.
+    // The peak and playback streams are let go before they are opened afresh, the analysis stream before its own
+    // open; a failed open leaves the one that failed released and ends the load. One question at most for the three
+    // readers: the first open may ask, the others follow silently.
     bool mayInteract = true;
     SoundStreamRef streams[3];
-    for (SoundStreamRef& stream : streams) {
+    peakStream_ = playStream_ = GetSilentStream();
+    for (int which = 0; which < 3; ++which) {
+        if (which == 2) analysisStream_ = GetSilentStream();
         WindowAudioOpenContext context(&mayInteract, Handle());
-        if (OpenAudioFile(working, stream, context) != TaskResult::Done) {
+        if (OpenAudioFile(working, streams[which], context) != TaskResult::Done) {
+            for (SoundStreamRef& stream : streams) stream.Reset();
             if (ours) static_cast<void>(DeleteFileRetrying(working));
+            if (which != 1) Refresh();
             return;
         }
         mayInteract = false;
-        ConvertSoundFormat(stream, Rate, 1);
+        ConvertSoundFormat(streams[which], Rate, 1);
     }
     // A file read where it lies shows its damage only now; a rendering is the program's own.
     if (!ours && HasMetDamage(*streams[0])) ShowDamagedFileMessage(Handle(), path);

@@ -209,7 +209,8 @@ TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecordingButN
     EXPECT_FALSE(transcriber.IsLoaded());
     transcriber.LoadRecording(first);
     ASSERT_TRUE(transcriber.IsLoaded());
-    // A file that cannot be read leaves the previous recording loaded.
+    // A file that cannot be read ends the load once the streams it replaces are let go: the previous recording
+    // stays loaded and shown, but has nothing left to play.
     const WideString broken = folder.Path(L"kapot.mp3");
     ASSERT_TRUE(WriteWholeFile(broken, AsBytes("geen geluid")));
     {
@@ -219,6 +220,8 @@ TEST_F(TranscriptionWindowTest, AnOpenDialogThatIsCancelledKeepsTheRecordingButN
     }
     EXPECT_TRUE(transcriber.IsLoaded());
     EXPECT_EQ(transcriber.RecordingPath(), first);
+    transcriber.SendCommand(PlayStopCommand);
+    EXPECT_FALSE(transcriber.IsPlaying());
 
     // Asking for another file clears the path first; a cancel leaves the streams and views as they were.
     {
