@@ -13,6 +13,7 @@
 #include "vesk/core/data_folders.h"
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
+#include "vesk/core/memory.h"
 #include "vesk/core/path.h"
 
 namespace vesk {
@@ -400,6 +401,18 @@ TEST(TranscriptionAnalyzer, EndsEveryRunInAFinalState) {
             EXPECT_EQ(analyzer.Probability(test.frames - 1, 0), 0.0);
         }
     }
+}
+
+// 35,000,000 samples at 8,000 Hz: 273,436 frames, whose table of 32-bit entries passes a million bytes.
+TEST(TranscriptionAnalyzer, RefusesTheProbabilitiesOfALongRecordingThatHalfTheFreeMemoryCannotHold) {
+    const ScopedAvailablePhysicalMemory memory({2'000'000});
+    TranscriptionAnalyzer analyzer;
+    analyzer.Prepare(MakeSilenceStream(4'375'000, 8'000));
+    ASSERT_EQ(analyzer.FrameCount(), 273'436U);
+    RecordingTask task;
+    analyzer.Run(task);
+    EXPECT_EQ(analyzer.State(), TranscriptionState::NoMemory);
+    EXPECT_EQ(analyzer.PercentDone(), 0);
 }
 
 TEST(TranscriptionModel, SilenceLightsNoKey) {

@@ -87,11 +87,13 @@ void TranscriptionAnalyzer::Prepare(const SoundStreamRef& stream) {
     try {
         frames_.resize(frameCount_);
         for (FrameNotes& notes : frames_) notes.levels.assign(TranscriptionKeys, 0.0F);
-        if (frameCount_ >= BlockFrames) {
-            const uint64_t count = uint64_t{frameCount_} * TranscriptionKeys;
-            if (MayAllocate(count * sizeof(double))) {
-                probabilities_.assign(count, 0.0);
-            }
+        // The probabilities are refused, and the analysis then does not run, when a table of one 32-bit entry per
+        // frame would pass both this size and half of the free physical memory.
+        constexpr uint64_t LargestUncheckedTable = 1'000'003;
+        const uint64_t tableBytes = uint64_t{frameCount_} * 4;
+        if (frameCount_ >= BlockFrames &&
+            (tableBytes <= LargestUncheckedTable || tableBytes <= AvailablePhysicalMemory() / 2)) {
+            probabilities_.assign(uint64_t{frameCount_} * TranscriptionKeys, 0.0);
         }
     } catch (const std::bad_alloc&) {
         ReportAllocationFailure();
