@@ -116,6 +116,7 @@ void TranscriptionWindow::ForgetRecording() {
     workingFileIsOurs_ = false;
     loaded_ = false;
     length_ = position_ = 0;
+    viewDragged_ = false;
 }
 
 void TranscriptionWindow::LoadRecording(const WideString& path) {

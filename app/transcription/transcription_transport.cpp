@@ -277,7 +277,7 @@ bool TranscriptionWindow::MoveTo(int64_t position) {
     const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, length_));
     if (clamped == position_) return false;
     position_ = clamped;
-    if (IsPlaying() && !IsLoopPreviewPlaying(scrub_)) player_.Seek(static_cast<int32_t>(position_));
+    if (IsPlaying() && !viewDragged_ && !IsLoopPreviewPlaying(scrub_)) player_.Seek(static_cast<int32_t>(position_));
     Refresh();
     return true;
 }
@@ -329,7 +329,8 @@ void TranscriptionWindow::OnPlayStopped() {
 }
 
 void TranscriptionWindow::OnPosition(int32_t milliseconds) {
-    if (!loaded_) return;
+    // While the note view is dragged, the play position is the dragged place, not what still sounds.
+    if (!loaded_ || viewDragged_) return;
     position_ = HeardPosition(milliseconds);
     Refresh();
 }

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/transcription/transcription_items.h"
 #include "pictures/controls.h"
@@ -323,12 +324,15 @@ LRESULT TranscriptionWindow::OnViewNotification(int code, WPARAM wParam) {
             noteView_.HideHighlight();
             break;
         case DraggedCode:
-            // Playback follows the drag, so that where the drag ends is where it goes on.
+            // The views follow the drag; a running playback plays on where it was until the drag ends.
+            viewDragged_ = true;
             MoveTo(static_cast<int64_t>(wParam));
             break;
         case DragEndedCode:
-            if (IsPlaying()) {
+            if (std::exchange(viewDragged_, false) && IsPlaying()) {
+                const uint32_t dragged = position_;
                 Stop();
+                position_ = dragged;
                 Play();
             }
             break;

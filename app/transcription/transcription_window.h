@@ -159,6 +159,8 @@ private:
     uint32_t position_ = 0;
     bool loop_ = false;
     bool userStopped_ = false;
+    // Set from the first move of a note-view drag until it ends: the dragged place is the play position then.
+    bool viewDragged_ = false;
     bool wasPlaying_ = false;
     /// A seek button is down, and whether its press has made its step yet.
     bool seekHeld_ = false;

@@ -629,7 +629,8 @@ TEST_F(TranscriptionWindowTest, TheSlidersSetTheSpeedAndShowTheirValues) {
     transcriber.SendCommand(PlayStopCommand);
 }
 
-// Dragging the note view while the recording plays moves playback with it, and it goes on from where the drag ends.
+// Dragging the note view while the recording plays moves the play position and the views; playback plays on where
+// it was until the drag ends, and then goes on from where the drag left the position.
 TEST_F(TranscriptionWindowTest, PlaybackGoesOnFromWhereTheNoteViewWasDragged) {
     TranscriptionWindow transcriber({});
     ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
@@ -638,12 +639,22 @@ TEST_F(TranscriptionWindowTest, PlaybackGoesOnFromWhereTheNoteViewWasDragged) {
     transcriber.SendCommand(2001);
     ASSERT_TRUE(transcriber.IsPlaying());
     transcriber.Send(NotificationMessage(transcription_items::DraggedCode), Target, 0);
+    // The player's position notices, still from before the dragged place, leave the dragged position alone.
+    for (int tick = 0; tick < 6; ++tick) {
+        gui::WaitForIdle();
+        Sleep(50);
+    }
+    EXPECT_EQ(transcriber.PlayPosition(), Target);
+    EXPECT_EQ(transcriber.Item(6003).GetText(), L"0:00:02.000");
+    EXPECT_TRUE(transcriber.IsPlaying());
     transcriber.Send(NotificationMessage(transcription_items::DragEndedCode), 0, 0);
     ASSERT_TRUE(transcriber.IsPlaying());
     gui::WaitForIdle();
-    // What is heard trails the seek by the sound still queued before it; a jump back would land near the start.
+    // What is heard trails the new start by the sound still queued before it; playing on from where the player was
+    // would land near the start.
     constexpr uint32_t QueuedSound = 16000 / 10;
     EXPECT_GE(transcriber.PlayPosition() + QueuedSound, Target);
+    EXPECT_LT(transcriber.PlayPosition(), Target + 16000 / 2);
 }
 
 // With the loop on, playback repeats the note view's selection; to the end leaves the loop and plays on past it.
