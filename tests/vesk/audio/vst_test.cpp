@@ -91,6 +91,24 @@ TEST_F(Vst, ABlockSendsOneListOfEventsAndASeekBackPlaysAgain) {
     }
 }
 
+// Playback seeks a new stream to the clock it keeps step with, which has run on a little while the output opened:
+// the chord at the start must still sound, though late. A seek far ahead skips it.
+TEST_F(Vst, AStreamSoughtAMomentAheadBeforeItIsReadStillPlaysTheFirstChord) {
+    const struct {
+        int32_t seek;
+        bool heard;
+    } cases[] = {{1'323, true}, {22'000, true}, {30'000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seek);
+        VstPluginHost host(instrument_);
+        const SoundStreamRef stream = host.CreateInstrumentStream(OneNote(), 0);
+        stream->Seek(c.seek);
+        std::vector<float> block(1'024);
+        stream->Read(block.data(), static_cast<int>(block.size()));
+        EXPECT_EQ(block[0] != 0, c.heard);
+    }
+}
+
 // The thread that pulls the audio must never wait for the heap: not in a crowd of events, nor after a jump.
 TEST_F(Vst, AnInstrumentStreamReadsWithoutAllocating) {
     MidiSequence sequence = OneNote();

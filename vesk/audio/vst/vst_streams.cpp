@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -141,7 +142,11 @@ public:
 
     void Seek(int32_t frame) override {
         SoundSource::Seek(frame);
-        MoveCursor(MillisecondsOfFrames(std::max(frame, 0), SampleRate()));
+        const int64_t milliseconds = MillisecondsOfFrames(std::max(frame, 0), SampleRate());
+        // A stream that starts a moment late, in step with a clock that ran on while the output opened, still plays
+        // what that moment held: its first block sends those events at once.
+        catchUpFrom_ = rendered_ ? std::nullopt : std::optional(std::max<int64_t>(milliseconds - CatchUpMs, 0));
+        MoveCursor(milliseconds);
     }
 
     bool Control(StreamControl /*kind*/, int32_t& /*value*/) override { return false; }
@@ -151,7 +156,9 @@ private:
         renderer_.Plugin().SetTime(position, SampleRate());
         const int32_t endTick = sequence_.MillisecondsToTicks(
             ClampedMilliseconds(MillisecondsOfFrames(int64_t{position} + frames, SampleRate())));
-        MoveCursor(MillisecondsOfFrames(position, SampleRate()));
+        MoveCursor(catchUpFrom_.value_or(MillisecondsOfFrames(position, SampleRate())));
+        catchUpFrom_.reset();
+        rendered_ = true;
         DeliverEvents(position, frames, endTick);
         if (!renderer_.Process(buffer, Channels(), frames)) SetStatus(StreamStatus::PluginFailed);
     }
@@ -189,7 +196,11 @@ private:
     MidiSequence sequence_;
     std::vector<MidiEvent>& track_;
     PluginRenderer renderer_;
+    static constexpr int64_t CatchUpMs = 500;
+
     size_t cursor_ = 0;
+    bool rendered_ = false;
+    std::optional<int64_t> catchUpFrom_;
     std::array<vst::MidiRecord, vst::EventList::Capacity> records_;
     vst::EventList list_;
 };
