@@ -72,7 +72,11 @@ private:
         if (built != TaskResult::Done) return built;
 
         // Every target is measured as a recording, the largest file that this can write.
-        if (!Fits(path, AudioBytes(performance))) return TaskResult::Failed;
+        if (!HasRoomAt(path, AudioBytes(performance))) {
+            // A performance without length needs no room, so the user is not sent to clear any.
+            if (performance.GetLength() > 0) bytesLacking_ = AudioBytes(performance);
+            return TaskResult::Failed;
+        }
         ForwardingTaskContext writing(task, installed + BuildShare, 1 - installed - BuildShare);
         if (HasExtension(path, MidiExtension)) return WriteMidi(performance, path, writing);
         return services_.sound.RenderAudio(score_, performance, path, writing);
@@ -84,11 +88,6 @@ private:
         if (WriteWholeFile(path, bytes)) return TaskResult::Done;
         task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
         return TaskResult::Failed;
-    }
-
-    bool Fits(const WideString& path, uint64_t bytes) {
-        if (!HasRoomAt(path, bytes)) bytesLacking_ = bytes;
-        return bytesLacking_ == 0;
     }
 
     const ExportServices& services_;
