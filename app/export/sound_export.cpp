@@ -115,7 +115,8 @@ ExportResult ExportAudioToPath(const ExportServices& services, const Score& scor
     SoundExport job(services, score, Title);
     WideString target = path;
     TaskResult result = job.Run(target);
-    while (job.BytesLacking() > 0) {
+    // Room that has come free since the task measured it is taken as the task's own failure, already reported.
+    while (job.BytesLacking() > 0 && !HasRoomAt(target, job.BytesLacking())) {
         target = FindRoomFor(services.owner, target, job.BytesLacking());
         if (target.empty()) return std::nullopt;
         result = job.Run(target);
