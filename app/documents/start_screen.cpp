@@ -56,8 +56,6 @@ bool StartScreen::ShowHelpOverlay() {
 
 void StartScreen::AfterHelpOverlay() {
     window_.DeferDelete(std::move(overlay_));
-    // The start screen would hide a score that was opened or recovered at the start.
-    if (window_.ActiveView()) return;
     if (IsFeatureOn(Feature::StartScreenOption) && setting::ShowStartScreen.Read()) {
         ShowStartPanel();
     } else if (setting::Runs.Read() <= LastRunWithExamples) {
@@ -66,6 +64,8 @@ void StartScreen::AfterHelpOverlay() {
 }
 
 void StartScreen::ShowStartPanel() {
+    // The start screen would hide a score that was opened or recovered at the start.
+    if (window_.ActiveView()) return;
     StringList recentFiles = recentFiles_.Entries();
     listsRecentFiles_ = !recentFiles.empty();
     // Any earlier screen goes first.

@@ -23,6 +23,7 @@
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
+#include "vesk/window/message_loop.h"
 
 namespace varnelo {
 
@@ -294,6 +295,16 @@ void SoundJob::OnDestroy() {
     input_.onConnectionChanged = [] {};
     input_.isMetronomeOn = [] { return false; };
     StopPlayback();
+    // A stream may still be handing its last block to the device; the window waits for it, but not for ever.
+    outputs_.midi.StopStream();
+    constexpr auto LongestStopWait = 5000ms;
+    constexpr auto StopWaitStep = 100ms;
+    const auto busy = [this] {
+        const MidiOutput::State state = outputs_.midi.GetState();
+        return state == MidiOutput::State::Playing || state == MidiOutput::State::Stopping;
+    };
+    for (auto waited = 0ms; busy() && waited < LongestStopWait; waited += StopWaitStep)
+        WaitWithMessages(StopWaitStep, window_);
     StopInputMetronome();
     // Only a run that used the sample cache has set its folder.
     CleanSoundCache();

@@ -363,6 +363,17 @@ TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     EXPECT_FALSE(window->Sound().IsPlaying());
 }
 
+// Closing the program while a score streams to the MIDI output ends the stream before the window goes.
+TEST_F(Sound, ClosingWhileAScorePlaysStopsTheMidiStream) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 8));
+    window->Run(Command::Play);
+    ASSERT_TRUE(window->Sound().IsPlaying());
+    ASSERT_EQ(keyboard.sequencesStarted, 1);
+    const int stopped = keyboard.sequencesStopped;
+    window.reset();
+    EXPECT_EQ(keyboard.sequencesStopped, stopped + 1);
+}
+
 // The score that plays is not the one in front: it plays on behind another tab, and stops only when its own tab closes.
 TEST_F(Sound, AScorePlaysOnBehindAnotherTabUntilItsOwnTabCloses) {
     ScoreTab& playing = Open(WriteSong(L"lied.vnl", L"Lied", 8));
