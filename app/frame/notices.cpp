@@ -51,6 +51,11 @@ void Notices::ShowBanner(const WideString& text, std::vector<TipButton> buttons,
     window_.Banner().ShowTitledTipBanner(title, text, std::move(buttons));
 }
 
+void Notices::ShowClosableBanner(const WideString& text, Command closeCommand) {
+    held_.reset();
+    window_.Banner().ShowTipBanner(text, {}, static_cast<CommandId>(closeCommand));
+}
+
 void Notices::ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons, Command closeCommand) {
     window_.Banner().ShowTipBanner(text, std::move(buttons), static_cast<CommandId>(closeCommand));
     held_ = closeCommand;

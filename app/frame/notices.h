@@ -20,6 +20,8 @@ public:
 
     /// Stays until the next command, tool or tab.
     void ShowBanner(const WideString& text, std::vector<TipButton> buttons = {}, const WideString& title = {});
+    /// The same without buttons, whose close cross sends closeCommand.
+    void ShowClosableBanner(const WideString& text, Command closeCommand);
     /// Stays until the user closes it or turns to another tab. The close cross sends closeCommand, unless it is None.
     void ShowHeldBanner(const WideString& text, std::vector<TipButton> buttons = {},
                         Command closeCommand = Command::None);

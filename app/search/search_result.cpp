@@ -39,7 +39,8 @@ private:
     void Callout(Command button) const;
     void Callout() const { Callout(entry_.command); }
     void Banner() const {
-        notices_.ShowBanner(Format(L"Gebruik %s van %s", entry_.label, ReplaceAll(entry_.path, L"-", L">")));
+        notices_.ShowClosableBanner(Format(L"Gebruik %s van %s", entry_.label, ReplaceAll(entry_.path, L"-", L">")),
+                                    Command::CloseBanner);
     }
     /// The toolbar points at the button, the menu names the path.
     void CalloutOrBanner() const { onToolbar_ ? Callout() : Banner(); }
@@ -103,7 +104,8 @@ void SearchResult::RunPitchCommand() const {
         return notices_.ShowNoScoreNotice(entry_.label);
     }
     if (!window_.ActiveView()->GetSelection().SingleNote()) {
-        return notices_.ShowBanner(Format(L"Selecteer een toonhoogte om '%s' te gebruiken", entry_.path));
+        return notices_.ShowClosableBanner(Format(L"Selecteer een toonhoogte om '%s' te gebruiken", entry_.path),
+                                           Command::CloseBanner);
     }
     RunCommand();
     Banner();

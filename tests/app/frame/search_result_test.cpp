@@ -40,6 +40,9 @@ TEST_F(SearchResultTest, AFoundCommandRunsAndShowsWhereItLives) {
     // From the menu: the banner names the path.
     Choose(Command::Copy, L"Kopieer", L"Menu - Bewerk - Kopieer", ToolbarPage::Score);
     EXPECT_EQ(Banner(), L"Gebruik Kopieer van Menu > Bewerk > Kopieer");
+    // No button, and the close cross sends the banner's close command.
+    EXPECT_EQ(window->Banner().Regions().size(), 1u);
+    EXPECT_EQ(window->Banner().CloseCommand(), CommandId(Command::CloseBanner));
     // An entry that is only named shows the banner, wherever it was found, and runs nothing.
     const int before = view.History().CurrentIndex();
     Choose(Command::NamedSearchEntry, L"Naam", L"Werkbalk - Notatie", ToolbarPage::Notation);
@@ -72,6 +75,7 @@ TEST_F(SearchResultTest, AFoundCommandRunsAndShowsWhereItLives) {
     view.GetSelection().Clear();
     Choose(Command::Staccato, L"Staccato", L"Werkbalk - Notatie", ToolbarPage::Notation);
     EXPECT_EQ(Banner(), L"Selecteer een toonhoogte om 'Werkbalk - Notatie' te gebruiken");
+    EXPECT_EQ(window->Banner().CloseCommand(), CommandId(Command::CloseBanner));
     EXPECT_EQ(view.History().CurrentIndex(), step);
 }
 

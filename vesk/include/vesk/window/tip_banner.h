@@ -30,6 +30,7 @@ public:
     bool IsShown() const { return shown_; }
     const WideString& Message() const { return message_; }
     const WideString& Title() const { return title_; }
+    CommandId CloseCommand() const { return closeCommand_; }
     /// When shown, takes its height from the top of the area. Returns the rest.
     ItemRect Layout(const ItemRect& area) const;
 
