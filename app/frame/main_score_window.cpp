@@ -1,5 +1,7 @@
 #include "app/frame/main_score_window.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
 #include "app/editing/hints.h"
@@ -130,7 +132,7 @@ void MainScoreWindow::HookMessages() {
         if (HoldsSubmenu(GetMenu(), menu)) ApplyCommandStates(menu);
         return NotHandled;
     });
-    OnDropFiles([this](const StringList& paths) {
+    dropHook_ = OnDropFiles([this](const StringList& paths) {
         for (const WideString& path : paths) documents_->OpenFileByType(path);
         documents_->SaveSession();
     });
@@ -140,6 +142,9 @@ void MainScoreWindow::OnDestroy() {
     // A crash from here on is reported as one in the frame's teardown.
     SetProgramPhase(ProgramPhase::InterfaceTearDown);
     AppFrameWindow::OnDestroy();
+    // A file dropped now would open into a window that is going.
+    DragAcceptFiles(Handle(), FALSE);
+    dropHook_.Remove();
     SetKeyHandler(nullptr);
     TellJobs(&Job::OnDestroy);
     tearingDown_ = true;

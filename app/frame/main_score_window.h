@@ -137,6 +137,7 @@ private:
     bool textEditing_ = false;
     bool startPending_ = true;
     bool tearingDown_ = false;
+    HandlerToken dropHook_;
 };
 
 /// Adds the jobs that the window itself does not need to know. In app/jobs.cpp.

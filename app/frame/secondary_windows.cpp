@@ -51,6 +51,12 @@ void SecondaryWindows::ShowVoicesWindow() {
     voices_->ShowModelessDialog(window_);
 }
 
+void SecondaryWindows::OnDestroy() {
+    CloseVoicesWindow();
+    // A sheet still running would outlive the score it edits.
+    if (setup_) setup_->Cancel();
+}
+
 void SecondaryWindows::CloseVoicesWindow() {
     if (!voices_) return;
     voices_->Cancel();

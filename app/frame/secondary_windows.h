@@ -30,7 +30,7 @@ public:
 private:
     void OnTabActivated(ScoreTab* tab) override;
     void OnScoreEdited() override;
-    void OnDestroy() override { CloseVoicesWindow(); }
+    void OnDestroy() override;
     bool OnKeyDown(KeyCode key) override;
     bool WantsKey(KeyCode key) const override;
 

@@ -94,7 +94,10 @@ void SearchResult::RunVoiceCommand() const {
     const int inputVoice = window_.ActiveView()->CurrentVoice();
     const bool ofInputVoice = command == CommandAt(Command::FirstShowVoice, inputVoice) ||
                               command == CommandAt(Command::FirstMuteVoice, inputVoice);
-    if (!ofInputVoice) RunCommand();
+    if (!ofInputVoice) {
+        RunCommand();
+        window_.UpdateControls();
+    }
     Banner();
 }
 
@@ -312,6 +315,7 @@ void SearchResult::Run() {
     }
     RunCommand();
     Banner();
+    window_.UpdateControls();
 }
 
 }  // namespace
