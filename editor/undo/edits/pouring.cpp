@@ -75,7 +75,9 @@ private:
 
     /// The rests at the end of a voice that only fill up its bar: they give way rather than flow on.
     const Chord* FirstFiller(const Voice& voice) const {
-        if (drawBack_ || (!voice.IsLoneWholeRest() && !IsFeatureOn(Feature::Appendrest))) return nullptr;
+        // Appending rests belongs to strict formatting: without it the choice is never drawn.
+        const bool appendsRests = IsFeatureOn(Feature::Strictautoformat) && IsFeatureOn(Feature::Appendrest);
+        if (drawBack_ || (!voice.IsLoneWholeRest() && !appendsRests)) return nullptr;
         const Chord* first = nullptr;
         for (const Chord* chord = voice.LastEvent(); chord; chord = chord->previous) {
             if (!chord->IsRest() || chord->tuplet || edit_.IsProtected(*chord)) break;
