@@ -189,6 +189,15 @@ TEST_F(Ds2Decoding, SaysSoWithoutInstalledTables) {
     EXPECT_EQ(DecodeDs2File(task_, request_), TaskResult::Failed);
     ASSERT_EQ(task_.errors.size(), 1u);
     EXPECT_TRUE(task_.errors[0].starts_with(L"DS2-spraak kan deze versie van Varnelo niet decoderen"));
+    // An enciphered file is refused as such: that needs no tables.
+    task_.errors.clear();
+    request_ = {.source = folder_.Write(L"geheim.ds2", HeaderBlock("enc") + AudioBlock(0, 1, ByteString(41, 'a')))};
+    EXPECT_EQ(DecodeDs2File(task_, request_), TaskResult::Failed);
+    EXPECT_EQ(task_.errors, StringList{L"Dit bestand is versleuteld"});
+    Ds2Tables none;
+    task_.errors.clear();
+    EXPECT_EQ(DecodeDs2File(task_, request_, none), TaskResult::Failed);
+    EXPECT_EQ(task_.errors, StringList{L"Dit bestand is versleuteld"});
     Ds2Tables wrong = InventedTables(1, 1);
     wrong.qualityPlay.pitchGain.pop_back();
     EXPECT_FALSE(HasDs2TableSizes(wrong));
@@ -235,6 +244,16 @@ TEST_F(DictationLibraries, WriteTheDssLibrarysSoundAtTheRateOfItsKind) {
     EXPECT_EQ(wav->SampleRate(), 8000);
     EXPECT_EQ(wav->GetLength(), 5 * 528 / 2);
     wav.Reset();
+    // The 46-byte header with its 18-byte format record, sizes stated.
+    const ByteBuffer file = ReadWholeFile(output_).value();
+    ASSERT_EQ(file.size(), 46u + 5 * 528);
+    const auto word = [&](size_t at) { return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8; };
+    const auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
+    EXPECT_EQ(dword(4), 38u + 5 * 528);
+    EXPECT_EQ(dword(16), 18u);
+    EXPECT_EQ(word(36), 0u);
+    EXPECT_EQ(std::string(file.begin() + 38, file.begin() + 42), "data");
+    EXPECT_EQ(dword(42), 5u * 528);
     ASSERT_EQ(DecodeDssWithLibrary(task_, folder_.Write(L"b.dss", "3"), output_), TaskResult::Done);
     wav = OpenWavFile(output_);
     EXPECT_EQ(wav->SampleRate(), 11025);
@@ -247,7 +266,7 @@ TEST_F(DictationLibraries, WriteTheDssLibrarysSoundAtTheRateOfItsKind) {
     EXPECT_TRUE(task_.errors[0].starts_with(L"Kan DSS-bestand niet openen."));
     EXPECT_EQ(task_.errors[1], L"Kan decoderen van DSS-bestand niet starten.");
     // The header written before the start failed is left, for the opener to judge.
-    EXPECT_EQ(ReadWholeFile(output_).value().size(), 44u);
+    EXPECT_EQ(ReadWholeFile(output_).value().size(), 46u);
 }
 
 TEST_F(DictationLibraries, DecodeDssInAChildProcessThatRelaysTheLibrarysErrors) {
@@ -261,7 +280,7 @@ TEST_F(DictationLibraries, DecodeDssInAChildProcessThatRelaysTheLibrarysErrors) 
     EXPECT_EQ(DecodeDssInChild(task_, folder_.Write(L"d.dss", "s"), output_), TaskResult::Failed);
     EXPECT_EQ(task_.errors, StringList{L"Kan decoderen van DSS-bestand niet starten."});
     // The child leaves what it wrote as the program's own process does.
-    EXPECT_EQ(ReadWholeFile(output_).value().size(), 44u);
+    EXPECT_EQ(ReadWholeFile(output_).value().size(), 46u);
     // Without the library nothing is started.
     components_.Remove(L"dss322");
     EXPECT_EQ(DecodeDssInChild(task_, folder_.Write(L"a.dss", "3"), output_), TaskResult::Failed);

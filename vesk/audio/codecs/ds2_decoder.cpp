@@ -322,6 +322,14 @@ private:
 };
 
 constexpr std::wstring_view TablesComponent = L"ds2tables";
+constexpr std::wstring_view EncryptedMessage = L"Dit bestand is versleuteld";
+
+/// Whether the file's first block carries the signature of an enciphered recording.
+bool StartsEncrypted(const WideString& path) {
+    BufferedFile in(path);
+    std::array<uint8_t, 4> start{};
+    return in.IsOpen() && in.ReadExact(start.data(), start.size()) && std::memcmp(&start[1], "enc", 3) == 0;
+}
 
 // The tables file holds, for each mode in turn, every codebook, the pitch gains and the pulse gains, as 32-bit
 // little-endian floats.
@@ -360,7 +368,10 @@ std::optional<Ds2Tables> LoadInstalledDs2Tables() {
 TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request, const Ds2Tables& tables) {
     task.SetStatusText(L"DSS-bestand decoderen", 0);
     task.SetStatusText(GetFileNamePart(request.source), 1);
-    if (!HasDs2TableSizes(tables)) return TaskResult::Failed;
+    if (!HasDs2TableSizes(tables)) {
+        if (StartsEncrypted(request.source)) task.ReportError(EncryptedMessage);
+        return TaskResult::Failed;
+    }
 
     // The file is decoded from a copy, so that a recorder still writing it does not disturb the decoding.
     const WideString copy = MakeUniqueFileName(UserTempFolder(), L".tmp");
@@ -375,7 +386,7 @@ TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request, const Ds2
         if (!out.Close()) decoded = 0;
     }
     std::ignore = DeleteFileRetrying(copy);  // A temporary copy; one left behind only takes room.
-    if (decoder.Encrypted()) task.ReportError(L"Dit bestand is versleuteld");
+    if (decoder.Encrypted()) task.ReportError(EncryptedMessage);
     request.sampleRate = LayoutOf(decoder.LastMode().value_or(Ds2Mode::StandardPlay)).sampleRate;
     // What was decoded before a cancel is kept, as the start of the recording; a cancel before any block leaves
     // nothing, and that is a failure like any other decoding that gave no sound.
@@ -388,9 +399,15 @@ TaskResult DecodeDs2File(TaskContext& task, Ds2DecodeRequest& request) {
     const std::optional<Ds2Tables> tables = LoadInstalledDs2Tables();
     if (!tables) {
         task.SetStatusText(L"DSS-bestand decoderen", 0);
-        task.ReportError(
-            L"DS2-spraak kan deze versie van Varnelo niet decoderen: de tabellen van de decoder zijn niet "
-            L"geïnstalleerd.");
+        task.SetStatusText(GetFileNamePart(request.source), 1);
+        // An enciphered recording is refused as such, whether or not it could have been decoded.
+        if (StartsEncrypted(request.source)) {
+            task.ReportError(EncryptedMessage);
+        } else {
+            task.ReportError(
+                L"DS2-spraak kan deze versie van Varnelo niet decoderen: de tabellen van de decoder zijn niet "
+                L"geïnstalleerd.");
+        }
         return TaskResult::Failed;
     }
     return DecodeDs2File(task, request, *tables);

@@ -70,18 +70,23 @@ DssKind KindOf(int32_t kind) {
     return {11025, 24, 528, 528};
 }
 
+/// The header's format record is the full 18-byte one (with an empty extra size), as every WAV file written here.
+constexpr uint32_t FormatRecordSize = 18;
+constexpr uint32_t WavHeaderSize = 12 + 8 + FormatRecordSize + 8;
+
 bool WriteMonoPcmHeader(ByteSink& out, int sampleRate, uint32_t dataBytes) {
     out.SeekTo(0);
     out.WriteText("RIFF");
-    out.WriteLittleEndian<uint32_t>(36 + dataBytes);
+    out.WriteLittleEndian<uint32_t>(WavHeaderSize - 8 + dataBytes);
     out.WriteText("WAVEfmt ");
-    out.WriteLittleEndian<uint32_t>(16);
+    out.WriteLittleEndian<uint32_t>(FormatRecordSize);
     out.WriteLittleEndian<uint16_t>(1);
     out.WriteLittleEndian<uint16_t>(1);
     out.WriteLittleEndian<uint32_t>(uint32_t(sampleRate));
     out.WriteLittleEndian<uint32_t>(uint32_t(sampleRate) * 2);
     out.WriteLittleEndian<uint16_t>(2);
     out.WriteLittleEndian<uint16_t>(16);
+    out.WriteLittleEndian<uint16_t>(0);
     out.WriteText("data");
     return out.WriteLittleEndian<uint32_t>(dataBytes);
 }
@@ -146,7 +151,7 @@ TaskResult DecodeDssWithLibrary(TaskContext& task, const WideString& source, con
         } else {
             result = DecodeChunks(task, dss, kind, info.duration, out);
         }
-        const uint64_t dataBytes = out.Size() - 44;
+        const uint64_t dataBytes = out.Size() - WavHeaderSize;
         if (!WriteMonoPcmHeader(out, kind.sampleRate, uint32_t(dataBytes)) || !out.Close()) result = TaskResult::Failed;
     }
     // What a cancel or a failure left is the opener's to judge; it opens the output only after a success.
