@@ -62,7 +62,17 @@ TEST(Strings, ABuiltTextDropsWhatDoesNotFitAndStaysWhole) {
 
 TEST(Format, Escapes) {
     EXPECT_EQ(Format(L"%H", L"&<>\"'é"), L"&amp;&lt;&gt;&quot;&#39;é");
-    EXPECT_EQ(Format("%H", "a\r\nb\r\n\r\nc\n\n\nd\n"), "a<br>b<p>c<br><p>d<br>");
+    // One break of any kind is "<br>"; only equal break characters in a row make a paragraph.
+    struct Case {
+        const char* text;
+        const char* html;
+    };
+    for (const Case& c :
+         {Case{"a\r\nb", "a<br>b"}, Case{"a\nb\rc", "a<br>b<br>c"}, Case{"a\n\nb", "a<p>b"},
+          Case{"a\n\n\nb", "a<p><br>b"}, Case{"a\r\r\r\rb", "a<p><br><br>b"}, Case{"a\n\rb", "a<br><br>b"},
+          Case{"a\r\n\r\nb", "a<br><br>b"}, Case{"\r\r\n", "<p><br>"}, Case{"d\n", "d<br>"}}) {
+        EXPECT_EQ(Format("%H", c.text), c.html) << c.text;
+    }
     EXPECT_EQ(Format(L"%J", L"\t\"\x01/\\"), L"\\t\\\"\\u0001/\\\\");
     EXPECT_EQ(Format(L"%U", L"é ~\U0001D11E"), L"%C3%A9%20~%F0%9D%84%9E");
 }

@@ -26,13 +26,21 @@ std::string_view HtmlEntity(char byte) {
     }
 }
 
-void AppendHtmlBreaks(ByteString& html, std::string_view breaks) {
-    // Counting only the character that opens the run makes CR LF one break.
-    const auto count = std::ranges::count(breaks, breaks.front());
-    for (auto extra = count; extra > 2; --extra) {
-        html += "<br>";
+/// Writes the line breaks at the start of `text` and answers how many characters they took. One break (CR, LF or
+/// CR LF) is "<br>"; a run of two or more equal break characters is "<p>" and one more "<br>" for each after the
+/// second.
+size_t AppendHtmlBreaks(ByteString& html, std::string_view text) {
+    const char first = text.front();
+    const size_t run = std::min(text.find_first_not_of(first), text.size());
+    if (run >= 2) {
+        html += "<p>";
+        for (size_t extra = 2; extra < run; ++extra) {
+            html += "<br>";
+        }
+        return run;
     }
-    html += count == 1 ? "<br>" : "<p>";
+    html += "<br>";
+    return first == '\r' && text.substr(1, 1) == "\n" ? 2 : 1;
 }
 
 bool IsUnreservedInUrl(char byte) {
@@ -45,14 +53,13 @@ bool IsUnreservedInUrl(char byte) {
 ByteString HtmlEscaped(std::string_view text) {
     ByteString html;
     while (!text.empty()) {
-        const std::string_view breaks = text.substr(0, text.find_first_not_of(LineBreaks));
-        if (breaks.empty()) {
-            const std::string_view entity = HtmlEntity(text.front());
-            html += entity.empty() ? text.substr(0, 1) : entity;
-        } else {
-            AppendHtmlBreaks(html, breaks);
+        if (LineBreaks.find(text.front()) != std::string_view::npos) {
+            text.remove_prefix(AppendHtmlBreaks(html, text));
+            continue;
         }
-        text.remove_prefix(std::max<size_t>(breaks.size(), 1));
+        const std::string_view entity = HtmlEntity(text.front());
+        html += entity.empty() ? text.substr(0, 1) : entity;
+        text.remove_prefix(1);
     }
     return html;
 }
