@@ -107,7 +107,7 @@ void ScorePlayback::Start(bool withMetronome) {
     view_ = &view;
     followedBar_ = -1;
     if (!StartOutputs(std::move(performance), withMetronome)) return Stop();
-    if (!builder.playRepeats && builder.HasRepeatsOrJumps()) ShowRepeatsHint();
+    if (!builder.playRepeats && builder.HasRepeats()) ShowRepeatsHint();
 }
 
 bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder) {

@@ -557,6 +557,16 @@ TEST_F(Sound, TheRepeatsHintComesFiveTimesAndNeverWhileRepeatsArePlayed) {
         EXPECT_EQ(hintAfterPlaying(), L"Schakel deze knop in om herhaling te beluisteren.") << time;
     EXPECT_EQ(hintAfterPlaying(), L"");
     EXPECT_EQ(setting::RepeatsHintsLeft.Read(), 0);
+
+    // A jump without a repeat bar line is no repeat: it uses up no hint.
+    setting::RepeatsHintsLeft.Write(5);
+    song->measures[0].SetBarlineStyle(BarlineStyle::Normal);
+    song->measures[1].SetJumpMark(JumpMark::DaCapo);
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"sprong.vnl")));
+    Open(folder.Path(L"sprong.vnl"));
+    EXPECT_EQ(hintAfterPlaying(), L"");
+    EXPECT_EQ(setting::RepeatsHintsLeft.Read(), 5);
 }
 
 TEST_F(Sound, WhatCannotBePlayedCannotBeExportedAsSoundEither) {
