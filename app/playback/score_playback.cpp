@@ -69,6 +69,26 @@ std::vector<std::pair<int32_t, int32_t>> TaggedEventTimes(const MidiSequence& pe
     return cues;
 }
 
+/// The tags of the events heard in the first 100 ms, of at most 1,024 events: their notes are lit as playing starts.
+std::vector<int32_t> OpeningTags(const MidiSequence& performance) {
+    constexpr int32_t OpeningMs = 100;
+    constexpr size_t MostEvents = 1024;
+    std::vector<std::pair<int32_t, int32_t>> events;
+    for (const MidiTrack& track : performance.Tracks()) {
+        for (const MidiEvent& event : track.events) {
+            const int32_t milliseconds = performance.TicksToMilliseconds(event.time);
+            if (milliseconds <= OpeningMs) events.emplace_back(milliseconds, event.tag);
+        }
+    }
+    std::ranges::stable_sort(events, {}, &std::pair<int32_t, int32_t>::first);
+    if (events.size() > MostEvents) events.resize(MostEvents);
+    std::vector<int32_t> tags;
+    for (const auto& [milliseconds, tag] : events) {
+        if (tag != MidiEvent::NoTag) tags.push_back(tag);
+    }
+    return tags;
+}
+
 }  // namespace
 
 ScorePlayback::ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,
@@ -106,8 +126,10 @@ void ScorePlayback::Start(bool withMetronome) {
 
     view_ = &view;
     followedBar_ = -1;
+    const std::vector<int32_t> opening = OpeningTags(performance);
     if (!StartOutputs(std::move(performance), withMetronome)) return Stop();
-    if (!builder.playRepeats && builder.HasRepeatsOrJumps()) ShowRepeatsHint();
+    for (const int32_t tag : opening) OnMidiEventPlayed(tag);
+    if (!builder.playRepeats && builder.HasRepeats()) ShowRepeatsHint();
 }
 
 bool ScorePlayback::Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder) {
@@ -138,21 +160,30 @@ bool ScorePlayback::StartOutputs(MidiSequence performance, bool withMetronome) {
         ShowErrorMessage(window_, text, SoundOutputs::MidiErrorTitle);
         return false;
     };
-    // Where the instruments take every note, the MIDI output does not play: the sound card's clock keeps the time and
-    // lights the notes.
-    const bool midiPlays = HasNotesLeftToMidi(performance) || !mixer_.HasVoices();
-    cues_ = midiPlays ? decltype(cues_)() : TaggedEventTimes(performance);
+    // The MIDI output always plays and keeps the time. Where the instruments take every note it sends none, so the
+    // sound card's clock lights them.
+    cues_ = HasNotesLeftToMidi(performance) ? decltype(cues_)() : TaggedEventTimes(performance);
     nextCue_ = 0;
     outputs_.midi.SetSequence(std::move(performance));
     if (!outputs_.OpenMidi())
         return fail(L"Afspelen werkt niet. Probeer uw luidsprekers of koptelefoon opnieuw te verbinden.");
     if (withMetronome) AddMetronomeVoice(MetronomeStream());
-    if (midiPlays && !outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
-    return !mixer_.HasVoices() || StartMixer();
+    if (!outputs_.midi.Play()) return fail(L"Kan geen midi spelen");
+    if (!mixer_.HasVoices()) return true;
+    const int32_t midiMs = outputs_.midi.GetTimeMs();
+    if (midiMs < 0) return StartMixer();
+    const SoundStreamRef output = mixer_.GetOutput();
+    output->Seek(MixFrameAtMidiTime(midiMs));
+    return outputs_.PlayStream(window_, output, SoundOutputs::MidiErrorTitle);
+}
+
+int32_t MixFrameAtMidiTime(int32_t milliseconds) {
+    constexpr int32_t MixRate = 44100;
+    return milliseconds / 1000 * MixRate + milliseconds % 1000 * MixRate / 1000;
 }
 
 bool ScorePlayback::StartMixer() {
-    // The mix keeps step with the MIDI output, unless that does not play.
+    // The mix keeps step with the MIDI output; one that has not started sounding yet is waited for in silence.
     LSoundPlayer::Clock midiClock;
     if (outputs_.midi.IsPlaying()) midiClock = [this] { return outputs_.midi.GetTimeMs(); };
     return outputs_.PlayStream(window_, mixer_.GetOutput(), SoundOutputs::MidiErrorTitle, midiClock);

@@ -20,6 +20,9 @@ class ScoreEditorView;
 
 /// Plays the active score and shows where it is, also while another tab is in front. MIDI is the clock; VST instruments
 /// and the metronome are mixed beside it on the sound card.
+/// The frame of the mix, at 44,100 frames a second, that is heard when the MIDI output is that far in.
+int32_t MixFrameAtMidiTime(int32_t milliseconds);
+
 class ScorePlayback final : private MidiOutputListener, private SoundPlayerListener {
 public:
     ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,

@@ -174,6 +174,11 @@ bool PerformanceBuilder::HasRepeatsOrJumps() const {
     });
 }
 
+bool PerformanceBuilder::HasRepeats() const {
+    return std::ranges::any_of(score_.measures,
+                               [](const Measure& measure) { return EndsRepeat(measure.barlineStyle); });
+}
+
 TaskResult PerformanceBuilder::Build(TaskContext& task) {
     noteLinks_.clear();
     sequence_.SetTrackCount(0);

@@ -54,6 +54,8 @@ public:
 
     void StartAtEvent(const Event& event);
     bool HasRepeatsOrJumps() const;
+    /// Only a repeat bar line counts: a jump alone does not.
+    bool HasRepeats() const;
 
     /// Replaces the sequence's tracks and maps, and the table. Track k belongs to the k-th staff that is `played`.
     /// Failed means that there is nothing to hear.

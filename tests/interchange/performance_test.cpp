@@ -317,11 +317,14 @@ TEST_F(Performing, PlaysFromASelectedNoteAndCanPadTheEnd) {
 
     score_->measures[1].SetJumpMark(JumpMark::Fine);
     EXPECT_TRUE(builder.HasRepeatsOrJumps());
+    EXPECT_FALSE(builder.HasRepeats());
     score_->measures[1].SetJumpMark(JumpMark::None);
     score_->measures[0].SetBarlineStyle(BarlineStyle::BeginRepeat);
     EXPECT_FALSE(builder.HasRepeatsOrJumps());
+    EXPECT_FALSE(builder.HasRepeats());
     score_->measures[0].SetBarlineStyle(BarlineStyle::DoubleRepeat);
     EXPECT_TRUE(builder.HasRepeatsOrJumps());
+    EXPECT_TRUE(builder.HasRepeats());
 }
 
 TEST_F(Performing, ACancelIsHeardBetweenTheNotesOfAMeasure) {

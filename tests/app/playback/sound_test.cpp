@@ -3,6 +3,7 @@
 #include "app/playback/instrument_window.h"
 #include "app/playback/note_preview.h"
 #include "app/playback/playback_settings.h"
+#include "app/playback/score_playback.h"
 #include "app/playback/sound_outputs.h"
 #include "editor/dialogs/options/program_settings.h"
 #include "score/engrave/layout/layout_pass.h"
@@ -99,6 +100,12 @@ TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
 // Every folder of the list is searched through, in any letter case of the extension; a missing one counts none.
+// The mix starts where the MIDI output is: whole seconds, then the frames of the milliseconds left, rounded down.
+TEST(MixStart, IsTheFrameOfTheMidiTime) {
+    for (const auto& [milliseconds, frame] : {std::pair{0, 0}, {999, 44055}, {1999, 88155}, {61234, 2700419}})
+        EXPECT_EQ(MixFrameAtMidiTime(milliseconds), frame) << milliseconds;
+}
+
 TEST(VstPluginCount, CountsTheLibrariesOfEveryTreeOfTheFolderList) {
     const TempFolder first;
     const TempFolder second;
@@ -354,6 +361,8 @@ TEST_F(Sound, PlayingLightsTheNotesInTurnAndEnds) {
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     window->Run(Command::TogglePlayback);
     ASSERT_TRUE(window->Sound().IsPlaying());
+    // The notes of the opening are lit as playing starts, before the output tells of them.
+    EXPECT_EQ(SoundingEvents(), 1u);
     ASSERT_TRUE(gui::WaitUntil([&] { return SoundingEvents() == 1; }, 3s));
     ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
     EXPECT_EQ(SoundingEvents(), 0u);
@@ -557,6 +566,16 @@ TEST_F(Sound, TheRepeatsHintComesFiveTimesAndNeverWhileRepeatsArePlayed) {
         EXPECT_EQ(hintAfterPlaying(), L"Schakel deze knop in om herhaling te beluisteren.") << time;
     EXPECT_EQ(hintAfterPlaying(), L"");
     EXPECT_EQ(setting::RepeatsHintsLeft.Read(), 0);
+
+    // A jump without a repeat bar line is no repeat: it uses up no hint.
+    setting::RepeatsHintsLeft.Write(5);
+    song->measures[0].SetBarlineStyle(BarlineStyle::Normal);
+    song->measures[1].SetJumpMark(JumpMark::DaCapo);
+    Layout(*song);
+    ASSERT_TRUE(WriteScoreFile(*song, folder.Path(L"sprong.vnl")));
+    Open(folder.Path(L"sprong.vnl"));
+    EXPECT_EQ(hintAfterPlaying(), L"");
+    EXPECT_EQ(setting::RepeatsHintsLeft.Read(), 5);
 }
 
 TEST_F(Sound, WhatCannotBePlayedCannotBeExportedAsSoundEither) {
@@ -756,21 +775,21 @@ TEST_F(Sound, APreviewOnAnInstrumentTakesThePlayerFromTheInputMetronome) {
     window->Run(Command::Metronome);
 }
 
-// A score whose every staff is on an instrument leaves the MIDI output silent; the sound card's clock then shows the
-// time and lights the notes. One on MIDI alone plays the MIDI output.
-TEST_F(Sound, AScoreOnInstrumentsAloneDoesNotPlayTheMidiOutput) {
+// The MIDI output plays every score. Of one whose every staff is on an instrument it sends no note, and the sound
+// card's clock lights the notes.
+TEST_F(Sound, TheMidiOutputPlaysAlsoAScoreOnInstrumentsAlone) {
     TestPlugins plugins;
     OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
     window->Run(Command::Play);
     ASSERT_TRUE(window->Sound().IsPlaying());
     EXPECT_TRUE(gui::WaitUntil([&] { return SoundingEvents() > 0; }, 3s));
     ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
-    EXPECT_EQ(keyboard.sequencesStarted, 0);
+    EXPECT_EQ(keyboard.sequencesStarted, 1);
 
     Open(WriteSong(L"lied.vnl", L"Lied", 1));
     window->Run(Command::Play);
     ASSERT_TRUE(window->Sound().IsPlaying());
-    EXPECT_EQ(keyboard.sequencesStarted, 1);
+    EXPECT_EQ(keyboard.sequencesStarted, 2);
     window->Run(Command::Stop);
 }
 
