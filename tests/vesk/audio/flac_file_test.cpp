@@ -7,6 +7,7 @@
 
 #include "tests/fixtures/vesk/audio/codec_files.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
+#include "vesk/audio/codecs/flac_frame.h"
 
 namespace vesk {
 namespace {
@@ -362,6 +363,108 @@ TEST(FlacFile, DecodesHandMadeSubframesAndRefusesWhatTheHeaderCannotSay) {
             EXPECT_EQ(decoded[2 * i], static_cast<float>(HandMadeConstant / 32'767.0)) << i;
             EXPECT_EQ(decoded[2 * i + 1], static_cast<float>((i * 100 - 700) / 32'767.0)) << i;
         }
+    }
+}
+
+/// A stream description of two 16-bit channels at 44,100 Hz in blocks of 4,096 frames; a total of 0 is none.
+ByteBuffer MakeStreamHead(uint32_t total) {
+    BitWriter file;
+    for (const char c : std::string_view("fLaC")) file.Put(static_cast<uint8_t>(c), 8);
+    file.Put(0x80, 8);
+    file.Put(34, 24);
+    file.Put(4096, 16);
+    file.Put(4096, 16);
+    file.Put(0, 24);
+    file.Put(0, 24);
+    file.Put(44'100, 20);
+    file.Put(2 - 1, 3);
+    file.Put(16 - 1, 5);
+    file.Put(0, 4);
+    file.Put(total, 32);
+    for (int i = 0; i < 4; ++i) file.Put(0, 32);
+    return std::move(file.Bytes());
+}
+
+/// A frame header of two independent 16-bit channels with its block size in 16 bits, the CRC-8 right.
+ByteBuffer MakeFrameHeader(uint32_t number, int blockSize) {
+    BitWriter frame;
+    frame.Put(0xFFF8, 16);
+    frame.Put(7, 4);
+    frame.Put(0, 4);
+    frame.Put(1, 4);
+    frame.Put(4, 3);
+    frame.Put(0, 1);
+    frame.Put(number, 8);
+    frame.Put(static_cast<uint32_t>(blockSize - 1), 16);
+    frame.Put(FrameCrc(frame.Bytes(), 8, 0x07), 8);
+    return std::move(frame.Bytes());
+}
+
+/// Valid frames of verbatim noise, `frames` of them.
+ByteBuffer MakeVerbatimFlac(int frames) {
+    ByteBuffer bytes = MakeStreamHead(static_cast<uint32_t>(frames * 4096));
+    uint32_t state = 1;
+    for (int f = 0; f < frames; ++f) {
+        BitWriter frame;
+        for (const uint8_t byte : MakeFrameHeader(static_cast<uint32_t>(f), 4096)) frame.Put(byte, 8);
+        for (int c = 0; c < 2; ++c) {
+            frame.Put(0x02, 8);
+            for (int i = 0; i < 4096; ++i) {
+                state = state * 1'664'525 + 1'013'904'223;
+                frame.Put(state >> 16, 16);
+            }
+        }
+        frame.Align();
+        frame.Put(FrameCrc(frame.Bytes(), 16, 0x8005), 16);
+        bytes.insert(bytes.end(), frame.Bytes().begin(), frame.Bytes().end());
+    }
+    return bytes;
+}
+
+enum class FalseFrames { SyncCodes, HeadersOfLongBlocks };
+
+/// A stream description followed by `size` bytes of what looks like frame starts and is none.
+ByteBuffer MakeFalseFramesFlac(FalseFrames kind, size_t size, uint32_t total) {
+    ByteBuffer bytes = MakeStreamHead(total);
+    ByteBuffer unit = {0xFF, 0xF8};
+    if (kind == FalseFrames::HeadersOfLongBlocks) {
+        // Each header is true and announces a verbatim block of 65,535 frames, which the next header breaks into.
+        unit = MakeFrameHeader(0, 65'535);
+        unit.push_back(0x02);
+    }
+    while (bytes.size() < size) bytes.insert(bytes.end(), unit.begin(), unit.end());
+    return bytes;
+}
+
+TEST(FlacFile, FalseFrameStartsCostABoundedNumberOfDecodes) {
+    struct Case {
+        const char* what;
+        ByteBuffer bytes;
+        int32_t length;
+        uint64_t mostDecodes;
+        bool sounds = false;
+    };
+    constexpr size_t Size = 1024 * 1024;
+    const Case cases[] = {
+        {"sound frames, for comparison", MakeVerbatimFlac(64), 64 * 4096, 2 * 64 + 2, true},
+        {"sync codes without a total", MakeFalseFramesFlac(FalseFrames::SyncCodes, Size, 0), 0, 0},
+        {"headers of long blocks without a total", MakeFalseFramesFlac(FalseFrames::HeadersOfLongBlocks, Size, 0), 0,
+         200},
+        {"headers of long blocks with a total", MakeFalseFramesFlac(FalseFrames::HeadersOfLongBlocks, Size, 100'000),
+         100'000, 200},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = FlacSubframeDecodes();
+        const SoundStreamRef stream = OpenFlacFile(folder.Write(L"false.flac", c.bytes));
+        ASSERT_TRUE(stream->IsGood());
+        EXPECT_EQ(stream->GetLength(), c.length);
+        const Samples decoded = ReadWholeStream(stream);
+        ASSERT_EQ(decoded.size(), static_cast<size_t>(c.length) * 2);
+        // Without a true frame the header's length plays as silence.
+        EXPECT_EQ(std::ranges::any_of(decoded, [](float sample) { return sample != 0; }), c.sounds);
+        EXPECT_LE(FlacSubframeDecodes() - before, c.mostDecodes);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "flac_frame.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "flac_bits.h"
 #include "vesk/core/memory.h"
@@ -32,6 +33,8 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
     }
     return table;
 }
+
+std::atomic<uint64_t> subframeDecodes{0};
 
 constexpr std::array<uint8_t, 256> Crc8Table = MakeCrc8Table();
 constexpr std::array<uint16_t, 256> Crc16Table = MakeCrc16Table();
@@ -232,6 +235,10 @@ FlacStreamInfo FlacStreamInfo::Parse(std::span<const uint8_t, 34> b) {
     return info;
 }
 
+uint64_t FlacSubframeDecodes() {
+    return subframeDecodes.load(std::memory_order_relaxed);
+}
+
 std::optional<FlacFrameHeader> ParseFlacFrameHeader(std::span<const uint8_t> bytes, const FlacStreamInfo& info) {
     // The sync code is 14 bits; the reserved bit after it is not looked at.
     if (bytes.size() < 6 || bytes[0] != 0xFF || (bytes[1] & 0xFC) != 0xF8) return std::nullopt;
@@ -303,6 +310,7 @@ std::optional<size_t> FlacFrameDecoder::Decode(std::span<const uint8_t> bytes) {
     const std::optional<FlacFrameHeader> header = ParseFlacFrameHeader(bytes, info_);
     if (!header || header->bitsPerSample > FlacMaxBitsPerSample || header->bitsPerSample < 4) return std::nullopt;
     header_ = *header;
+    subframeDecodes.fetch_add(1, std::memory_order_relaxed);
     FlacBits bits(bytes.subspan(header_.size));
     wide_ = header_.bitsPerSample > WidestNarrowFrame;
     const bool decoded = wide_ ? DecodeChannels(bits, wide64_) : DecodeChannels(bits, narrow_);

@@ -47,6 +47,10 @@ struct FlacFrameHeader {
     }
 };
 
+/// How many frames have had their subframes decoded, whole or not, since the program started. What a damaged or
+/// hostile file costs to read is counted in these.
+uint64_t FlacSubframeDecodes();
+
 /// Reads a frame header at the start of `bytes`, checking its CRC. Values left out refer to the stream's.
 std::optional<FlacFrameHeader> ParseFlacFrameHeader(std::span<const uint8_t> bytes, const FlacStreamInfo& info);
 

@@ -18,6 +18,12 @@ constexpr uint64_t TrailingTagSize = 128;
 constexpr size_t HeaderSearch = 64 * 1024;
 /// Beyond this many frames the index stops growing, and seeks past it decode forward from its last frame.
 constexpr size_t MostIndexedFrames = size_t{1} << 22;
+/// A frame that fails costs its whole length to find out, so false frame starts a few bytes apart would take a minute
+/// a megabyte. Failed decodes may read this many bytes for each byte the reader moves through the file, beyond a
+/// reserve; past that, frame starts are passed over until reading on has earned more. Sound and damaged files stay far
+/// below it.
+constexpr int64_t FailedDecodeBytesPerByte = 8;
+constexpr int64_t FailedDecodeReserve = 16 * 1024 * 1024;
 
 enum class BlockType : uint8_t { StreamInfo = 0 };
 
@@ -109,6 +115,8 @@ private:
     // The frames decoded so far, in order: seeks start from the nearest one before the target.
     std::vector<IndexEntry> index_;
     int64_t indexEnd_ = 0;
+    /// Bytes that failed decodes may still read.
+    int64_t failedDecodeBudget_ = FailedDecodeReserve;
 };
 
 std::optional<size_t> FlacStream::DecodeAt(uint64_t offset) {
@@ -119,7 +127,14 @@ std::optional<size_t> FlacStream::DecodeAt(uint64_t offset) {
     const uint64_t verbatim = uint64_t{static_cast<uint32_t>(header->blockSize)} *
                               static_cast<uint32_t>(header->channels) *
                               static_cast<uint32_t>(header->bitsPerSample + 1) / 8;
-    return decoder_.Decode(window_.At(offset, static_cast<size_t>(2 * verbatim + 1024)));
+    if (failedDecodeBudget_ <= 0) return std::nullopt;
+    const std::optional<size_t> size = decoder_.Decode(window_.At(offset, static_cast<size_t>(2 * verbatim + 1024)));
+    if (size) {
+        failedDecodeBudget_ += FailedDecodeBytesPerByte * static_cast<int64_t>(*size);
+    } else {
+        failedDecodeBudget_ -= static_cast<int64_t>(verbatim);
+    }
+    return size;
 }
 
 bool FlacStream::DecodeNext() {
@@ -151,6 +166,7 @@ bool FlacStream::DecodeNext() {
         size_t at = 0;
         while (at + 1 < bytes.size() && !(bytes[at] == 0xFF && (bytes[at + 1] & 0xFE) == 0xF8)) ++at;
         offset += 1 + at;
+        failedDecodeBudget_ += FailedDecodeBytesPerByte * static_cast<int64_t>(1 + at);
         if (at + 1 >= bytes.size() && offset + 1 >= window_.Size()) break;
     }
     nextOffset_ = window_.Size();
@@ -237,6 +253,7 @@ std::optional<int64_t> FlacStream::FindLastFrameEnd() {
     const uint64_t tail = std::min<uint64_t>(size - std::min(size, firstFrameOffset_), 4 * 1024 * 1024);
     const std::span<const uint8_t> tailBytes = window_.At(size - tail, static_cast<size_t>(tail));
     const std::vector<uint8_t> bytes(tailBytes.begin(), tailBytes.end());
+    failedDecodeBudget_ += FailedDecodeBytesPerByte * static_cast<int64_t>(tail);
     for (size_t at = bytes.size(); at-- > 1;) {
         if (bytes[at - 1] != 0xFF || (bytes[at] & 0xFE) != 0xF8) continue;
         const uint64_t offset = size - tail + at - 1;
