@@ -895,6 +895,13 @@ TEST(CaptionToolbar, OnlyEnabledButtonsSendTheirCommand) {
     caption.AddButton(Undo, picture::CaptionUndo, L"Herstel");
     caption.AddButton(Redo, picture::CaptionRedo, L"Opnieuw");
     caption.EnableButton(Undo, false);
+    // Square buttons of 14 dialog units, a pixel apart, centred on the caption even when it is thinner.
+    const int side = window.DluToPixelsX(14);
+    const ItemRect first = caption.ButtonRect(0);
+    const ItemRect second = caption.ButtonRect(1);
+    EXPECT_EQ(std::pair(first.width, first.height), std::pair(side, side));
+    EXPECT_EQ(second.x, first.Right() + 1);
+    EXPECT_EQ(first.y, second.y);
     for (const int index : {0, 1}) {
         const POINT centre = caption.ButtonRect(index).Moved(window.ScreenRect().x, window.ScreenRect().y).Centre();
         const LPARAM point = MAKELPARAM(centre.x, centre.y);

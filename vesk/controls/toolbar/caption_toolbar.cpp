@@ -128,11 +128,11 @@ ItemRect CaptionToolbar::Band() const {
 
 ItemRect CaptionToolbar::ButtonRect(int index) const {
     const ItemRect band = Band();
+    // Square: as tall as wide, even where that reaches past a thin caption.
     const int size = frame_.DluToPixelsX(ButtonColumns);
-    const int height = std::min(size, band.height);
     const int first = band.x + (IsWindows10OrLater() ? IconMarginOnWindows10 : IconMargin) +
                       GetSystemMetrics(SM_CXSMICON) + IconAndSeparatorSpacing;
-    return {first + index * (size + 1), band.y + (band.height - height) / 2, size, height};
+    return {first + index * (size + 1), band.y + (band.height - size) / 2, size, size};
 }
 
 int CaptionToolbar::GlassHeight() const {
@@ -231,7 +231,11 @@ LRESULT CaptionToolbar::PaintFrame(const SubclassMessage& message) {
 
 LRESULT CaptionToolbar::ChangeCaption(const SubclassMessage& message) {
     const bool onGlass = mode_ == CaptionMode::Composited;
-    if (message.id == WM_NCACTIVATE) active_ = message.wParam;
+    // Off glass a new title is drawn as on an active window.
+    if (message.id == WM_NCACTIVATE)
+        active_ = message.wParam;
+    else if (!onGlass)
+        active_ = true;
     // The system does not paint its own caption over the strip of a window that seems hidden. On glass it paints no
     // caption on activation.
     const bool conceal = (message.id == WM_SETTEXT || (message.id == WM_NCACTIVATE && !onGlass)) &&

@@ -39,11 +39,12 @@ HICON SmallIconOf(const NativeWindow& frame, int size) {
 }
 
 /// GDI leaves the alpha of what it draws at zero, which on glass means transparent.
-void MakeOpaque(const DibSection& surface, int surfaceWidth, const ItemRect& rect) {
+void MakeOpaque(const DibSection& surface, int surfaceWidth, int surfaceHeight, const ItemRect& rect) {
     constexpr uint32_t AlphaBits = 0xFF000000;
     GdiFlush();
-    for (int y = rect.y; y < rect.Bottom(); ++y) {
-        for (int x = rect.x; x < std::min(rect.Right(), surfaceWidth); ++x)
+    // A button may reach past a thin caption band, and so past the surface.
+    for (int y = std::max(rect.y, 0); y < std::min(rect.Bottom(), surfaceHeight); ++y) {
+        for (int x = std::max(rect.x, 0); x < std::min(rect.Right(), surfaceWidth); ++x)
             surface.pixels[y * surfaceWidth + x] |= AlphaBits;
     }
 }
@@ -90,7 +91,7 @@ void CaptionToolbar::Paint(HDC windowDc) {
         title.right = box.x - SeparatorGap;
     }
     PaintTitle(dc.get(), title);
-    for (const ItemRect& part : solidParts) MakeOpaque(surface, area.Right(), part);
+    for (const ItemRect& part : solidParts) MakeOpaque(surface, area.Right(), area.Bottom(), part);
     BitBlt(windowDc, area.x, area.y, area.width, area.height, dc.get(), area.x, area.y, SRCCOPY);
 }
 
@@ -133,8 +134,8 @@ std::vector<ItemRect> CaptionToolbar::PaintButtons(DeviceContext& context) const
             DrawFrame(context, rect, colours.second);
             filled.push_back(ItemRect::From(rect));
         }
-        const int side = std::min(WidthOf(rect), HeightOf(rect)) - 2 * ImageInset;
-        DrawPictureIn(dc, button.picture, CentredIn(rect, side, side), button.enabled);
+        DrawPictureIn(dc, button.picture,
+                      CentredIn(rect, WidthOf(rect) - 2 * ImageInset, HeightOf(rect) - 2 * ImageInset), button.enabled);
     }
     return filled;
 }
