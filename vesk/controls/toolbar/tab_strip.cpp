@@ -208,18 +208,22 @@ int TabStrip::OffsetAligning(const StripTab& tab) const {
     return offset_ + Margin() - rect.x;
 }
 
-/// Glides on to the tab beyond the outermost one that can be read.
+/// Glides on to the tab beyond the outermost one that can be read: one that shows at least 64 pixels inside the band
+/// between the margins (half the fixed width when tabs are of fixed width).
 void TabStrip::SnapToTab(Part arrow) {
     constexpr int ReadableWidth = 64;
     const int needed = options_.fixedTabWidth > 0 ? options_.fixedTabWidth / 2 : ReadableWidth;
     const bool leftwards = arrow == Part::LeftArrow;
+    const auto inOrder = [&](size_t step) -> const StripTab& {
+        return tabs_[leftwards ? step : tabs_.size() - 1 - step];
+    };
     const StripTab* goal = nullptr;
     for (size_t step = 0; step < tabs_.size(); ++step) {
-        const StripTab& tab = tabs_[leftwards ? step : tabs_.size() - 1 - step];
-        const ItemRect rect = TabRect(tab);
+        const ItemRect rect = TabRect(inOrder(step));
         const int visible = leftwards ? rect.Right() - Margin() : Width() - Margin() - rect.x;
-        if (goal && visible >= std::min(needed, tab.width)) break;
-        goal = &tab;
+        // At the end the strip cannot scroll towards, the outermost tab is the one.
+        if (goal && ((step == 1 && !CanScroll(arrow)) || visible >= needed)) break;
+        goal = &inOrder(step);
     }
     if (!goal) return;
     const int start = offset_;

@@ -75,7 +75,7 @@ void TabStrip::DrawCloseBox(DeviceContext& context, const StripTab& tab) const {
     Color colour = IsEnabled() ? Color{150, 150, 150} : Color{190, 190, 190};
     if (hot_ == box) colour = {240, 50, 50};
     if (pressed_ == box) colour = {255, 128, 0};
-    const ItemRect rect = CloseBoxRect(tab).Inset(1, 1);
+    const ItemRect rect = CloseBoxRect(tab);
     GraphicsContext smooth(context.Dc(), context.PaintRect());
     smooth.DrawLine(colour, rect.x, rect.y, rect.Right(), rect.Bottom(), PenWidth);
     smooth.DrawLine(colour, rect.x, rect.Bottom(), rect.Right(), rect.y, PenWidth);
