@@ -59,10 +59,9 @@ void SplashWindow::Show() {
 
 void SplashWindow::OnInit() {
     const SIZE size = picture_.SizeAt(SplashScale(GetDpi()));
-    ResizeClientArea(size.cx, size.cy);
-    const ItemRect frame = ScreenRect();
-    const POINT corner = CentredCorner(MainMonitor(), {frame.width, frame.height});
-    Move({corner.x, corner.y, frame.width, frame.height});
+    // The window, frame and all, is the scaled picture; the picture then fills what the frame leaves.
+    const POINT corner = CentredCorner(MainMonitor(), size);
+    Move({corner.x, corner.y, size.cx, size.cy});
     picture_.Create(*this, PictureId);
     picture_.Move(ClientRect());
     OnMessage(WM_ACTIVATEAPP, [this](WPARAM active, LPARAM) {

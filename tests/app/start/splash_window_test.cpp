@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/start/product_picture.h"
 #include "app/start/splash_window.h"
 
 namespace varnelo {
@@ -42,6 +43,11 @@ TEST(SplashWindow, ShowsInItsOwnClassWithShadowAndSavedBits) {
               GetStockObject(WHITE_BRUSH));
     EXPECT_EQ(GetWindowLongW(splash.Handle(), GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_TOOLWINDOW),
               WS_EX_TOPMOST | WS_EX_TOOLWINDOW);
+    // The whole window, its dialog frame included, is the picture at the splash's scale.
+    const SIZE expected = ProductPicture(ProductPicture::Use::Splash).SizeAt(SplashScale(splash.GetDpi()));
+    const ItemRect window = splash.ScreenRect();
+    EXPECT_EQ(window.width, expected.cx);
+    EXPECT_EQ(window.height, expected.cy);
     ReleaseCapture();
 }
 
