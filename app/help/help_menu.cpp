@@ -130,7 +130,12 @@ WideString ProblemReportQuery(Asker asker) {
 void Open(HWND owner, const WebPage& page, Asker asker = Asker::MainWindow) {
     const std::pair<const wchar_t*, std::function<WideString()>> fields[] = {
         {L"$product",
-         [] { return Format(L"software=%s&version=%s&lang=%s", ProductName, ProductVersion, ProductLanguage); }},
+         [&] {
+             // The other windows ask for suggestions by name and version alone.
+             if (asker == Asker::OtherWindow && page.command == Command::SendSuggestion)
+                 return Format(L"software=%s&version=%s", ProductName, ProductVersion);
+             return Format(L"software=%s&version=%s&lang=%s", ProductName, ProductVersion, ProductLanguage);
+         }},
         {L"$page", [] { return UrlEncoded(Hosts().olderWeb + ProductPath); }},
         {L"$invitation",
          [] { return UrlEncoded(L"Ik heb Varnelo Dovevirorazedozerivid zojuist gedownload. Probeer het hier: "); }},

@@ -56,7 +56,7 @@ bool MakersProgramSuite::IsAvailable() const {
 }
 
 int MakersProgramSuite::CountMissingRelatedPrograms() const {
-    return static_cast<int>(OfferedRelatedPrograms().size());
+    return vesk::CountMissingRelatedPrograms();
 }
 
 void MakersProgramSuite::InstallRelatedPrograms(HWND owner) {

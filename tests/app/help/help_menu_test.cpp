@@ -250,6 +250,13 @@ TEST_F(MainHelpMenuTest, TheErrorReportPageIsToldOfTheInstallationAndTheMachine)
     });
     EXPECT_TRUE(fromBeta.starts_with(prefix)) << WideToUtf8(fromBeta);
     EXPECT_EQ(fromBeta.find(L"&appbits="), WideString::npos) << WideToUtf8(fromBeta);
+
+    // Their suggestion page is told the name and version only; the main window's also the language.
+    const ScopedMakerHosts olderHosts({.olderWeb = L"old.test"});
+    EXPECT_EQ(opened([&] { RunWindowHelpCommand(other, Command::SendSuggestion, {}); }),
+              L"https://old.test/suggestions/nl/index.html?software=Varnelo&version=10.53");
+    EXPECT_EQ(opened([&] { window->Run(Command::SendSuggestion); }),
+              L"https://old.test/suggestions/nl/index.html?software=Varnelo&version=10.53&lang=nl");
 }
 
 // The maker's pages learn which program asks, and the help pages how it is used.

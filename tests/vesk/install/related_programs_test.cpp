@@ -35,6 +35,8 @@ TEST(RelatedProgramsTest, AtMostFourMissingProgramsAreOfferedAndOnlyWhenTheyCanB
     {
         const ScopedMakerServers none({});
         EXPECT_TRUE(OfferedRelatedPrograms().empty());
+        // The help menu's count asks only what is installed.
+        EXPECT_EQ(CountMissingRelatedPrograms(), 4);
     }
     MakerServers servers;
     servers.componentHost = L"127.0.0.1";
@@ -44,6 +46,7 @@ TEST(RelatedProgramsTest, AtMostFourMissingProgramsAreOfferedAndOnlyWhenTheyCanB
     for (const wchar_t* key : {L"R0", L"R1", L"R2", L"R3"}) Install(key);
     // With the first four installed, the fifth and sixth rows are offered.
     EXPECT_EQ(OfferedRelatedPrograms(), (std::vector<size_t>{4, 5}));
+    EXPECT_EQ(CountMissingRelatedPrograms(), 2);
 }
 
 TEST(RelatedProgramsTest, TheBackgroundArgumentIsReadAsHexadecimalUpToTheFirstOtherCharacter) {

@@ -528,6 +528,23 @@ std::vector<const SuiteProduct*> RelatedPrograms() {
     return table;
 }
 
+namespace {
+
+bool RunsOnThisSystem(const SuiteProduct& product) {
+    return !product.only64Bit || sizeof(void*) == 8 || IsWow64();
+}
+
+}  // namespace
+
+int CountMissingRelatedPrograms() {
+    int missing = 0;
+    for (const SuiteProduct* row : RelatedPrograms()) {
+        if (missing == static_cast<int>(MaxOffered)) break;
+        if (RunsOnThisSystem(*row) && !IsSuiteProgramInstalled(row->key, IsCurrentOnly(*row))) ++missing;
+    }
+    return missing;
+}
+
 std::vector<size_t> OfferedRelatedPrograms() {
     std::vector<size_t> offered;
     const std::vector<const SuiteProduct*> table = RelatedPrograms();
@@ -535,7 +552,7 @@ std::vector<size_t> OfferedRelatedPrograms() {
     if (!CurrentMakerServers().HasComponentServer()) return offered;
     for (size_t i = 0; i < table.size() && offered.size() < MaxOffered; ++i) {
         const SuiteProduct& row = *table[i];
-        if (!IsSuiteProgramInstalled(row.key, IsCurrentOnly(row)) &&
+        if (RunsOnThisSystem(row) && !IsSuiteProgramInstalled(row.key, IsCurrentOnly(row)) &&
             (!row.administratorsOnly || IsUserAnAdministrator())) {
             offered.push_back(i);
         }

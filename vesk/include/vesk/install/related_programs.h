@@ -19,6 +19,8 @@ namespace vesk {
 std::vector<const SuiteProduct*> RelatedPrograms();
 /// The rows on offer: not installed, allowed to this user, and at most the first four.
 std::vector<size_t> OfferedRelatedPrograms();
+/// How many of the first related programs that can run on this system are not installed, at most four.
+int CountMissingRelatedPrograms();
 /// What the user chose, for this process.
 uint32_t& ChosenRelatedPrograms();
 

@@ -26,6 +26,8 @@ struct SuiteProduct {
     /// Name and kind, as the optional extras list it.
     std::wstring_view relatedName = {};
     bool administratorsOnly = false;
+    /// It runs on a 64-bit system only, and is neither counted nor offered elsewhere.
+    bool only64Bit = false;
     /// Files of other programs and the Start menu's on-demand shortcuts may ask for it ("-extfind").
     bool installsOnDemand = true;
 };
