@@ -658,6 +658,8 @@ TEST(CdDrive, ADriveThatIsNotReadyOrEmptyReadsAsSuch) {
     ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
     EXPECT_EQ(TestUnitReady(drive, task, 1000), TaskResult::Failed);
     EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::LogicalUnitNotReady));
+    drive.Block().sense[2] |= 0x20;  // An incorrect-length bit beside the key leaves the drive becoming ready.
+    EXPECT_TRUE(SenseIs(drive, sense::NotReady, sense::LogicalUnitNotReady));
     EXPECT_EQ(OpenOpticalDrive(drive, task, 1), TaskResult::Failed);
 
     // A cancelled wait still polls the drive until it is ready, and says what it waits for.

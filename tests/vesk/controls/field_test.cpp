@@ -629,7 +629,8 @@ TEST(ScrollBarItem, MovesByAQuarterPageAndStopsAtItsEnds) {
     gui::Click(bar, POINT{5, 10});
     gui::Click(bar, POINT{295, 10});
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 10);
-    EXPECT_EQ(window.commands, (Commands{Third, Third}));
+    // Each click is a line step and the end of the scroll, and both send the final command.
+    EXPECT_EQ(window.commands, (Commands{Third, Third, Third, Third}));
 }
 
 class Palette : public CollapsiblePanel {

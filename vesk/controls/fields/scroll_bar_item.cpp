@@ -34,7 +34,8 @@ HandlerToken DriveScrollBar(Window& dialog, ItemId id, CommandId trackingCommand
     const NativeWindow bar = dialog.Item(id);
     return dialog.OnMessage(bar.Style() & SBS_VERT ? WM_VSCROLL : WM_HSCROLL, [=](WPARAM request, LPARAM from) {
         const int code = LOWORD(request);
-        if (reinterpret_cast<HWND>(from) != bar.Handle() || code == SB_ENDSCROLL) return NotHandled;
+        if (reinterpret_cast<HWND>(from) != bar.Handle()) return NotHandled;
+        // Every scroll code sends its command, the end of a scroll too, which keeps the position.
         SCROLLINFO info{};
         info.cbSize = sizeof info;
         info.fMask = SIF_ALL;

@@ -31,7 +31,8 @@ struct alignas(16) PassThroughBlock {
     SCSI_PASS_THROUGH_DIRECT header;
     alignas(16) std::array<uint8_t, SenseBytes> sense;
 
-    uint8_t SenseKey() const { return sense[2]; }
+    /// The low four bits of byte 2: the filemark, end-of-medium and length bits beside it are not the key.
+    uint8_t SenseKey() const { return sense[2] & 0x0F; }
     uint8_t Asc() const { return sense[12]; }
     uint8_t Ascq() const { return sense[13]; }
     /// CHECK CONDITION with that sense.
