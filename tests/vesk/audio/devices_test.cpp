@@ -54,6 +54,12 @@ TEST(OutputDevice, ReadsWhatWasStoredOrChosen) {
         EXPECT_EQ(ParseOutputDevice(text).displayName, displayName);
     }
     EXPECT_EQ(ParseOutputDevice(L"[DirectSound] Standaardapparaat").guid, GUID{});
+    // Every other device is opened by the identifier it reports under its own description.
+    for (const WideString& description : ListOutputDevices(DirectSound)) {
+        if (description == L"Standaardapparaat") continue;
+        EXPECT_NE(ParseOutputDevice(description).guid, GUID{}) << description;
+        EXPECT_EQ(ParseOutputDevice(description).displayName, L"[DirectSound] " + description);
+    }
     // One numbering across both lists: the waveOut default, the waveOut devices, the DirectSound ones, the rest.
     const auto waveOut = static_cast<int32_t>(waveOutGetNumDevs());
     const auto directSound = static_cast<int32_t>(ListOutputDevices(DirectSound).size());

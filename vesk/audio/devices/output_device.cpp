@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "vesk/core/dynamic_library.h"
@@ -52,53 +53,74 @@ DeviceList WaveOutDevices() {
 
 constexpr std::wstring_view PrimaryDriver = L"Primary Sound Driver";
 
-struct DirectSoundList {
-    size_t slots = 0;  // As many as the count found; a later list may bring fewer.
-    DeviceList devices;
-};
+/// The descriptions in enumeration order, in as many slots as the count found; a later list may bring fewer, and
+/// the slots it leaves stay empty.
+using DirectSoundSlots = std::vector<WideString>;
 
 BOOL CALLBACK CountDirectSoundDevice(GUID*, const char*, const char*, void* count) {
     ++*static_cast<size_t*>(count);
     return TRUE;
 }
 
-BOOL CALLBACK CollectDirectSoundDevice(GUID* guid, const wchar_t* description, const wchar_t*, void* list) {
-    auto& found = *static_cast<DirectSoundList*>(list);
-    if (found.devices.size() >= found.slots) return TRUE;
-    // The primary driver has no identifier, and may carry a description in the system's language.
-    const bool primary = !guid || description == PrimaryDriver;
-    OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, primary ? DefaultName : description);
-    // A device by this name follows the system's default, so it is opened as the primary driver is.
-    constexpr std::wstring_view DefaultPlayback = L"Default Playback Device";
-    if (!primary && device.deviceName != DefaultPlayback) device.guid = *guid;
-    device.deviceIndex = FirstDirectSoundIndex() + static_cast<int32_t>(found.devices.size());
-    found.devices.push_back(std::move(device));
+BOOL CALLBACK CollectDirectSoundDevice(GUID*, const wchar_t* description, const wchar_t*, void* slots) {
+    auto& found = *static_cast<DirectSoundSlots*>(slots);
+    const auto empty = std::ranges::find_if(found, [](const WideString& slot) { return slot.empty(); });
+    if (empty == found.end()) return TRUE;
+    *empty = HeldName(description == PrimaryDriver ? std::wstring_view(DefaultName) : description);
     return TRUE;
 }
 
 /// Loads the library for this one look and lets it go again; an open output holds its own reference.
-DirectSoundList ListDirectSoundDevices() {
-    DirectSoundList found;
+DirectSoundSlots ListDirectSoundDevices() {
     const DynamicLibrary library = DynamicLibrary::System(L"dsound.dll");
     const auto count = library.Find<decltype(DirectSoundEnumerateA)>("DirectSoundEnumerateA");
     const auto list = library.Find<decltype(DirectSoundEnumerateW)>("DirectSoundEnumerateW");
     if (!count || !list) return {};
-    count(CountDirectSoundDevice, &found.slots);
+    size_t slots = 0;
+    count(CountDirectSoundDevice, &slots);
+    DirectSoundSlots found(slots);
     list(CollectDirectSoundDevice, &found);
     return found;
 }
 
-DeviceList DirectSoundDevices() {
-    return ListDirectSoundDevices().devices;
+struct GuidSearch {
+    std::wstring_view description;
+    std::optional<GUID> guid;  // Set once a device of that description is met; null for the primary driver.
+};
+
+BOOL CALLBACK FindDirectSoundGuid(GUID* guid, const wchar_t* description, const wchar_t*, void* search) {
+    auto& wanted = *static_cast<GuidSearch*>(search);
+    if (!EqualsNoCase(description, wanted.description)) return TRUE;
+    wanted.guid = guid ? *guid : GUID{};
+    return FALSE;
+}
+
+/// The device to open for a description; the null GUID, which opens the default device, when none matches.
+GUID DirectSoundGuidOf(std::wstring_view description) {
+    GuidSearch search{.description = description == L"Default Playback Device" ? PrimaryDriver : description};
+    const DynamicLibrary library = DynamicLibrary::System(L"dsound.dll");
+    const auto list = library.Find<decltype(DirectSoundEnumerateW)>("DirectSoundEnumerateW");
+    if (list) list(FindDirectSoundGuid, &search);
+    return search.guid.value_or(GUID{});
+}
+
+OutputDeviceSetting DirectSoundDevice(const DirectSoundSlots& slots, size_t slot) {
+    OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, slots[slot]);
+    device.deviceIndex = FirstDirectSoundIndex() + static_cast<int32_t>(slot);
+    device.guid = DirectSoundGuidOf(device.deviceName);
+    return device;
+}
+
+OutputDeviceSetting ResolveDirectSoundDevice(std::wstring_view name) {
+    const DirectSoundSlots slots = ListDirectSoundDevices();
+    const auto found = name.empty() ? slots.begin() : std::ranges::find(slots, name);
+    if (found != slots.end()) return DirectSoundDevice(slots, static_cast<size_t>(found - slots.begin()));
+    return {
+        .kind = OutputDeviceKind::DirectSound, .deviceIndex = FirstDirectSoundIndex(), .deviceName = HeldName(name)};
 }
 
 int32_t UnplayableIndex() {
-    return FirstDirectSoundIndex() + static_cast<int32_t>(ListDirectSoundDevices().slots);
-}
-
-DeviceList DevicesOf(OutputDeviceKind kind) {
-    if (kind == OutputDeviceKind::Mme) return WaveOutDevices();
-    return kind == OutputDeviceKind::DirectSound ? DirectSoundDevices() : DeviceList();
+    return FirstDirectSoundIndex() + static_cast<int32_t>(ListDirectSoundDevices().size());
 }
 
 OutputDeviceKind KindOf(std::wstring_view text) {
@@ -120,25 +142,30 @@ std::wstring_view NameOf(std::wstring_view text) {
 
 StringList ListOutputDevices(OutputDeviceKind kind) {
     StringList entries;
-    for (const OutputDeviceSetting& device : DevicesOf(kind)) entries.push_back(device.ListEntry());
+    if (kind == OutputDeviceKind::Mme) {
+        for (const OutputDeviceSetting& device : WaveOutDevices()) entries.push_back(device.displayName);
+    } else if (kind == OutputDeviceKind::DirectSound) {
+        for (const WideString& description : ListDirectSoundDevices()) {
+            if (!description.empty()) entries.push_back(description);
+        }
+    }
     return entries;
 }
 
 OutputDeviceSetting ResolveOutputDevice(std::wstring_view name, OutputDeviceKind kind) {
-    for (const OutputDeviceSetting& device : DevicesOf(kind)) {
-        if (name.empty() || device.deviceName == name) return device;
-    }
-    // A waveOut name no longer present plays on the wave mapper.
-    if (kind == OutputDeviceKind::Mme) return {.kind = kind, .deviceName = HeldName(name)};
-    if (kind == OutputDeviceKind::DirectSound) {
-        return {.kind = kind, .deviceIndex = FirstDirectSoundIndex(), .deviceName = HeldName(name)};
+    if (kind == OutputDeviceKind::DirectSound) return ResolveDirectSoundDevice(name);
+    if (kind == OutputDeviceKind::Mme) {
+        for (const OutputDeviceSetting& device : WaveOutDevices()) {
+            if (name.empty() || device.deviceName == name) return device;
+        }
+        // A waveOut name no longer present plays on the wave mapper.
+        return {.kind = kind, .deviceName = HeldName(name)};
     }
     return {.kind = OutputDeviceKind::None, .deviceIndex = UnplayableIndex(), .deviceName = HeldName(name)};
 }
 
 OutputDeviceSetting MakeDefaultOutputDevice() {
-    const DeviceList directSound = DirectSoundDevices();
-    if (directSound.empty()) return NamedDevice(OutputDeviceKind::Mme, DefaultName);
+    if (ListDirectSoundDevices().empty()) return NamedDevice(OutputDeviceKind::Mme, DefaultName);
     OutputDeviceSetting device = NamedDevice(OutputDeviceKind::DirectSound, DefaultName);
     device.deviceIndex = FirstDirectSoundIndex();
     return device;
