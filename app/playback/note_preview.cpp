@@ -13,7 +13,8 @@ bool NotePreview::Play(const Staff& staff, const MidiSequence& preview, bool pla
         outputs_.PlayStream(owner_, instrument->CreateInstrumentStream(preview, 0));
         return true;
     }
-    if (!outputs_.OpenMidi()) return false;
+    // A device chosen since the output was opened is taken at the next playback.
+    if (!outputs_.midi.IsOpen()) static_cast<void>(outputs_.midi.Open(GetMidiOutputDeviceIndex()));
     // Whatever else the player sounds, an instrument's last note among it, ends here.
     const bool takesPlayer = !outputs_.player.IsStopped() && !playerHasMetronome;
     if (takesPlayer) {
@@ -21,6 +22,8 @@ bool NotePreview::Play(const Staff& staff, const MidiSequence& preview, bool pla
         outputs_.player.Stop();
     }
     if (outputs_.midi.IsPlaying()) outputs_.midi.StopStream();
+    // The previous preview ends on the first channel even when none is known to sound there.
+    soundingChannels_.insert(0);
     SendAllNotesOff();
     const MidiOutput::DirectSendLock lock(outputs_.midi);
     if (!lock) return takesPlayer;

@@ -78,6 +78,12 @@ TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
     EXPECT_FALSE(preview.Play(score->staves[0], note, false));
     EXPECT_TRUE(outputs.player.IsStopped());
     EXPECT_EQ(notesSent(), 1);
+    // Just before its note, the first preview already ends whatever sounded on the first channel.
+    const auto noteOn = std::ranges::find_if(keyboard.sentNow, &MidiEvent::IsNoteOn);
+    ASSERT_NE(noteOn, keyboard.sentNow.begin());
+    EXPECT_EQ(std::prev(noteOn)->status, 0xB0);
+    EXPECT_EQ(std::prev(noteOn)->data1, 123);
+    EXPECT_EQ(std::prev(noteOn)->data2, 0);
     EXPECT_EQ(rack.LiveInstrumentOf(score->staves[0]), nullptr);
 
     PlainTaskContext task;
