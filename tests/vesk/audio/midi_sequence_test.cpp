@@ -109,6 +109,17 @@ TEST(MidiTrack, GrowsByDoublingAndDropsWhatMemoryCannotHold) {
     ASSERT_EQ(track.events.size(), 65'535u);
     EXPECT_EQ(track.events[2047], E::NoteOff(2047, 0, 60));
     EXPECT_EQ(track.events.back().time, 65'534);
+
+    // From 62,500 events on an array is checked, however few bytes it takes.
+    MidiTrack small;
+    const ScopedAvailableMemory less({1'000'000});
+    for (int time = 0; time < 40'000; ++time) small.AddEvent(E::NoteOn(time, 0, 60, 90));
+    EXPECT_EQ(small.events.size(), 32'767u);
+    MidiSequence sequence(1);
+    sequence.ReserveEvents(0, 62'501);
+    EXPECT_LT(sequence.GetTrack(0).events.capacity(), 62'501u);
+    sequence.ReserveEvents(0, 62'500);
+    EXPECT_GE(sequence.GetTrack(0).events.capacity(), 62'500u);
 }
 
 TEST(MidiSequence, ReservingRoomEmptiesOnlyATrackThatHasTooLittle) {

@@ -14,6 +14,13 @@ namespace {
 
 constexpr int64_t NanosecondsPerMillisecond = 1'000'000;
 
+/// An array of more events than this may take at most half of the available memory.
+constexpr size_t LargestUncheckedEventCount = 62'500;
+
+bool MayHoldEvents(size_t count) {
+    return count <= LargestUncheckedEventCount || count * sizeof(MidiEvent) <= AvailableMemory() / 2;
+}
+
 template <typename Number>
 int32_t SaturateToInt32(Number value) {
     using Limits = std::numeric_limits<int32_t>;
@@ -157,7 +164,7 @@ void MidiTrack::AddEvent(const MidiEvent& event) {
     if (needed >= events.capacity()) {
         size_t capacity = std::max(events.capacity(), FirstCapacity);
         while (capacity <= needed) capacity *= 2;
-        if (!ReserveGuarded(events, capacity)) return;
+        if (!MayHoldEvents(capacity) || !ReserveGuarded(events, capacity)) return;
     }
     events.push_back(event);
 }
@@ -188,7 +195,7 @@ void MidiSequence::ReserveEvents(int trackIndex, size_t count) {
     MidiTrack* track = FindTrack(trackIndex);
     if (track == nullptr || track->events.capacity() >= count) return;
     track->events = {};
-    (void)ReserveGuarded(track->events, count);
+    if (MayHoldEvents(count)) (void)ReserveGuarded(track->events, count);
 }
 
 bool MidiTrack::HasNoteEvents() const {
