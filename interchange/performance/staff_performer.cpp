@@ -149,7 +149,7 @@ void StaffPerformer::PlayTwoNoteTremolo(const Chord& chord, const Moment& moment
         for (int index = 0; index < struck.notes.Count(); ++index) {
             Note& note = struck.notes[index];
             const int delay = ArpeggioDelay(struck, index, sounding);
-            if (!note.IsRest()) Sound({note, start + delay, sounding - delay, velocity}, context_.keys.KeyOf(note));
+            if (!note.IsRest()) PlayUntied({note, start + delay, sounding - delay, velocity});
         }
     }
 }
@@ -199,6 +199,17 @@ void StaffPerformer::PlayNote(const Stroke& stroke) {
         HoldOrRelease(Strike(stroke, key), stroke);
     }
     // A slide runs beside the note, or, when it cannot, strikes it once more.
+    const Note* slideTo = runs ? RunTarget(stroke.note.GetShiftSlide()) : nullptr;
+    if (slideTo && !PlayChromaticRun(stroke, slideTo)) Sound(stroke, key);
+}
+
+// A turn of a two-note tremolo is struck and let go within the turn: held through a tie, each turn would leave the
+// note of the turn before it sounding. Its glissando and slide run as those of any note.
+void StaffPerformer::PlayUntied(const Stroke& stroke) {
+    const Event& event = *stroke.note.event;
+    const bool runs = !(event.arpeggio && event.arpeggio->kind != ArpeggioKind::None && event.notes.Count() > 1);
+    const int key = context_.keys.KeyOf(stroke.note);
+    if (!runs || !PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) Sound(stroke, key);
     const Note* slideTo = runs ? RunTarget(stroke.note.GetShiftSlide()) : nullptr;
     if (slideTo && !PlayChromaticRun(stroke, slideTo)) Sound(stroke, key);
 }

@@ -215,6 +215,11 @@ TEST_F(Performing, MarksShapeTheNotes) {
 
     Write("C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "60@0+486 64@512+486 60@1024+486 64@1536+486");
+    // A glissando from a note of the pair runs in each of its turns.
+    chords = Write("C4:4 E4 D4");
+    chords[0]->SetTremolo(TremoloKind::TwoNoteEighth);
+    score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[2]->notes.front());
+    EXPECT_EQ(Played(), "60@0+243 61@243+243 64@512+486 60@1024+243 61@1267+243 64@1536+486 62@2048+1945");
     // Each turn of the pair plays its chord whole, grace notes first.
     Write("g:D4 C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "62@0+128 60@128+364 64@512+486 62@1024+128 60@1152+364 64@1536+486");
