@@ -110,9 +110,9 @@ TEST(MidiTrack, GrowsByDoublingAndDropsWhatMemoryCannotHold) {
     EXPECT_EQ(track.events[2047], E::NoteOff(2047, 0, 60));
     EXPECT_EQ(track.events.back().time, 65'534);
 
-    // From 62,500 events on an array is checked, however few bytes it takes.
+    // From 62,500 events on an array may take at most half of the free physical memory, however few bytes it takes.
     MidiTrack small;
-    const ScopedAvailableMemory less({1'000'000});
+    const ScopedAvailablePhysicalMemory less({1'000'000});
     for (int time = 0; time < 40'000; ++time) small.AddEvent(E::NoteOn(time, 0, 60, 90));
     EXPECT_EQ(small.events.size(), 32'767u);
     MidiSequence sequence(1);

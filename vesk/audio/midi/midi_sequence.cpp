@@ -14,11 +14,11 @@ namespace {
 
 constexpr int64_t NanosecondsPerMillisecond = 1'000'000;
 
-/// An array of more events than this may take at most half of the available memory.
+/// An array of more events than this may take at most half of the physical memory that is free.
 constexpr size_t LargestUncheckedEventCount = 62'500;
 
 bool MayHoldEvents(size_t count) {
-    return count <= LargestUncheckedEventCount || count * sizeof(MidiEvent) <= AvailableMemory() / 2;
+    return count <= LargestUncheckedEventCount || count * sizeof(MidiEvent) <= AvailablePhysicalMemory() / 2;
 }
 
 template <typename Number>
