@@ -1,6 +1,7 @@
 #include "interchange/musicxml/directions.h"
 
 #include <algorithm>
+#include <ranges>
 #include <utility>
 
 namespace varnelo::musicxml {
@@ -83,10 +84,11 @@ void Directions::AnchorAt(Chord& event, const MusicXmlNote& record) {
 }
 
 void Directions::AttachChordNoteDynamics(const Chord& event, const MusicXmlNote& record) {
-    if (record.dynamics == DynamicKind::None || markings_.dynamics.empty()) return;
-    EventDynamics& latest = markings_.dynamics.back();
-    if (latest.event != &event) return;
-    latest.marks.push_back({record.dynamics, record.stem == StemDirection::Up ? Placement::Above : Placement::Below});
+    if (record.dynamics == DynamicKind::None) return;
+    // A chord note on another staff joins an event of that staff, whose marks may lie several records back.
+    const auto ofEvent = std::ranges::find(std::views::reverse(markings_.dynamics), &event, &EventDynamics::event);
+    if (ofEvent == std::views::reverse(markings_.dynamics).end()) return;
+    ofEvent->marks.push_back({record.dynamics, record.stem == StemDirection::Up ? Placement::Above : Placement::Below});
 }
 
 void Directions::KeepLyrics(Chord& event, const std::vector<Syllable>& lines) {

@@ -107,9 +107,9 @@ void StaffPerformer::BeginMeasure(const StaffMeasure& music, Key key, int time) 
 
 void StaffPerformer::PerformEvent(const Chord& chord, const Moment& moment) {
     const bool playsTremolo = staff_.type != StaffType::Numbered && chord.GetTremoloKind() != TremoloKind::None;
-    // A tremolo strikes anew what is tied into it.
-    if (playsTremolo) ReleaseHeld(moment.time, [&](const Note& tiedTo) { return tiedTo.event == &chord; });
     if (playsTremolo && chord.IsTremoloPair()) {
+        // The pair strikes its notes anew: what is tied into it ends where it begins, and does not hang on.
+        ReleaseHeld(moment.time, [&](const Note& tiedTo) { return tiedTo.event == &chord; });
         PlayTwoNoteTremolo(chord, moment);
     } else if (!chord.IsRest() && !chord.notes.empty()) {
         EmitEventNotes(chord, moment.time, dynamics_.EventVelocity(chord, moment.measureIndex, moment.offset));
@@ -149,7 +149,7 @@ void StaffPerformer::PlayTwoNoteTremolo(const Chord& chord, const Moment& moment
         for (int index = 0; index < struck.notes.Count(); ++index) {
             Note& note = struck.notes[index];
             const int delay = ArpeggioDelay(struck, index, sounding);
-            if (!note.IsRest()) Sound({note, start + delay, sounding - delay, velocity}, context_.keys.KeyOf(note));
+            if (!note.IsRest()) PlayUntied({note, start + delay, sounding - delay, velocity});
         }
     }
 }
@@ -192,20 +192,24 @@ void StaffPerformer::PlayNote(const Stroke& stroke) {
     // The notes of an arpeggio are struck one by one and run nowhere.
     const bool runs = !(event.arpeggio && event.arpeggio->kind != ArpeggioKind::None && event.notes.Count() > 1);
     const int key = context_.keys.KeyOf(stroke.note);
-    if (const auto tied = std::ranges::find(held_, &stroke.note, &HeldNote::tiedTo); tied != held_.end()) {
-        HeldNote held = *tied;
-        held_.erase(tied);
-        context_.noteLinks[held.link].notes.push_back(&stroke.note);
-        // The chord that ends the tie lets the key go as it would have struck it.
-        held.velocity = stroke.velocity;
-        HoldOrRelease(held, stroke);
-    } else {
+    if (!ContinueTie(stroke)) {
         // A glissando runs in place of the note, unless the note is held on through a tie.
         const bool tiedOnward = stroke.note.tie && stroke.note.FindTiedNote();
         if (runs && !tiedOnward && PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) return;
         HoldOrRelease(Strike(stroke, key), stroke);
     }
     // A slide runs beside the note, or, when it cannot, strikes it once more.
+    const Note* slideTo = runs ? RunTarget(stroke.note.GetShiftSlide()) : nullptr;
+    if (slideTo && !PlayChromaticRun(stroke, slideTo)) Sound(stroke, key);
+}
+
+// A turn of a two-note tremolo is struck and let go within the turn: held through a tie, each turn would leave the
+// note of the turn before it sounding. Its glissando and slide run as those of any note.
+void StaffPerformer::PlayUntied(const Stroke& stroke) {
+    const Event& event = *stroke.note.event;
+    const bool runs = !(event.arpeggio && event.arpeggio->kind != ArpeggioKind::None && event.notes.Count() > 1);
+    const int key = context_.keys.KeyOf(stroke.note);
+    if (!runs || !PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) Sound(stroke, key);
     const Note* slideTo = runs ? RunTarget(stroke.note.GetShiftSlide()) : nullptr;
     if (slideTo && !PlayChromaticRun(stroke, slideTo)) Sound(stroke, key);
 }
@@ -221,8 +225,21 @@ void StaffPerformer::PlayTremolo(const Stroke& stroke, const TremoloStrokes& str
         // The tie carries the last stroke on.
         if (index + 1 < count || !tiedOnward) Release(struck, part.start + part.length);
     }
-    // Under its strokes the note itself sounds as long as it lasts, and is held through its tie.
-    HoldOrRelease(Strike(stroke, key), stroke);
+    // Under its strokes the note itself sounds as long as it lasts, or sounds on from the note tied into it, and is
+    // held through its tie.
+    if (!ContinueTie(stroke)) HoldOrRelease(Strike(stroke, key), stroke);
+}
+
+bool StaffPerformer::ContinueTie(const Stroke& stroke) {
+    const auto tied = std::ranges::find(held_, &stroke.note, &HeldNote::tiedTo);
+    if (tied == held_.end()) return false;
+    HeldNote held = *tied;
+    held_.erase(tied);
+    context_.noteLinks[held.link].notes.push_back(&stroke.note);
+    // The chord that ends the tie lets the key go as it would have struck it.
+    held.velocity = stroke.velocity;
+    HoldOrRelease(held, stroke);
+    return true;
 }
 
 /// Through the semitones, up to the one before the target, which plays as a note of its own.

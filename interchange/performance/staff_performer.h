@@ -75,7 +75,10 @@ private:
     int PlayGraceNotes(const Chord& chord, int time, int span);
     int SoundingLength(const Chord& chord, int span) const;
     void PlayNote(const Stroke& stroke);
+    void PlayUntied(const Stroke& stroke);
     void PlayTremolo(const Stroke& stroke, const TremoloStrokes& strokes);
+    /// A note tied from one still held sounds on: no new stroke. False when nothing held leads to it.
+    bool ContinueTie(const Stroke& stroke);
     bool PlayChromaticRun(const Stroke& stroke, const Note* target);
     void PlayVibrato(const Chord& chord, int time);
 

@@ -412,6 +412,23 @@ TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
     EXPECT_GT(At(0, 0).x, 0.65f + 0.325f);
 }
 
+// A chord note's dynamic joins the marks of the event it is added to, though another event's marks came after them.
+TEST_F(MusicXmlImport, AChordNoteOnTheOtherStaffJoinsTheMarksOfItsEvent) {
+    const auto onStaff = [](int staff, std::string_view pitch, std::string_view mark, std::string_view chord = "") {
+        return Pitched(
+            pitch, "quarter",
+            Format("%s<staff>%d</staff>", chord, staff) + Notations(Format("<dynamics><%s/></dynamics>", mark)));
+    };
+    const Score& score = Import(Part({"<attributes><staves>2</staves></attributes>" + onStaff(2, "C3", "p") +
+                                      onStaff(1, "C5", "f") + onStaff(2, "E3", "mf", "<chord/>")}));
+    const StaffMeasure& lower = score.measures[0].staffMeasures[1];
+    ASSERT_EQ(At(0, 0, 0, 1).notes.Count(), 2);
+    std::vector<DynamicKind> kinds;
+    for (const Dynamic& dynamic : lower.dynamics) kinds.push_back(dynamic.kind);
+    EXPECT_EQ(kinds, (std::vector{DynamicKind::Mf, DynamicKind::P}));
+    EXPECT_EQ(score.measures[0].staffMeasures[0].dynamics.Count(), 1);
+}
+
 // Each event takes 0.65 and its extents; the rest of the width is shared out in steps of the shortest value.
 TEST(MusicXmlSpacing, SpacesEachVoiceOnItsOwnAndLeavesAMeasureWithoutRoomAsItWas) {
     const auto score = MakeScore(1, 3);

@@ -40,7 +40,8 @@ protected:
 
     ByteString Played() { return Build() == TaskResult::Done ? NotesOf(sequence_.GetTrack(0)) : "nothing"; }
 
-    std::vector<int> OfNoteOns(uint8_t MidiEvent::*field) {
+    template <class Field>
+    std::vector<int> OfNoteOns(Field MidiEvent::*field) {
         std::vector<int> values;
         EXPECT_EQ(Build(), TaskResult::Done);
         for (const MidiEvent& event : sequence_.GetTrack(0).events) {
@@ -182,6 +183,16 @@ TEST_F(Performing, MarksShapeTheNotes) {
     // A slide runs beside its note. Under its two strokes the tremolo note is struck once more for its whole length.
     EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 60, 61, 62, 63, 64, 64, 64}));
     EXPECT_TRUE(Played().ends_with("64@2048+972 64@2048+972 64@3020+972"));
+    // Tied into a tremolo, the note sounds on under the strokes and ends with the tremolo note's length.
+    chords = Write("C4:4~ C4");
+    chords[1]->SetTremolo(TremoloKind::Eighth);
+    EXPECT_EQ(OfNoteOns(&MidiEvent::time), (std::vector{0, 2048, 3020}));
+    const std::vector<MidiEvent>& events = sequence_.GetTrack(0).events;
+    const MidiEvent& lastOff = *std::find_if(
+        events.rbegin(), events.rend(), [](const MidiEvent& event) { return event.IsNoteOff() && event.data1 == 60; });
+    EXPECT_EQ(lastOff.time, 2048 + 1945);
+    EXPECT_EQ(std::ranges::count_if(events, [](const MidiEvent& event) { return event.IsNoteOff(); }), 3);
+    EXPECT_EQ(FindPlayedNotes(links_, lastOff.tag)->notes.size(), 2u);
     // A note held on through its tie still slides; the notes of an arpeggio neither slide nor are struck again.
     chords = Write("C4:4~ C4 E4");
     AddSlur(*chords[0], *chords[2]);
@@ -204,6 +215,11 @@ TEST_F(Performing, MarksShapeTheNotes) {
 
     Write("C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "60@0+486 64@512+486 60@1024+486 64@1536+486");
+    // A glissando from a note of the pair runs in each of its turns.
+    chords = Write("C4:4 E4 D4");
+    chords[0]->SetTremolo(TremoloKind::TwoNoteEighth);
+    score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[2]->notes.front());
+    EXPECT_EQ(Played(), "60@0+243 61@243+243 64@512+486 60@1024+243 61@1267+243 64@1536+486 62@2048+1945");
     // Each turn of the pair plays its chord whole, grace notes first.
     Write("g:D4 C4:4 E4").front()->SetTremolo(TremoloKind::TwoNoteEighth);
     EXPECT_EQ(Played(), "62@0+128 60@128+364 64@512+486 62@1024+128 60@1152+364 64@1536+486");

@@ -109,6 +109,17 @@ TEST(MidiTrack, GrowsByDoublingAndDropsWhatMemoryCannotHold) {
     ASSERT_EQ(track.events.size(), 65'535u);
     EXPECT_EQ(track.events[2047], E::NoteOff(2047, 0, 60));
     EXPECT_EQ(track.events.back().time, 65'534);
+
+    // From 62,500 events on an array may take at most half of the free physical memory, however few bytes it takes.
+    MidiTrack small;
+    const ScopedAvailablePhysicalMemory less({1'000'000});
+    for (int time = 0; time < 40'000; ++time) small.AddEvent(E::NoteOn(time, 0, 60, 90));
+    EXPECT_EQ(small.events.size(), 32'767u);
+    MidiSequence sequence(1);
+    sequence.ReserveEvents(0, 62'501);
+    EXPECT_LT(sequence.GetTrack(0).events.capacity(), 62'501u);
+    sequence.ReserveEvents(0, 62'500);
+    EXPECT_GE(sequence.GetTrack(0).events.capacity(), 62'500u);
 }
 
 TEST(MidiSequence, ReservingRoomEmptiesOnlyATrackThatHasTooLittle) {
@@ -158,11 +169,34 @@ TEST(MidiSequence, TidyKeepsWhatChangesTheSound) {
     sequence.GetTrack(0).events = kept;
     // Not heard: the pedal is up already.
     sequence.GetTrack(0).events.push_back(pedal(45, 0));
-    sequence.GetTrack(0).events.push_back(E::Control(50, 0, MidiController::Volume, 90));
+    sequence.GetTrack(0).events.push_back(E::Control(50, 0, MidiController::AllNotesOff, 0));
+    sequence.GetTrack(0).events.push_back(E::NoteOff(60, 0, 64));
     sequence.Tidy();
     Events expected = kept;
-    expected.push_back(E::Control(50, 0, MidiController::Volume, 90));
+    expected.push_back(E::Control(50, 0, MidiController::AllNotesOff, 0));
+    expected.push_back(E::NoteOff(60, 0, 64));
     EXPECT_EQ(sequence.GetTrack(0).events, expected);
+}
+
+TEST(MidiSequence, TidyDropsOtherControllersAfterTheLastNoteAndAtTheTimeOfOneBefore) {
+    const auto pan = [](int time, int value) { return E::Control(time, 1, MidiController::Pan, value); };
+    MidiSequence sequence(1);
+    sequence.GetTrack(0).events = {pan(0, 10),
+                                   pan(0, 90),
+                                   E::Control(0, 2, MidiController::Pan, 90),
+                                   E::NoteOn(5, 1, 60, 80),
+                                   E::NoteOn(8, 2, 60, 80),
+                                   pan(6, 40),
+                                   E::Control(7, 1, MidiController::Volume, 90),
+                                   E::Control(7, 2, MidiController::Volume, 90),
+                                   E::NoteOff(9, 1, 60),
+                                   E::NoteOff(9, 2, 60)};
+    sequence.Tidy();
+    // Of two at one time the first stays; channel 2 plays on after channel 1 has played its last note.
+    EXPECT_EQ(
+        sequence.GetTrack(0).events,
+        (Events{pan(0, 10), E::Control(0, 2, MidiController::Pan, 90), E::NoteOn(5, 1, 60, 80), E::NoteOn(8, 2, 60, 80),
+                E::Control(7, 2, MidiController::Volume, 90), E::NoteOff(9, 1, 60), E::NoteOff(9, 2, 60)}));
 }
 
 TEST(MidiSource, AFullBufferLeavesThePositionAndLosesNothing) {

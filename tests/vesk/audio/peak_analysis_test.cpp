@@ -8,6 +8,7 @@
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "vesk/audio/peak_analysis.h"
 #include "vesk/audio/tone.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -149,6 +150,21 @@ TEST(PeakAnalysis, AFrameNotYetAnalysedHoldsSilentLevelsOfEveryBin) {
         EXPECT_EQ(analysis.Frame(frame).levels, std::vector<float>(1024, 0.0F));
         EXPECT_TRUE(analysis.Frame(frame).indices.empty());
     }
+}
+
+TEST(PeakAnalysis, FramesOfMoreThanAMillionBytesTakeAtMostHalfTheFreePhysicalMemory) {
+    // 624 frames of 1,024 levels: some 2.6 million bytes.
+    const SoundStreamRef tone = MakeTone({.sampleRate = 16'000, .frequency = 440, .milliseconds = 10'000});
+    PeakAnalysis analysis;
+    {
+        const ScopedAvailablePhysicalMemory memory({4'000'000});
+        EXPECT_FALSE(analysis.SetStream(tone));
+        EXPECT_EQ(analysis.FrameCount(), 0U);
+        EXPECT_FALSE(analysis.Start());
+    }
+    const ScopedAvailablePhysicalMemory memory({8'000'000});
+    EXPECT_TRUE(analysis.SetStream(tone));
+    EXPECT_EQ(analysis.FrameCount(), 624U);
 }
 
 TEST(PeakAnalysis, TakesTheFirstSamplesOfAStereoWindowAsTheStreamInterleavesThem) {

@@ -14,6 +14,13 @@ namespace {
 
 constexpr int64_t NanosecondsPerMillisecond = 1'000'000;
 
+/// An array of more events than this may take at most half of the physical memory that is free.
+constexpr size_t LargestUncheckedEventCount = 62'500;
+
+bool MayHoldEvents(size_t count) {
+    return count <= LargestUncheckedEventCount || count * sizeof(MidiEvent) <= AvailablePhysicalMemory() / 2;
+}
+
 template <typename Number>
 int32_t SaturateToInt32(Number value) {
     using Limits = std::numeric_limits<int32_t>;
@@ -115,11 +122,11 @@ bool HoldsAValue(const MidiEvent& control) {
     return control.data1 < static_cast<uint8_t>(MidiController::AllSoundOff);
 }
 
-/// A controller is redundant when it repeats, at the same time, the value it was just given; after the channel's last
-/// note, when it gives the value that it already has. Only a repeated value goes: a change after the last note is
-/// heard on the notes that ring on, so dropping it would leave the closing pedal-up unplayed and the pedal held, and
-/// of two values at one time the later is the one in force. Channel commands (all notes off and the like) after the
-/// last note are never dropped, or notes still held would hang.
+/// A controller is redundant after its channel's last note, or when one of the same number came before it at the same
+/// time. Two are kept that the import reads: a channel command (all notes off and the like) after the last note, which
+/// ends the notes still held, and the sustain pedal, which goes only where it repeats the value it was just given, at
+/// that time or after the last note; dropped otherwise, the closing let-up or a pedal pressed again as it is let up
+/// would take the pedal mark with it.
 void RemoveRedundantControllers(std::vector<MidiEvent>& events) {
     std::array<int32_t, MidiChannelCount> lastNoteOn{};
     for (const MidiEvent& event : events) {
@@ -133,9 +140,11 @@ void RemoveRedundantControllers(std::vector<MidiEvent>& events) {
     RemoveEvents(events, [&](const MidiEvent& event) {
         if (event.Message() != MidiMessage::ControlChange) return false;
         Given& last = given[SlotOf(event)];
-        const bool repeats = last.value == event.data2;
-        const bool afterNotes = event.time > lastNoteOn[event.Channel()] && HoldsAValue(event);
-        const bool isRedundant = repeats && (last.time == event.time || afterNotes);
+        const bool sameTime = last.value >= 0 && last.time == event.time;
+        const bool afterNotes = event.time > lastNoteOn[event.Channel()];
+        const bool isRedundant = event.IsControl(MidiController::Sustain)
+                                     ? last.value == event.data2 && (sameTime || afterNotes)
+                                     : sameTime || (afterNotes && HoldsAValue(event));
         last = {event.time, event.data2};
         return isRedundant;
     });
@@ -157,7 +166,7 @@ void MidiTrack::AddEvent(const MidiEvent& event) {
     if (needed >= events.capacity()) {
         size_t capacity = std::max(events.capacity(), FirstCapacity);
         while (capacity <= needed) capacity *= 2;
-        if (!ReserveGuarded(events, capacity)) return;
+        if (!MayHoldEvents(capacity) || !ReserveGuarded(events, capacity)) return;
     }
     events.push_back(event);
 }
@@ -188,7 +197,7 @@ void MidiSequence::ReserveEvents(int trackIndex, size_t count) {
     MidiTrack* track = FindTrack(trackIndex);
     if (track == nullptr || track->events.capacity() >= count) return;
     track->events = {};
-    (void)ReserveGuarded(track->events, count);
+    if (MayHoldEvents(count)) (void)ReserveGuarded(track->events, count);
 }
 
 bool MidiTrack::HasNoteEvents() const {

@@ -17,7 +17,8 @@ constexpr double PeakRise = 0.9;
 constexpr double LeastPeakLevel = 300;
 /// Of two peaks closer than this, in bins, only the stronger stays.
 constexpr int LeastPeakDistance = 3;
-/// Bytes of frames allocated without asking how much memory is free.
+/// Bytes of frames allocated without asking how much memory is free; more may take at most half of the free physical
+/// memory.
 constexpr uint64_t LargestUncheckedFrames = 1'000'003;
 
 struct Transform {
@@ -66,7 +67,7 @@ bool PeakAnalysis::SetStream(const SoundStreamRef& stream) {
     finished_ = false;
     // Each frame holds the magnitude of every bin, so a frame not analysed yet is silent and draws nothing.
     const uint64_t bytes = uint64_t{count} * (sizeof(FrameNotes) + uint64_t{binCount_} * sizeof(float));
-    if (bytes > LargestUncheckedFrames && !MayAllocate(bytes)) return false;
+    if (bytes > LargestUncheckedFrames && (bytes > AvailablePhysicalMemory() / 2 || !MayAllocate(bytes))) return false;
     try {
         frames_.resize(count);
         for (FrameNotes& frame : frames_) frame.levels.assign(binCount_, 0.0F);
