@@ -45,8 +45,9 @@ public:
         return HandleResult::Keep;
     }
 
-    /// A preview may have moved its bar from under the mouse; the click is for what is shown.
-    HandleResult OnLeftDown() override { return target_ ? HandleResult::Keep : OnMouseMove(); }
+    /// A preview may have moved its bar from under the mouse; the click is for what is shown, and only the mouse's
+    /// moves choose a bar.
+    HandleResult OnLeftDown() override { return HandleResult::Keep; }
 
     HandleResult OnLeftUp() override {
         StaffMeasure* target = std::exchange(target_, nullptr);
