@@ -35,7 +35,7 @@ void KeepMinimumSpan(std::array<SpanAnchor, 2>& ends, size_t dragged, const Rang
 void SegmentHighlight::HighlightSegments(bool on) const {
     for (const LayoutObjectList& segment : marking_.segments) {
         LayoutObject* piece = FindObject(*View().SceneRoot(), segment);
-        if (!piece || View().GetSelection().Contains(*piece)) continue;
+        if (!piece || (!on && View().GetSelection().Contains(*piece))) continue;
         piece->AsElement()->SetState(on ? ObjectState::Selected : ObjectState::Normal);
     }
 }

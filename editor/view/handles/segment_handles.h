@@ -22,7 +22,7 @@ public:
     HandleResult OnRightUp() override { return HandleResult::EndAndPassOn; }
 
 protected:
-    /// A piece that is in the selection stays highlighted.
+    /// Every piece lights up; a piece that is in the selection stays lit when the others go out.
     void HighlightSegments(bool on) const;
 
 private:
