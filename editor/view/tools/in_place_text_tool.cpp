@@ -81,7 +81,8 @@ void InPlaceTextTool::FitTextBox() {
     if (!editing_) return;
     InvalidateTextBox();
     box_ = editor_.GetTextBounds();
-    float width = std::max(emptyWidth_, layout_.GetCaretPoint(editor_.Caret()).x);
+    // An empty text is as wide as two spaces; any other is as wide as it is, up to the caret.
+    float width = editor_.Text().empty() ? emptyWidth_ : layout_.GetCaretPoint(editor_.Caret()).x;
     for (const RichTextLine& line : layout_.Lines()) width = std::max(width, line.width);
     box_.right = box_.left + width;
     InvalidateTextBox();
