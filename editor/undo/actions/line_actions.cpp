@@ -189,7 +189,10 @@ Action NewSetStringArticulationDirectionAction(Score& score, StringArticulationG
 
 Action NewCreateRangeMarkingAction(Score& score, RangeKind kind, int32_t subtype, const SpanAnchor& start,
                                    const SpanAnchor& end, bool trim) {
-    if (!IsRange(start, end)) return nullptr;
+    // Only bars that are laid out on a system can be given one.
+    if (!IsRange(start, end) || !start.staffMeasure->measure->system || !end.staffMeasure->measure->system) {
+        return nullptr;
+    }
     const auto [first, last] = IsDrawnBackwards(start, end) ? std::pair(end, start) : std::pair(start, end);
     Staff& own = *first.staffMeasure->staff;
     // A line that begins below the top of its staff drops both its ends by as much as a taller copy is taller.

@@ -44,7 +44,12 @@ HandleResult DragHandle::OnKeyDown(KeyCode key) {
 }
 
 void DragHandle::Paint(GdiPlusCanvas& canvas) const {
-    if (guide_) DrawEditHandle(canvas, View(), *guide_, GripState::Plain);
+    if (!guide_) return;
+    if (drag_.guideWithoutGrip) {
+        DrawGuideLine(canvas, View(), *guide_);
+    } else {
+        DrawEditHandle(canvas, View(), *guide_, GripState::Plain);
+    }
 }
 
 void DragHandle::ShowGuide(std::optional<HandlePoint> guide) {

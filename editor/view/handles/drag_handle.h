@@ -19,6 +19,8 @@ struct Drag {
     std::function<void()> moved;
     /// The line that shows where the object belongs, as it stands now.
     std::function<HandlePoint()> guide;
+    /// The guide of a mark on a note is the line alone.
+    bool guideWithoutGrip = false;
     HCURSOR cursor = nullptr;
     /// Things snap to the events of this voice first.
     std::optional<int> voice;

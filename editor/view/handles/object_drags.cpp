@@ -176,7 +176,7 @@ Drag DragPlanner::ForMark(EventMark& mark, OffsetRange range, bool horizontalOnl
         const LayoutObject* drawn = FindObject(root, mark.layout);
         return HandlePoint{drawn ? drawn->SceneRect().Centre() : head, head};
     };
-    return {.move = move, .guide = guide};
+    return {.move = move, .guide = guide, .guideWithoutGrip = true};
 }
 
 Drag DragPlanner::ForBreathMark(BreathMark& mark) const {

@@ -35,7 +35,7 @@ void KeepMinimumSpan(std::array<SpanAnchor, 2>& ends, size_t dragged, const Rang
 void SegmentHighlight::HighlightSegments(bool on) const {
     for (const LayoutObjectList& segment : marking_.segments) {
         LayoutObject* piece = FindObject(*View().SceneRoot(), segment);
-        if (!piece || View().GetSelection().Contains(*piece)) continue;
+        if (!piece || (!on && View().GetSelection().Contains(*piece))) continue;
         piece->AsElement()->SetState(on ? ObjectState::Selected : ObjectState::Normal);
     }
 }
@@ -53,8 +53,8 @@ void RangeMarkingHandle::Cancel() {
 
 HandleResult RangeMarkingHandle::OnMouseMove() {
     if (!drag_) {
-        if (const std::optional<Grip> grip = PickRangeHandle(); std::exchange(hovered_, grip) != grip)
-            InvalidateGrips();
+        hovered_ = PickRangeHandle();
+        InvalidateGrips();
         return HandleResult::Keep;
     }
     const Ends before = *drag_;
@@ -110,15 +110,22 @@ std::optional<RangeMarkingHandle::Grip> RangeMarkingHandle::PickRangeHandle() co
 void RangeMarkingHandle::DragColumn(Ends& ends, size_t end) const {
     Ends moved = ends;
     SpanAnchor& anchor = moved[end];
+    const StaffMeasure& from = *anchor.staffMeasure;
     if (ReadModifierKeys() & CtrlKey) {
         anchor.staffMeasure = HitTest(GetScore(), View().Mouse()).staffMeasure;
         if (!anchor.staffMeasure || moved[0].staffMeasure->staff != moved[1].staffMeasure->staff) return;
         if (moved[0].staffMeasure->MeasureIndex() > moved[1].staffMeasure->MeasureIndex()) return;
     }
+    // In another bar of its system a hairpin end is still drawn where it was; on another system, at its column.
+    const bool sameSystem = anchor.staffMeasure->measure->system == from.measure->system;
+    if (anchor.staffMeasure != &from) {
+        const float drawn = sameSystem ? from.Origin().x + anchor.DrawX() - anchor.staffMeasure->Origin().x : 0;
+        static_cast<Attachment&>(anchor) = {drawn, anchor.y};
+    }
     const std::optional<Attachment> place = PointToStaffColumn(*anchor.staffMeasure, View(), anchor);
     if (!place) return;
     static_cast<Attachment&>(anchor) = *place;
-    if (!IsHairpin() || anchor.staffMeasure != ends[end].staffMeasure) anchor.dx = 0;
+    if (!IsHairpin() || !sameSystem) anchor.dx = 0;
     // The ends never pass each other in the music; it is the drawn span that is then kept open.
     if (moved[1].IsBefore(moved[0])) {
         anchor.x = moved[1 - end].XPosition();

@@ -22,7 +22,7 @@ public:
     HandleResult OnRightUp() override { return HandleResult::EndAndPassOn; }
 
 protected:
-    /// A piece that is in the selection stays highlighted.
+    /// Every piece lights up; a piece that is in the selection stays lit when the others go out.
     void HighlightSegments(bool on) const;
 
 private:
@@ -40,9 +40,8 @@ public:
     HandleResult OnMouseMove() override;
     HandleResult OnLeftDown() override;
     HandleResult OnLeftUp() override;
-    /// The press waits for its release, which gives up a drag, or else ends the grips and goes on to the tool.
+    /// The press waits for its release, which ends the grips, gives up a drag and goes on to the tool.
     HandleResult OnRightDown() override { return HandleResult::Keep; }
-    HandleResult OnRightUp() override { return drag_ ? HandleResult::End : HandleResult::EndAndPassOn; }
     HandleResult OnCaptureLost() override { return drag_ ? HandleResult::End : HandleResult::Keep; }
     /// The live drag is a preview, which the automatic save leaves out, so the save need not wait for the release.
     bool MayBeInterrupted() const override { return true; }

@@ -106,10 +106,14 @@ void DrawGrip(GdiPlusCanvas& canvas, const ScoreEditorView& view, PointF point, 
                     2 * GripRadius);
 }
 
-void DrawEditHandle(GdiPlusCanvas& canvas, const ScoreEditorView& view, const HandlePoint& handle, GripState state) {
+void DrawGuideLine(GdiPlusCanvas& canvas, const ScoreEditorView& view, const HandlePoint& handle) {
     const Viewport& viewport = view.GetViewport();
     canvas.SetTransform({});
     canvas.DrawLine(viewport.ToPixels(handle.drawn), viewport.ToPixels(handle.column), GuideColour, 1);
+}
+
+void DrawEditHandle(GdiPlusCanvas& canvas, const ScoreEditorView& view, const HandlePoint& handle, GripState state) {
+    DrawGuideLine(canvas, view, handle);
     DrawGrip(canvas, view, state == GripState::Plain ? handle.drawn : handle.column, state);
 }
 

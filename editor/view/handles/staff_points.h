@@ -49,6 +49,8 @@ enum class GripState { Plain, Normal, Highlighted };
 HandlePoint ComputeHandlePoint(const StaffMeasure& staffMeasure, const Attachment& place);
 /// A small square around a point of the scene.
 void DrawGrip(GdiPlusCanvas& canvas, const ScoreEditorView& view, PointF point, GripState state);
+/// The guide line alone, one pixel wide.
+void DrawGuideLine(GdiPlusCanvas& canvas, const ScoreEditorView& view, const HandlePoint& handle);
 /// The guide line between the two points, and a grip: on the column, or for `Plain` on the drawn point.
 void DrawEditHandle(GdiPlusCanvas& canvas, const ScoreEditorView& view, const HandlePoint& handle, GripState state);
 void InvalidateHandleArea(ScoreEditorView& view, const HandlePoint& handle);

@@ -81,10 +81,10 @@ void InPlaceTextTool::FitTextBox() {
     if (!editing_) return;
     InvalidateTextBox();
     box_ = editor_.GetTextBounds();
-    float width = std::max(emptyWidth_, layout_.GetCaretPoint(editor_.Caret()).x);
+    // An empty text is as wide as two spaces; any other is as wide as it is, up to the caret.
+    float width = editor_.Text().empty() ? emptyWidth_ : layout_.GetCaretPoint(editor_.Caret()).x;
     for (const RichTextLine& line : layout_.Lines()) width = std::max(width, line.width);
-    box_.right = box_.left + width + BoxMargin;
-    box_.left -= BoxMargin;
+    box_.right = box_.left + width;
     InvalidateTextBox();
 
     const RectF visible = View().GetViewport().VisibleRect();
@@ -93,7 +93,7 @@ void InPlaceTextTool::FitTextBox() {
 
 void InPlaceTextTool::InvalidateTextBox() const {
     // Slanted letters lean out of the box.
-    if (editing_) View().InvalidatePageRect(box_.Inflated(BoxMargin), 2);
+    if (editing_) View().InvalidatePageRect({box_.left - BoxMargin, box_.top, box_.right + BoxMargin, box_.bottom}, 1);
 }
 
 HandleResult InPlaceTextTool::OnMouseMove() {

@@ -40,23 +40,21 @@ public:
         return HandleResult::Keep;
     }
 
-    HandleResult OnMouseLeave() override {
-        Cancel();
-        return HandleResult::Keep;
-    }
-
-    /// A preview may have moved its bar from under the mouse; the click is for what is shown.
-    HandleResult OnLeftDown() override { return target_ ? HandleResult::Keep : OnMouseMove(); }
+    /// A preview may have moved its bar from under the mouse; the click is for what is shown, and only the mouse's
+    /// moves choose a bar.
+    HandleResult OnLeftDown() override { return HandleResult::Keep; }
 
     HandleResult OnLeftUp() override {
-        StaffMeasure* target = std::exchange(target_, nullptr);
-        if (!target || !View().HasPreview()) return HandleResult::Keep;
-        if (commit_) {
-            View().TakeBackPreview();
-            commit_(*target);
-        } else {
+        if (!target_ || !View().HasPreview()) return HandleResult::Keep;
+        if (!commit_) {
+            // The bar stays the target, so the next preview is on another bar.
             View().CommitPreview();
+            return HandleResult::Keep;
         }
+        // A change made for good may rebuild the bars, so it leaves no target behind.
+        StaffMeasure& target = *std::exchange(target_, nullptr);
+        View().TakeBackPreview();
+        commit_(target);
         return HandleResult::Keep;
     }
 

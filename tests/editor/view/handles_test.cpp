@@ -273,6 +273,14 @@ TEST_F(Handles, CtrlTakesALineEndIntoAnotherBarAndAHairpinEndLeavesItsNote) {
     EXPECT_NE(hairpin.Start().y, 2.5f) << "Shift gives a height off the grid";
     EXPECT_EQ(hairpin.End().y, hairpin.Start().y);
     EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Verplaats Hairpin");
+
+    // Its column grip takes it to a note of a later bar, while the end stays drawn where it was.
+    const auto drawnX = [](const SpanAnchor& end) { return end.staffMeasure->Origin().x + end.DrawX(); };
+    const float drawnBefore = drawnX(hairpin.End());
+    dragHolding(VK_CONTROL, GripOf(hairpin.End(), &HandlePoint::column), PixelOf(*chords[5]));
+    EXPECT_EQ(hairpin.End().target, chords[5]);
+    EXPECT_EQ(hairpin.End().staffMeasure->MeasureIndex(), 1);
+    EXPECT_NEAR(drawnX(hairpin.End()), drawnBefore, 0.001f);
 }
 
 TEST_F(Handles, AnEndOfALineOverASystemBreakStaysClearOfTheBreak) {

@@ -92,8 +92,17 @@ TEST(RangeMarking, PastedEndsAreGluedOrPlacedBetweenTheEvents) {
     EXPECT_EQ(line.Start().x, 1.5f);
     EXPECT_EQ(line.End().x, 3);
     for (const int unknown : {-2, -1, 2}) EXPECT_EQ(ResolveEndNote(line, unknown, events), nullptr);
+    score->needsLayout = false;
     ResolveEndNote(line, 1, events);
     EXPECT_EQ(line.End().XPosition(), 2);
+    EXPECT_TRUE(score->needsLayout);
+
+    // One that is not yet in a bar is glued all the same, and asks for no layout.
+    RangeMarking& loose = score->NewRangeMarking(RangeKind::PedalLine, 0);
+    score->needsLayout = false;
+    EXPECT_EQ(ResolveStartNote(loose, 0, events), events[0]);
+    EXPECT_EQ(loose.Start().target, events[0]);
+    EXPECT_FALSE(score->needsLayout);
 }
 
 TEST(Slur, CoversEverythingButItsLastEvent) {
