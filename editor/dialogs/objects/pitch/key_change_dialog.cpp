@@ -18,27 +18,15 @@ public:
 
     KeyChangeChoice choice;
 
-    /// The Enter key, without an OK button to show it: the notes follow the key by the nearer shift, the smaller
-    /// one down when the key falls by up to a fourth, else up; without an old key, nothing moves.
+    /// The Enter key, without an OK button to show it, ends the question too, moving the notes down to follow the key.
     bool OnOK() override {
-        choice = {{.adjustNotes = true, .semitones = DefaultShift()}, IsDlgItemChecked(SingleStaffId)};
+        const int down = oldKey_ ? SemitonesBetweenKeys(*oldKey_, newKey_, TransposeDirection::Down) : -1;
+        choice = {{.adjustNotes = true, .semitones = down}, IsDlgItemChecked(SingleStaffId)};
         return true;
     }
 
 private:
     enum Control { KeepNotationId = 102, KeepPitchesId, UpId, DownId, SingleStaffId = 107 };
-
-    int DefaultShift() const {
-        if (!oldKey_) return 0;
-        constexpr int Fifth = 7;
-        const auto tonic = [](Key key) {
-            return (KeyFifths(key) * Fifth % SemitonesPerOctave + SemitonesPerOctave) % SemitonesPerOctave;
-        };
-        // From -11 to 11: the shift one way, the other way an octave off it.
-        const int difference = tonic(newKey_) - tonic(*oldKey_);
-        if (difference < 0) return difference >= -5 ? difference : difference + SemitonesPerOctave;
-        return difference > 6 ? difference - SemitonesPerOctave : difference;
-    }
 
     void Build() override {
         AddChoice(KeepNotationId, L"Notatie niet wijzigen", {});
