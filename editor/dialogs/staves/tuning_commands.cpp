@@ -33,8 +33,12 @@ void EditTuning(HWND owner, ScoreEditor& editor, Staff& staff) {
     TuningPresets& presets = TuningPresets::Instance();
     WideString name = staff.tuningName;
     if (!choice->newPresetName.empty()) {
-        name = choice->newPresetName;
-        if (!presets.FindOrAdd(name, choice->tuning).preset) ReportUnsavedPreset(owner);
+        // A preset that could not be kept gives the staff no name: it would name a preset that is not there.
+        if (presets.FindOrAdd(choice->newPresetName, choice->tuning).preset) {
+            name = choice->newPresetName;
+        } else {
+            ReportUnsavedPreset(owner);
+        }
     } else if (choice->applyToPreset && userPreset && !presets.UpdateUserPreset(*userPreset, choice->tuning)) {
         ReportUnsavedPreset(owner);
     }

@@ -354,8 +354,6 @@ TEST_F(PitchDialogs, KeyChangeMovesTheNotesOnlyWhenAsked) {
         L"key_change", [&] { return AskAndChangeKey(editor, *score->GetStaffMeasureAt(0, 0), Key::BFlat, false); },
         [](DialogItems dialog) {
             Press(dialog, L"Enkele Notenbalk");
-            dialog.SendCommand(IDOK);
-            ASSERT_TRUE(dialog.IsVisible());
             Press(dialog, L"Transposeer 10 Semitones Omhoog om Overeen te komen met de Toonsoortwijziging");
         });
     EXPECT_EQ(chords[0]->notes[0].PlayedPitch(), 70);
@@ -379,6 +377,13 @@ TEST(KeyChangeDialog, OffersTheShiftsBetweenTheTonicsBothWays) {
                  {Key::C, Key::CSharp, L"Transposeer 1 Semitones Omhoog", L"Transposeer 11 Semitones Omlaag", 1, -11},
                  {std::nullopt, Key::D, L"Transponeer Omhoog", L"Transponeer Omlaag", 1, -1}};
     for (const auto& [from, to, up, down, upShift, downShift] : cases) {
+        // Enter ends the dialog too, moving the notes down.
+        const gui::ExpectDialog enter([](DialogItems dialog) { dialog.SendCommand(IDOK); });
+        const auto entered = RunKeyChangeDialog(nullptr, to, from, false, true);
+        ASSERT_TRUE(entered) << up;
+        EXPECT_TRUE(entered->change.adjustNotes);
+        EXPECT_TRUE(entered->singleStaff);
+        EXPECT_EQ(entered->change.semitones, downShift) << up;
         for (const bool goingUp : {true, false}) {
             const gui::ExpectDialog user([&](DialogItems dialog) {
                 EXPECT_EQ(dialog.GetText(), Format(L"Wijzig Toonsoort in '%s'", KeyName(to)));

@@ -26,6 +26,7 @@
 #include "vesk/core/features.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/product.h"
 #include "vesk/core/service.h"
 #include "vesk/core/settings.h"
 
@@ -1565,6 +1566,38 @@ TEST_F(ScoreWindows, VoicesAndStavesListAndChooseATuningSavedUnderANewName) {
     EXPECT_EQ(tunings.GetSel(), tunings.FindString(L"Mijn Gitaar"));
     window->Cancel();
     EXPECT_TRUE(TuningPresets::Instance().RemoveUserPreset(L"Mijn Gitaar"));
+}
+
+// A preset that cannot be kept is reported, and the staff takes the edited tuning under the name it had.
+TEST_F(ScoreWindows, TuningSavedUnderANewNameThatCannotBeKeptLeavesTheStaffItsName) {
+    class ReadOnlyStore : public TuningPresetStore {
+    public:
+        std::vector<TuningPreset> Load() override { return {}; }
+        bool Save(std::span<const TuningPreset>) override { return false; }
+    };
+    TuningPresets& presets = TuningPresets::Instance();
+    presets.SetStore(std::make_unique<ReadOnlyStore>());
+    Staff& staff = AddStaff(*score, StaffType::Tablature);
+    const TuningPreset& guitar = *presets.FindByName(L"Gitaar - Standaard");
+    staff.SetNameAndTuning(guitar.name, guitar.tuning);
+
+    const gui::ExpectDialog user(L"Gegevens voor Snaarafstemming", [](DialogItems tuningDialog) {
+        gui::ReplaceText(FieldAfter(tuningDialog, L"Aantal Toetsen:"), L"12");
+        const gui::ExpectDialog name(L"Voer Naam van Afstemmingspreset in", [](DialogItems prompt) {
+            Enter(gui::FindChildByClass(prompt, WC_EDITW), L"Mijn Luit");
+        });
+        Press(tuningDialog, L"Bewaar Preset als...");
+    });
+    const gui::ExpectDialog error(ProductName, [](DialogItems box) {
+        EXPECT_TRUE(gui::FindChild(box, L"De afstemmingspreset kon niet worden opgeslagen.").Exists());
+        gui::PressKey(VK_RETURN);
+    });
+    EditTuning(owner.Handle(), editor, staff);
+    gui::WaitForIdle();
+    EXPECT_FALSE(presets.FindByName(L"Mijn Luit"));
+    EXPECT_EQ(staff.tuningName, guitar.name);
+    EXPECT_EQ(staff.tuning->fretCount, 12);
+    presets.SetStore(nullptr);
 }
 
 TEST_F(ScoreWindows, PrintPreviewLimitsTheBarsPerLineOnceForAPageSize) {

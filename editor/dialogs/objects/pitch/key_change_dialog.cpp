@@ -18,6 +18,13 @@ public:
 
     KeyChangeChoice choice;
 
+    /// The Enter key, without an OK button to show it, ends the question too, moving the notes down to follow the key.
+    bool OnOK() override {
+        const int down = oldKey_ ? SemitonesBetweenKeys(*oldKey_, newKey_, TransposeDirection::Down) : -1;
+        choice = {{.adjustNotes = true, .semitones = down}, IsDlgItemChecked(SingleStaffId)};
+        return true;
+    }
+
 private:
     enum Control { KeepNotationId = 102, KeepPitchesId, UpId, DownId, SingleStaffId = 107 };
 
