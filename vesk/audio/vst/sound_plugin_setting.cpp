@@ -6,6 +6,7 @@
 #include "vesk/audio/plugin_folders.h"
 #include "vesk/audio/vst_scan.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 
 namespace vesk {
@@ -97,7 +98,8 @@ bool CanCreateInstance(const AudioEffect& effect, TaskContext& task) {
 
 /// Limits are kept by name, so the name must be the scan's and not a score's.
 AudioEffect KnownEffect(const WideString& pluginPath) {
-    const AudioEffect unlisted = VstEffect(pluginPath);
+    // Named after its file: a score's path is never loaded to be asked its name.
+    const AudioEffect unlisted = VstEffect(pluginPath, GetFileTitle(pluginPath));
     for (const AudioEffect& listed : LoadVstiList()) {
         if (listed.Equals(unlisted)) return listed;
     }
