@@ -222,6 +222,58 @@ TEST_F(Vst, SettingsInTheEarlierLayoutComeBackAndAreStoredInThePresentOne) {
     EXPECT_EQ(VolumeOf(*again.LookupCachedPlugin()), 0.75F);
 }
 
+// A setting takes from a stored record its options and its plug-in, and keeps in order what it does not know; the
+// plug-in is named by the path element or by a stored effect, whichever comes last.
+TEST_F(Vst, ASettingsRecordNamesItsPluginAndKeepsWhatItDoesNotKnow) {
+    enum class Named { ByPath, ByVstEffect, ByOtherEffect, ByMissingPath };
+    const struct {
+        Named named;
+        int32_t type;
+    } cases[] = {{Named::ByPath, 1}, {Named::ByVstEffect, 1}, {Named::ByOtherEffect, 2}, {Named::ByMissingPath, 0}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.named));
+        MemorySink bytes;
+        StructuredWriter writer(bytes, ContainerKind::Score, ScoreFormatVersion);
+        writer.WriteInt(uint16_t{0x7001}, 5);
+        {
+            const auto options = writer.Nest(0x1000);
+            writer.WriteBool(uint16_t{0x2000}, true);
+            writer.WriteInt(uint16_t{0x3000}, -3);
+        }
+        if (test.named == Named::ByPath) writer.WriteWideString(0x2000, instrument_);
+        if (test.named == Named::ByMissingPath) writer.WriteWideString(0x2000, folder_.Path(L"weg.dll"));
+        writer.WriteFloat(uint16_t{0x2001}, 0.5F);
+        if (test.named == Named::ByVstEffect || test.named == Named::ByOtherEffect) {
+            const auto effect = writer.Nest(0x4000);
+            EffectHolder(test.named == Named::ByVstEffect ? Unprobed(instrument_) : AudioEffect{EffectType::Foreign})
+                .Write(writer);
+        }
+        {
+            const auto unknown = writer.Nest(0x7002);
+            writer.WriteInt(uint16_t{0x0001}, 9);
+        }
+        ASSERT_TRUE(writer.Close());
+
+        SoundPluginSetting setting;
+        EXPECT_EQ(setting.Restore(instrument_, bytes.Bytes(), task_), test.type == 1);
+        EXPECT_EQ(setting.GetStoredType(), test.type);
+        EXPECT_TRUE(setting.OptionFlag());
+        EXPECT_EQ(setting.OptionValue(), -3);
+        EXPECT_EQ(setting.LookupCachedPlugin() != nullptr, test.type == 1);
+        if (test.type == 1) {
+            EXPECT_EQ(VolumeOf(*setting.LookupCachedPlugin()), 0.5F);
+        }
+        const auto& unknown = setting.GetUnknownElements();
+        ASSERT_EQ(unknown.size(), 2u);
+        EXPECT_EQ(unknown[0].id, 0x7001);
+        EXPECT_EQ(unknown[0].payload, (ByteBuffer{5, 0, 0, 0}));
+        EXPECT_EQ(unknown[1].id, 0x7002);
+        EXPECT_EQ(unknown[1].type, ElementType::Container);
+        EXPECT_FALSE(unknown[1].payload.empty());
+        EXPECT_EQ(setting.Apply(GetSilentStream()), GetSilentStream());
+    }
+}
+
 TEST_F(Vst, ResetGoesBackToTheParametersAndTheProgramNameOfTheLoadedPlugin) {
     VstPluginHost adding(TestPlugins::Path(L"adding"));
     ASSERT_TRUE(adding.IsUsable());
