@@ -696,7 +696,7 @@ TEST_F(Sound, EscapeClosesAPluginInstrumentsWindowBeforeTheFloatingKeyboard) {
     TestPlugins plugins;
     ScoreTab& tab = OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
     // As if the plug-in folders had been searched already.
-    SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"))});
+    SaveVstiList({VstEffect(TestPlugins::Path(L"instrument"), L"test_instrument")});
     InstrumentWindow::StoreVstScanSize();
     window->Run(Command::ToggleKeyboard);
     const DialogItems floating = gui::FindWindowByTitle(L"Schermtoetsenbord");

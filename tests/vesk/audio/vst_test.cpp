@@ -20,12 +20,18 @@
 #include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
 #include "vesk/core/notify_window.h"
+#include "vesk/core/path.h"
 #include "vesk/core/structured_container.h"
 
 namespace vesk {
 namespace {
 
 using E = MidiEvent;
+
+/// Named after its file, and never loaded to be asked.
+AudioEffect Unprobed(const WideString& path) {
+    return VstEffect(path, GetFileTitle(path));
+}
 
 /// The second track holds an A from 0.5 to 1 s, and lasts 1.5 s.
 MidiSequence OneNote() {
@@ -216,6 +222,58 @@ TEST_F(Vst, SettingsInTheEarlierLayoutComeBackAndAreStoredInThePresentOne) {
     EXPECT_EQ(VolumeOf(*again.LookupCachedPlugin()), 0.75F);
 }
 
+// A setting takes from a stored record its options and its plug-in, and keeps in order what it does not know; the
+// plug-in is named by the path element or by a stored effect, whichever comes last.
+TEST_F(Vst, ASettingsRecordNamesItsPluginAndKeepsWhatItDoesNotKnow) {
+    enum class Named { ByPath, ByVstEffect, ByOtherEffect, ByMissingPath };
+    const struct {
+        Named named;
+        int32_t type;
+    } cases[] = {{Named::ByPath, 1}, {Named::ByVstEffect, 1}, {Named::ByOtherEffect, 2}, {Named::ByMissingPath, 0}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.named));
+        MemorySink bytes;
+        StructuredWriter writer(bytes, ContainerKind::Score, ScoreFormatVersion);
+        writer.WriteInt(uint16_t{0x7001}, 5);
+        {
+            const auto options = writer.Nest(0x1000);
+            writer.WriteBool(uint16_t{0x2000}, true);
+            writer.WriteInt(uint16_t{0x3000}, -3);
+        }
+        if (test.named == Named::ByPath) writer.WriteWideString(0x2000, instrument_);
+        if (test.named == Named::ByMissingPath) writer.WriteWideString(0x2000, folder_.Path(L"weg.dll"));
+        writer.WriteFloat(uint16_t{0x2001}, 0.5F);
+        if (test.named == Named::ByVstEffect || test.named == Named::ByOtherEffect) {
+            const auto effect = writer.Nest(0x4000);
+            EffectHolder(test.named == Named::ByVstEffect ? Unprobed(instrument_) : AudioEffect{EffectType::Foreign})
+                .Write(writer);
+        }
+        {
+            const auto unknown = writer.Nest(0x7002);
+            writer.WriteInt(uint16_t{0x0001}, 9);
+        }
+        ASSERT_TRUE(writer.Close());
+
+        SoundPluginSetting setting;
+        EXPECT_EQ(setting.Restore(instrument_, bytes.Bytes(), task_), test.type == 1);
+        EXPECT_EQ(setting.GetStoredType(), test.type);
+        EXPECT_TRUE(setting.OptionFlag());
+        EXPECT_EQ(setting.OptionValue(), -3);
+        EXPECT_EQ(setting.LookupCachedPlugin() != nullptr, test.type == 1);
+        if (test.type == 1) {
+            EXPECT_EQ(VolumeOf(*setting.LookupCachedPlugin()), 0.5F);
+        }
+        const auto& unknown = setting.GetUnknownElements();
+        ASSERT_EQ(unknown.size(), 2u);
+        EXPECT_EQ(unknown[0].id, 0x7001);
+        EXPECT_EQ(unknown[0].payload, (ByteBuffer{5, 0, 0, 0}));
+        EXPECT_EQ(unknown[1].id, 0x7002);
+        EXPECT_EQ(unknown[1].type, ElementType::Container);
+        EXPECT_FALSE(unknown[1].payload.empty());
+        EXPECT_EQ(setting.Apply(GetSilentStream()), GetSilentStream());
+    }
+}
+
 TEST_F(Vst, ResetGoesBackToTheParametersAndTheProgramNameOfTheLoadedPlugin) {
     VstPluginHost adding(TestPlugins::Path(L"adding"));
     ASSERT_TRUE(adding.IsUsable());
@@ -259,7 +317,7 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
     // It holds no plug-in, so it is no instance of the one it failed to load, but it keeps the path and the file's
     // name.
     EXPECT_EQ(missing.GetHolder().Get().type, EffectType::Undefined);
-    EXPECT_FALSE(missing.GetHolder().Get().Equals(VstEffect(folder_.Path(L"weg.dll"))));
+    EXPECT_FALSE(missing.GetHolder().Get().Equals(Unprobed(folder_.Path(L"weg.dll"))));
     EXPECT_EQ(missing.GetName(), L"weg");
     EXPECT_EQ(missing.GetPluginPath(), folder_.Path(L"weg.dll"));
     missing.Reset();
@@ -267,9 +325,9 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
     EXPECT_FALSE(missing.SaveUserPreset(L"mijn"));
     EXPECT_FALSE(FolderExists(missing.GetUserPresetFolder()));
     const VstPluginHost loaded(instrument_);
-    EXPECT_TRUE(loaded.GetHolder().Get().Equals(VstEffect(instrument_)));
+    EXPECT_TRUE(loaded.GetHolder().Get().Equals(Unprobed(instrument_)));
     EXPECT_EQ(loaded.GetEffectType(), EffectType::Vst);
-    EXPECT_TRUE(loaded.CloneHost()->GetHolder().Get().Equals(VstEffect(instrument_)));
+    EXPECT_TRUE(loaded.CloneHost()->GetHolder().Get().Equals(Unprobed(instrument_)));
     // The limits and the kind a plug-in host answers, loaded or not, against those of the gain, which takes one
     // stream and gives one.
     const GainTransform plain;
@@ -291,7 +349,7 @@ TEST_F(Vst, WithoutAPluginAnEffectPassesItsInputAndAnInstrumentIsSilent) {
 
 TEST_F(Vst, ACrashGivesOneMessageRetiresThePluginAndFailsTheExport) {
     SoundPluginSetting setting;
-    ASSERT_TRUE(setting.SetEffect(VstEffect(TestPlugins::Path(L"crashing")), task_));
+    ASSERT_TRUE(setting.SetEffect(Unprobed(TestPlugins::Path(L"crashing")), task_));
     EXPECT_EQ(Export(setting.LookupCachedPlugin()->CreateInstrumentStream(OneNote(), 1)), TaskResult::Failed);
     ASSERT_EQ(plugins_.crashMessages.size(), 1u);
     EXPECT_TRUE(plugins_.crashMessages[0].starts_with(L"Een bug in de VST-plug-in 'test_crashing' heeft"));
@@ -302,7 +360,7 @@ TEST_F(Vst, ACrashGivesOneMessageRetiresThePluginAndFailsTheExport) {
     const WideString longest = Install(L"crashing", L"mine\\" + name + L".dll");
     WritePluginFolders(folder_.Path(L"mine") + L";");
     SoundPluginSetting other;
-    ASSERT_TRUE(other.SetEffect(VstEffect(longest), task_));
+    ASSERT_TRUE(other.SetEffect(Unprobed(longest), task_));
     EXPECT_EQ(Export(other.LookupCachedPlugin()->CreateInstrumentStream(OneNote(), 1)), TaskResult::Failed);
     ASSERT_EQ(plugins_.crashMessages.size(), 2u);
     EXPECT_EQ(plugins_.crashMessages[1].size(), 259u);
@@ -317,7 +375,7 @@ TEST_F(Vst, AStreamOutlivesItsHost) {
 
 TEST_F(Vst, StoredSettingsComeBackAndSurviveTheEditor) {
     SoundPluginSetting saved;
-    ASSERT_TRUE(saved.SetEffect(VstEffect(instrument_), task_));
+    ASSERT_TRUE(saved.SetEffect(Unprobed(instrument_), task_));
     saved.LookupCachedPlugin()->SetProgram(1);
     saved.LookupCachedPlugin()->ApplyProgramImage({.name = L"Warm"});
     saved.LookupCachedPlugin()->SetParameter(0, 0.75F);
@@ -352,7 +410,7 @@ TEST_F(Vst, ALibraryRemovedWhileItsInstanceLivesIsNotPlayed) {
     const WideString installed = Install(L"instrument", L"mine\\weg.dll");
     WritePluginFolders(folder_.Path(L"mine") + L";");
     SoundPluginSetting setting;
-    ASSERT_TRUE(setting.SetEffect(VstEffect(installed), task_));
+    ASSERT_TRUE(setting.SetEffect(Unprobed(installed), task_));
     const WideString away = folder_.Path(L"elders.dll");
     ASSERT_TRUE(MoveFileW(installed.c_str(), away.c_str()));
     EXPECT_FALSE(setting.LookupCachedPlugin());
@@ -381,10 +439,10 @@ TEST_F(Vst, OnlyARealFailureIsRemembered) {
         void SetStatusText(std::wstring_view, int) override { cancelled = true; }
     } impatient;
     SoundPluginSetting setting;
-    EXPECT_FALSE(setting.SetEffect(VstEffect(TestPlugins::Path(L"hanging")), impatient));
+    EXPECT_FALSE(setting.SetEffect(Unprobed(TestPlugins::Path(L"hanging")), impatient));
     EXPECT_FALSE(limits.Exists());
 
-    const AudioEffect broken = VstEffect(TestPlugins::Path(L"broken"));
+    const AudioEffect broken = Unprobed(TestPlugins::Path(L"broken"));
     EXPECT_FALSE(setting.SetEffect(broken, task_));
     EXPECT_EQ(limits.ReadString(L"PluginRealLimit 0"), L"0");
     task_.statusTexts.clear();
@@ -414,7 +472,7 @@ TEST_F(Vst, AnotherInstanceIsTriedInAChildUnlessItsCountIsKnown) {
         std::array<SoundPluginSetting, 3> settings;
         for (size_t made = 0; made < settings.size(); ++made) {
             task_.statusTexts.clear();
-            ASSERT_TRUE(settings[made].SetEffect(VstEffect(instrument_), task_)) << made;
+            ASSERT_TRUE(settings[made].SetEffect(Unprobed(instrument_), task_)) << made;
             EXPECT_FALSE(task_.statusTexts.empty()) << made;
             EXPECT_EQ(limits.ReadString(L"PluginHistoryLimit 0"), std::to_wstring(made + 1));
         }
@@ -428,8 +486,8 @@ TEST_F(Vst, AnotherInstanceIsTriedInAChildUnlessItsCountIsKnown) {
     task_.statusTexts.clear();
     SoundPluginSetting first;
     SoundPluginSetting second;
-    EXPECT_TRUE(first.SetEffect(VstEffect(instrument_), task_));
-    EXPECT_FALSE(second.SetEffect(VstEffect(instrument_), task_));
+    EXPECT_TRUE(first.SetEffect(Unprobed(instrument_), task_));
+    EXPECT_FALSE(second.SetEffect(Unprobed(instrument_), task_));
     EXPECT_FALSE(second.LookupCachedPlugin());
     EXPECT_TRUE(task_.statusTexts.empty());
 }
@@ -507,7 +565,7 @@ TEST_F(Vst, AScanKeepsToItsKindAndDepthAndStopsWhenCancelled) {
 TEST_F(Vst, TheInstrumentListKeepsEveryPositionAndStoresOnlyInstruments) {
     AudioEffect foreign = CreateAudioEffect(EffectType::Foreign);
     foreign.pluginPath = L"C:\\elders\\vreemd.dll";
-    SaveVstiList({VstEffect(L"C:\\plug\\een.dll", L"Een"), foreign, VstEffect(L"C:\\plug\\twee.dll")});
+    SaveVstiList({VstEffect(L"C:\\plug\\een.dll", L"Een"), foreign, Unprobed(L"C:\\plug\\twee.dll")});
     const SettingsKey key = SettingsKey::User(sections::VstiPlugins);
     EXPECT_EQ(key.ReadString(L"VSTs Counts"), L"3");
     EXPECT_FALSE(key.ValueExists(L"VSTPath 1"));
@@ -671,6 +729,75 @@ TEST(AudioEffect, IsReadFromTheEarlierLayout) {
     }
 }
 
+// Only an effect made from a bare path, or from the settings, loads its library to ask it; a stored one says only
+// whether its file is there, and a library outside the user's plug-in folders is never loaded.
+TEST_F(Vst, EffectsOfAPathOrOfSettingsAskTheirLibraryAndStoredOnesDoNot) {
+    const WideString name = VstPluginHost(instrument_).GetEffectName();
+    const AudioEffect probed = VstEffect(instrument_);
+    EXPECT_EQ(probed.name, name.empty() ? L"test_instrument" : name);
+    EXPECT_TRUE(probed.IsUsable());
+    EXPECT_FALSE(probed.IsInstrument());
+    EXPECT_TRUE(probed.CreateHost());
+    EXPECT_TRUE(MakeVstEffectHolder(instrument_).Get().IsUsable());
+    probed.SaveSettings(L"Proef");
+    const AudioEffect loaded = AudioEffect::LoadSettings(L"Proef");
+    EXPECT_TRUE(loaded.IsUsable());
+    EXPECT_TRUE(loaded.IsInstrument());
+    EXPECT_TRUE(EffectHolder(loaded).IsInstrument());
+
+    // The settings name no path: an empty one is tried, and is not usable.
+    ASSERT_TRUE(WriteSettingInt(sections::Settings, L"LeegPluginType", 1));
+    EXPECT_FALSE(AudioEffect::LoadSettings(L"Leeg").IsUsable());
+    EXPECT_FALSE(AudioEffect::LoadSettings(L"Leeg").CreateHost());
+
+    const WideString elsewhere = Install(L"instrument", L"elders.dll");
+    const AudioEffect stranger = VstEffect(elsewhere);
+    EXPECT_EQ(stranger.name, L"elders");
+    EXPECT_FALSE(stranger.IsUsable() || stranger.CreateHost());
+    EXPECT_FALSE(GetModuleHandleW(L"elders.dll"));
+
+    const auto roundTrip = [](const AudioEffect& effect) {
+        MemorySink bytes;
+        StructuredWriter writer(bytes, ContainerKind::Score, 1);
+        EffectHolder(effect).Write(writer);
+        EXPECT_TRUE(writer.Close());
+        MemoryReader source(bytes.Bytes());
+        EffectHolder read;
+        read.Read(StructuredReader(source, ContainerKind::Score).Root());
+        return read.Get();
+    };
+    const struct {
+        WideString path;
+        bool usable;
+    } stored[] = {{elsewhere, true}, {folder_.Path(L"weg.dll"), false}, {instrument_, true}};
+    for (const auto& test : stored) {
+        const AudioEffect read = roundTrip(loaded.pluginPath == test.path ? loaded : Unprobed(test.path));
+        EXPECT_EQ(read.IsUsable(), test.usable) << test.path;
+        EXPECT_FALSE(read.IsInstrument()) << test.path;
+    }
+    EXPECT_FALSE(GetModuleHandleW(L"elders.dll"));
+
+    // Longer names and paths are cut to 259 characters.
+    MemorySink bytes;
+    StructuredWriter writer(bytes, ContainerKind::Score, 1);
+    writer.WriteInt(0x4001, EffectType::Vst);
+    {
+        const auto record = writer.Nest(0x4000);
+        {
+            const auto common = writer.Nest(0x4000);
+            writer.WriteInt(0x4001, EffectType::Vst);
+            writer.WriteWideString(0x4002, WideString(300, L'n'));
+        }
+        writer.WriteWideString(0x2000, WideString(300, L'p'));
+    }
+    ASSERT_TRUE(writer.Close());
+    MemoryReader source(bytes.Bytes());
+    EffectHolder longest;
+    longest.Read(StructuredReader(source, ContainerKind::Score).Root());
+    EXPECT_EQ(longest.Get().name, WideString(259, L'n'));
+    EXPECT_EQ(longest.Get().pluginPath, WideString(259, L'p'));
+}
+
 TEST(AudioEffect, SurvivesStoring) {
     const AudioEffect effect = VstEffect(L"C:\\vst\\piano.dll", L"Vleugel");
     const auto roundTrip = [](const EffectHolder& holder, EffectHolder read) {
@@ -700,7 +827,7 @@ TEST(AudioEffect, SurvivesStoring) {
     EXPECT_FALSE(AudioEffect::LoadSettings(L"Nergens").FileExists());
 
     // Paths are compared as they are spelled.
-    EXPECT_FALSE(VstEffect(L"C:\\vst\\Piano.dll").Equals(effect));
+    EXPECT_FALSE(Unprobed(L"C:\\vst\\Piano.dll").Equals(effect));
 
     // A body that comes before any type is not read: without a type the held effect stays, and a type after it gives
     // an empty effect of that type.

@@ -63,7 +63,7 @@ TEST(VstiDisplayWindow, ChoosesAnInstrumentKeepsAPresetOfItAndSearchesAgain) {
     const WideString instrument =
         folder.Write(L"instrument.dll", ReadWholeFile(TestPlugins::Path(L"instrument")).value());
     ASSERT_TRUE(WritePluginFolders(folder.Path()));
-    SaveVstiList({VstEffect(instrument)});
+    SaveVstiList({VstEffect(instrument, L"instrument")});
     VstiDisplayWindow window;
     Owner owner(window);
     const std::unique_ptr<VstPluginHost>& host = owner.host;

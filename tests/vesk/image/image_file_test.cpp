@@ -342,6 +342,26 @@ TEST_F(ImageFile, ATiffPageTakesItsResolutionAsAFraction) {
     EXPECT_EQ(std::pair(page.image.Info().aspectX, page.image.Info().aspectY), std::pair(5905, 2834));
 }
 
+// The resolution is read once, as the file opens, and every page is given it.
+TEST_F(ImageFile, EveryTiffPageTakesTheResolutionOfTheFileAsOpened) {
+    const WideString path = folder.Path(L"resolutions.tif");
+    ImageExportSession session;
+    ASSERT_EQ(session.Open(task, path), TaskResult::Done);
+    for (const int dotsPerMetre : {11811, 3937}) {
+        RasterImage page = PatternImage(Bgr24, 4, 3);
+        page.SetResolution(dotsPerMetre, dotsPerMetre);
+        ASSERT_EQ(session.WriteFrame(task, page), TaskResult::Done);
+    }
+    ASSERT_TRUE(session.Close());
+    for (const int number : {1, 2}) {
+        PictureFrameRequest page{path, number};
+        ASSERT_EQ(LoadImageFrame(task, page), TaskResult::Done) << number;
+        // 300 dots per inch, as a whole number of them.
+        EXPECT_NEAR(page.image.Info().resolutionX, 11811, 2) << number;
+        EXPECT_NEAR(page.image.Info().resolutionY, 11811, 2) << number;
+    }
+}
+
 TEST_F(ImageFile, AnAnimationHasFramesButOnePicture) {
     // A two-frame animation of one white pixel and one black, under a TIFF name: its frames lie on the time dimension.
     // clang-format off

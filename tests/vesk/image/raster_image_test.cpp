@@ -31,6 +31,15 @@ TEST(ImageInfo, KeepsProportions) {
     EXPECT_EQ(info.aspectX, 16);
     info.SquarePixels();
     EXPECT_EQ(info.Size(), (PixelSize{768, 576}));
+    // A ratio with a zero term changes no side but becomes 1:1; equal terms, copied from elsewhere, stay as they are.
+    for (const auto& [x, y, after] : {std::tuple{0, 3, 1}, {0, 0, 0}}) {
+        ImageInfo copied(Bgr24, 4, 2);
+        copied.aspectX = x;
+        copied.aspectY = y;
+        copied.SquarePixels();
+        EXPECT_EQ(copied.Size(), (PixelSize{4, 2})) << x;
+        EXPECT_EQ(std::pair(copied.aspectX, copied.aspectY), std::pair(after, after)) << x;
+    }
     EXPECT_EQ(FitSize({4, 3}, {100, 100}), (PixelSize{100, 75}));
     EXPECT_EQ(FitSize({4, 3}, {100, 10}), (PixelSize{13, 10}));
 }

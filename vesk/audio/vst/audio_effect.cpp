@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "vesk/audio/plugin_folders.h"
+#include "vesk/audio/vst_plugin_host.h"
 #include "vesk/core/file.h"
 #include "vesk/core/format.h"
 #include "vesk/core/path.h"
@@ -17,8 +19,11 @@ constexpr wchar_t CountValue[] = L"VSTs Counts";
 constexpr wchar_t NameValue[] = L"VSTName %d";
 constexpr wchar_t PathValue[] = L"VSTPath %d";
 constexpr int MostInstruments = 10'000;
-/// The longest name or path of a listed instrument.
-constexpr size_t MostPathCharacters = 259;
+
+WideString Bounded(WideString text) {
+    if (text.size() > MostEffectCharacters) text.resize(MostEffectCharacters);
+    return text;
+}
 
 EffectType KnownType(int code) {
     const auto type = static_cast<EffectType>(code);
@@ -33,14 +38,50 @@ void WriteCommonRecord(StructuredWriter& writer, const AudioEffect& effect) {
 void ReadCommonRecord(const Element& body, AudioEffect& effect) {
     for (const Element& child : body) {
         if (child.Is(EffectId::Type)) effect.type = KnownType(child.ReadInt().value_or(0));
-        if (child.Is(EffectId::Name)) effect.name = child.ReadString().value_or(effect.name);
+        if (child.Is(EffectId::Name)) effect.name = Bounded(child.ReadString().value_or(effect.name));
     }
 }
 
 }  // namespace
 
+/// What a stored VST effect can say without its library being loaded.
+void NoteWhetherThere(AudioEffect& effect) {
+    effect.isUsable = effect.type == EffectType::Vst && vesk::FileExists(effect.pluginPath);
+    effect.isInstrument = false;
+}
+
+AudioEffect VstEffect(const WideString& pluginPath) {
+    AudioEffect effect{EffectType::Vst, {}, Bounded(pluginPath)};
+    ProbeVstEffect(effect);
+    effect.isInstrument = false;
+    return effect;
+}
+
 AudioEffect VstEffect(const WideString& pluginPath, const WideString& name) {
-    return {EffectType::Vst, name.empty() ? GetFileTitle(pluginPath) : name, pluginPath};
+    AudioEffect effect{EffectType::Vst, Bounded(name), Bounded(pluginPath)};
+    effect.isUsable = vesk::FileExists(effect.pluginPath);
+    return effect;
+}
+
+// A library outside the user's plug-in folders may have come with a download: it is never loaded to be asked.
+void ProbeVstEffect(AudioEffect& effect) {
+    effect.isUsable = false;
+    effect.isInstrument = false;
+    if (IsTrustedPluginPath(effect.pluginPath) && vesk::FileExists(effect.pluginPath)) {
+        VstPluginHost host(effect.pluginPath);
+        effect.name = Bounded(host.GetEffectName());
+        effect.isUsable = host.IsUsable() && vesk::FileExists(effect.pluginPath);
+        effect.isInstrument = host.IsUsable() && host.IsInstrument();
+    }
+    if (effect.name.empty()) effect.name = Bounded(GetFileTitle(effect.pluginPath));
+}
+
+EffectHolder MakeVstEffectHolder(const WideString& pluginPath) {
+    return EffectHolder(VstEffect(pluginPath));
+}
+
+std::unique_ptr<VstPluginHost> AudioEffect::CreateHost() const {
+    return IsUsable() ? std::make_unique<VstPluginHost>(pluginPath) : nullptr;
 }
 
 bool AudioEffect::FileExists() const {
@@ -59,11 +100,13 @@ void AudioEffect::SaveSettings(const WideString& prefix) const {
 AudioEffect AudioEffect::LoadSettings(const WideString& prefix) {
     const EffectType stored = KnownType(ReadSettingInt(sections::Settings, prefix + L"PluginType", 0));
     if (stored != EffectType::Vst) return {stored};
-    return VstEffect(ReadSettingString(sections::Settings, prefix + L"Path"));
+    AudioEffect effect{EffectType::Vst, {}, Bounded(ReadSettingString(sections::Settings, prefix + L"Path"))};
+    ProbeVstEffect(effect);
+    return effect;
 }
 
 AudioEffect CreateAudioEffect(EffectType type) {
-    return type == EffectType::Vst ? VstEffect({}) : AudioEffect();
+    return type == EffectType::Vst ? AudioEffect{EffectType::Vst, {}} : AudioEffect();
 }
 
 /// That of a VST effect holds the common record in a container of its own, beside the path.
@@ -79,17 +122,19 @@ void AudioEffect::WriteRecord(StructuredWriter& writer) const {
 void AudioEffect::ReadRecord(const Element& record) {
     if (type != EffectType::Vst) return ReadCommonRecord(record, *this);
     for (const Element& child : record) {
-        if (child.Is(EffectId::Path)) pluginPath = child.ReadString().value_or(WideString());
+        if (child.Is(EffectId::Path)) pluginPath = Bounded(child.ReadString().value_or(WideString()));
         if (child.Is(EffectId::Body)) ReadCommonRecord(child, *this);
     }
+    NoteWhetherThere(*this);
 }
 
 // Reading a stored effect never loads its library: whether it works is found out where it is played, and only there.
 void AudioEffect::ReadFlat(FlatRecordReader& reader) {
     const bool isVst = type == EffectType::Vst;
     if (const std::optional<int32_t> code = reader.ReadInt()) type = KnownType(*code);
-    if (std::optional<WideString> text = reader.ReadString()) name = std::move(*text);
-    if (std::optional<WideString> path = isVst ? reader.ReadString() : std::nullopt) pluginPath = std::move(*path);
+    if (std::optional<WideString> text = reader.ReadString()) name = Bounded(std::move(*text));
+    if (std::optional<WideString> path = isVst ? reader.ReadString() : std::nullopt) pluginPath = Bounded(*path);
+    if (isVst) NoteWhetherThere(*this);
 }
 
 void EffectHolder::Write(StructuredWriter& writer) const {
@@ -120,8 +165,7 @@ VstiList LoadVstiList() {
     VstiList list;
     // A position that holds nothing gives an entry without a file, which cannot be played.
     for (int index = 0, count = std::min(key.ReadInt(CountValue), MostInstruments); index < count; ++index) {
-        const WideString name = key.ReadString(Format(NameValue, index)).substr(0, MostPathCharacters);
-        list.push_back({EffectType::Vst, name, key.ReadString(Format(PathValue, index)).substr(0, MostPathCharacters)});
+        list.push_back(VstEffect(key.ReadString(Format(PathValue, index)), key.ReadString(Format(NameValue, index))));
     }
     return list;
 }

@@ -5,11 +5,22 @@
 
 #include "vesk/audio/plugin_folders.h"
 #include "vesk/audio/vst_scan.h"
+#include "vesk/core/file.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 #include "vesk/core/settings.h"
 
 namespace vesk {
 namespace {
+
+enum class RecordId : uint16_t {
+    Options = 0x1000,
+    Path = 0x2000,
+    Parameter = 0x2001,
+    ProgramName = 0x2002,
+    Program = 0x2003,
+    Effect = 0x4000
+};
 
 /// What is known, from this and earlier runs, about how many instances of one plug-in can live at once. The entries
 /// are kept newest first, and written as soon as they change, so that a crash that follows keeps them.
@@ -86,6 +97,8 @@ std::vector<std::weak_ptr<VstPluginHost>>& PluginInstanceCache() {
 }
 
 bool CanCreateInstance(const AudioEffect& effect, TaskContext& task) {
+    // Only a VST library can be tried in a child process.
+    if (effect.type != EffectType::Vst) return effect.IsUsable();
     const auto isSame = [&effect](const auto& host) { return host.lock()->GetHolder().Get().Equals(effect); };
     const auto existing = static_cast<int>(std::ranges::count_if(PluginInstanceCache(), isSame));
     PluginLimits limits(effect.name);
@@ -97,7 +110,8 @@ bool CanCreateInstance(const AudioEffect& effect, TaskContext& task) {
 
 /// Limits are kept by name, so the name must be the scan's and not a score's.
 AudioEffect KnownEffect(const WideString& pluginPath) {
-    const AudioEffect unlisted = VstEffect(pluginPath);
+    // Named after its file: a score's path is never loaded to be asked its name.
+    const AudioEffect unlisted = VstEffect(pluginPath, GetFileTitle(pluginPath));
     for (const AudioEffect& listed : LoadVstiList()) {
         if (listed.Equals(unlisted)) return listed;
     }
@@ -123,11 +137,54 @@ bool SoundPluginSetting::SetEffect(const AudioEffect& effect, TaskContext& task)
     return host_->IsUsable();
 }
 
+void SoundPluginSetting::ReadRecord(const Element& record) {
+    storedType_ = 0;
+    storedPath_.clear();
+    unknown_.clear();
+    for (const Element& child : record) {
+        switch (child.Id<RecordId>()) {
+            case RecordId::Options:  // Read below, as every transform reads its options.
+                break;
+            case RecordId::Path:
+                storedPath_ = child.ReadString().value_or(WideString()).substr(0, MostEffectCharacters);
+                storedType_ = static_cast<int32_t>(EffectType::Vst);
+                break;
+            // The plug-in's own settings, for its host to read once it exists.
+            case RecordId::Parameter:
+            case RecordId::ProgramName:
+            case RecordId::Program:
+                break;
+            case RecordId::Effect: {
+                EffectHolder stored;
+                stored.Read(child);
+                storedType_ = static_cast<int32_t>(stored.Get().type);
+                if (stored.Get().type == EffectType::Vst) storedPath_ = stored.Get().pluginPath;
+                break;
+            }
+            default:
+                unknown_.push_back({child.Id(), child.Type(), child.ReadBlob().value_or(ByteBuffer())});
+                break;
+        }
+    }
+    SoundTransform::Read(record);
+    // Trust comes first, as in SetEffect: asking whether a file exists may contact a stranger's server.
+    const bool there = IsTrustedPluginPath(storedPath_) && vesk::FileExists(storedPath_);
+    if (storedType_ == static_cast<int32_t>(EffectType::Vst) && !there) storedType_ = 0;
+}
+
 bool SoundPluginSetting::Restore(const WideString& pluginPath, ByteSpan state, TaskContext& task) {
-    if (!SetEffect(KnownEffect(pluginPath), task)) return false;
     MemoryReader bytes(state);
     const StructuredReader reader(bytes, ContainerKind::Score);
-    if (reader.Ok() && VstPluginHost::IsFlatRecord(reader.Root())) {
+    const bool isFlat = reader.Ok() && VstPluginHost::IsFlatRecord(reader.Root());
+    if (reader.Ok() && !isFlat) {
+        ReadRecord(reader.Root());
+        if (storedType_ != static_cast<int32_t>(EffectType::Vst)) {
+            host_.reset();
+            return false;
+        }
+    }
+    if (!SetEffect(KnownEffect(reader.Ok() && !isFlat ? storedPath_ : pluginPath), task)) return false;
+    if (isFlat) {
         FlatRecordReader flat(reader.Root());
         host_->ReadFlat(flat);
     } else if (reader.Ok()) {

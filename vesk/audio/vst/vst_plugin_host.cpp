@@ -28,7 +28,8 @@ VstPluginHost::VstPluginHost(const WideString& pluginPath)
     plugin_->SetOwner(this);
     if (!plugin_->IsLoaded()) return;
     resetImage_ = SnapshotResetImage();
-    holder_.Assign(VstEffect(pluginPath_, GetEffectName()));
+    const WideString name = GetEffectName();
+    holder_.Assign(VstEffect(pluginPath_, name.empty() ? GetFileTitle(pluginPath_) : name));
 }
 
 VstPluginHost::VstPluginHost() : plugin_(std::make_shared<VstPlugin>()) {

@@ -41,8 +41,15 @@ struct Page {
 /// Which frames of a file count: those on the page dimension, or those of every dimension the file lists.
 enum class FrameCounting { Pages, EveryDimension };
 
-/// Where a decoded picture's resolution comes from.
-enum class ResolutionSource { DotsPerInch, PixelsPerUnit };
+/// Where a decoded picture's resolution comes from: nowhere, GDI+'s dots per inch, or PNG's pixels per unit with the
+/// dots per inch for what they leave out.
+enum class ResolutionSource { None, DotsPerInch, PixelsPerUnit };
+
+/// Pixels per metre; 0 where not given.
+struct Resolution {
+    int x = 0;
+    int y = 0;
+};
 
 /// An image file opened by GDI+.
 class GdiPlusFile {
@@ -60,7 +67,7 @@ public:
         }
         for (const GUID& dimension : dimensions) {
             UINT count = 0;
-            if (flat::GdipImageGetFrameCount(bitmap, &dimension, &count) != Gdiplus::Ok) continue;
+            if (Note(flat::GdipImageGetFrameCount(bitmap, &dimension, &count)) != Gdiplus::Ok) continue;
             for (UINT index = 0; index < count && frames_.size() < INT_MAX; ++index) {
                 frames_.push_back({dimension, index});
             }
@@ -78,9 +85,9 @@ public:
             UINT width = 0;
             UINT height = 0;
             Gdiplus::PixelFormat format = PixelFormatUndefined;
-            if (!Select(index) || flat::GdipGetImageWidth(bitmap_.get(), &width) != Gdiplus::Ok ||
-                flat::GdipGetImageHeight(bitmap_.get(), &height) != Gdiplus::Ok ||
-                flat::GdipGetImagePixelFormat(bitmap_.get(), &format) != Gdiplus::Ok) {
+            if (!Select(index) || Note(flat::GdipGetImageWidth(bitmap_.get(), &width)) != Gdiplus::Ok ||
+                Note(flat::GdipGetImageHeight(bitmap_.get(), &height)) != Gdiplus::Ok ||
+                Note(flat::GdipGetImagePixelFormat(bitmap_.get(), &format)) != Gdiplus::Ok) {
                 return {};
             }
             const auto* stored = std::ranges::find(StoredFormats, format, &StoredFormat::gdiPlusFormat);
@@ -90,48 +97,38 @@ public:
         return pages;
     }
 
-    /// Gives the target the resolution of the page last used: PNG's own whole numbers of pixels per metre, where the
-    /// file has them, go before GDI+'s dots per inch.
-    void CopyResolution(RasterImage& target, ResolutionSource source = ResolutionSource::PixelsPerUnit) {
-        float dpiX = 0;
-        float dpiY = 0;
-        flat::GdipGetImageHorizontalResolution(bitmap_.get(), &dpiX);
-        flat::GdipGetImageVerticalResolution(bitmap_.get(), &dpiY);
-        if (source == ResolutionSource::DotsPerInch) {
-            target.SetResolution(PixelsPerMetre(dpiX), PixelsPerMetre(dpiY));
-            return;
+    /// The resolution of the picture as opened, before any page is chosen.
+    Resolution ReadResolution(ResolutionSource source) {
+        if (source == ResolutionSource::None) return {};
+        const Resolution perInch = DotsPerInch();
+        if (source == ResolutionSource::DotsPerInch) return perInch;
+        Resolution resolution;
+        for (const PROPID tag : PropertyTags()) {
+            if (tag != PropertyTagPixelPerUnitX && tag != PropertyTagPixelPerUnitY) continue;
+            if (const std::optional<uint32_t> value = PropertyWord(tag, 0)) {
+                (tag == PropertyTagPixelPerUnitX ? resolution.x : resolution.y) =
+                    static_cast<int>(std::min<uint32_t>(*value, INT_MAX));
+            }
         }
-        target.SetResolution(PositiveProperty(PropertyTagPixelPerUnitX).value_or(PixelsPerMetre(dpiX)),
-                             PositiveProperty(PropertyTagPixelPerUnitY).value_or(PixelsPerMetre(dpiY)));
+        if (resolution.x == 0) resolution.x = perInch.x;
+        if (resolution.y == 0) resolution.y = perInch.y;
+        return resolution;
     }
 
-    /// Gives the target the resolution that the property items of the page last used give, read in the order GDI+
-    /// lists them, each overwriting what an earlier one gave: the pixel unit brings GDI+'s dots per inch, PNG's pixels
-    /// per unit are taken as they stand, and TIFF's resolutions are dots per inch. Nothing listed gives none.
-    void CopyListedResolution(RasterImage& target) {
-        int x = 0;
-        int y = 0;
-        UINT count = 0;
-        std::vector<PROPID> tags;
-        if (flat::GdipGetPropertyCount(bitmap_.get(), &count) == Gdiplus::Ok && count > 0) {
-            tags.resize(count);
-            if (flat::GdipGetPropertyIdList(bitmap_.get(), count, tags.data()) != Gdiplus::Ok) tags.clear();
-        }
-        for (const PROPID tag : tags) {
+    /// The resolution that the property items give, read in the order GDI+ lists them, each overwriting what an
+    /// earlier one gave: the pixel unit brings GDI+'s dots per inch, PNG's pixels per unit are taken as they stand,
+    /// and TIFF's resolutions are dots per inch. Nothing listed gives none.
+    Resolution ReadListedResolution() {
+        Resolution resolution;
+        for (const PROPID tag : PropertyTags()) {
             switch (tag) {
-                case PropertyTagPixelUnit: {
-                    float dpiX = 0;
-                    float dpiY = 0;
-                    flat::GdipGetImageHorizontalResolution(bitmap_.get(), &dpiX);
-                    flat::GdipGetImageVerticalResolution(bitmap_.get(), &dpiY);
-                    x = PixelsPerMetre(dpiX);
-                    y = PixelsPerMetre(dpiY);
+                case PropertyTagPixelUnit:
+                    resolution = DotsPerInch();
                     break;
-                }
                 case PropertyTagPixelPerUnitX:
                 case PropertyTagPixelPerUnitY:
                     if (const std::optional<uint32_t> value = PropertyWord(tag, 0)) {
-                        (tag == PropertyTagPixelPerUnitX ? x : y) =
+                        (tag == PropertyTagPixelPerUnitX ? resolution.x : resolution.y) =
                             static_cast<int>(std::min<uint32_t>(*value, INT_MAX));
                     }
                     break;
@@ -143,7 +140,7 @@ public:
                     if (numerator) {
                         const uint32_t parts = denominator.value_or(1) != 0 ? denominator.value_or(1) : 1;
                         const double dpi = *numerator / static_cast<double>(parts);
-                        (tag == PropertyTagXResolution ? x : y) = PixelsPerMetre(dpi);
+                        (tag == PropertyTagXResolution ? resolution.x : resolution.y) = PixelsPerMetre(dpi);
                     }
                     break;
                 }
@@ -151,13 +148,18 @@ public:
                     break;
             }
         }
-        target.SetResolution(x, y);
+        return resolution;
     }
+
+    /// A later step starts afresh, as on a newly opened bitmap.
+    void ForgetFailures() { failure_ = Gdiplus::Ok; }
 
     /// Decodes a page straight into the target's rows from `top` on, in bands of `bandHeight` rows. The task is asked
     /// after each band.
     TaskResult ReadPage(TaskContext& task, int index, const Page& page, RasterImage& target, int top, int bandHeight) {
         if (!Select(index)) return TaskResult::Failed;
+        // Any call that failed since the file was opened, even one whose answer was not needed, fails the decode.
+        if (failure_ != Gdiplus::Ok) return TaskResult::Failed;
         for (int y = 0; y < page.height; y += bandHeight) {
             const Gdiplus::Rect area(0, y, page.width, std::min(bandHeight, page.height - y));
             Gdiplus::BitmapData data{static_cast<UINT>(area.Width),
@@ -178,14 +180,37 @@ public:
     }
 
 private:
-    /// As GDI+ lists them; the page dimension alone when it cannot.
-    std::vector<GUID> ListedDimensions() const {
+    Gdiplus::Status Note(Gdiplus::Status status) {
+        if (status != Gdiplus::Ok) failure_ = status;
+        return status;
+    }
+
+    Resolution DotsPerInch() {
+        float dpiX = 0;
+        float dpiY = 0;
+        Note(flat::GdipGetImageHorizontalResolution(bitmap_.get(), &dpiX));
+        Note(flat::GdipGetImageVerticalResolution(bitmap_.get(), &dpiY));
+        return {PixelsPerMetre(dpiX), PixelsPerMetre(dpiY)};
+    }
+
+    std::vector<PROPID> PropertyTags() {
         UINT count = 0;
-        if (flat::GdipImageGetFrameDimensionsCount(bitmap_.get(), &count) != Gdiplus::Ok || count == 0) {
+        std::vector<PROPID> tags;
+        if (Note(flat::GdipGetPropertyCount(bitmap_.get(), &count)) == Gdiplus::Ok && count > 0) {
+            tags.resize(count);
+            if (Note(flat::GdipGetPropertyIdList(bitmap_.get(), count, tags.data())) != Gdiplus::Ok) tags.clear();
+        }
+        return tags;
+    }
+
+    /// As GDI+ lists them; the page dimension alone when it cannot.
+    std::vector<GUID> ListedDimensions() {
+        UINT count = 0;
+        if (Note(flat::GdipImageGetFrameDimensionsCount(bitmap_.get(), &count)) != Gdiplus::Ok || count == 0) {
             return {PageDimension};
         }
         std::vector<GUID> dimensions(count);
-        if (flat::GdipImageGetFrameDimensionsList(bitmap_.get(), dimensions.data(), count) != Gdiplus::Ok) {
+        if (Note(flat::GdipImageGetFrameDimensionsList(bitmap_.get(), dimensions.data(), count)) != Gdiplus::Ok) {
             return {PageDimension};
         }
         return dimensions;
@@ -194,36 +219,21 @@ private:
     bool Select(int index) {
         const Frame& frame = frames_[index];
         return frames_.size() == 1 ||
-               flat::GdipImageSelectActiveFrame(bitmap_.get(), &frame.dimension, frame.index) == Gdiplus::Ok;
-    }
-
-    std::optional<int> PositiveProperty(PROPID tag) {
-        struct {
-            Gdiplus::PropertyItem item;
-            int32_t room[2];
-        } property = {};
-        UINT size = 0;
-        int32_t value = 0;
-        if (flat::GdipGetPropertyItemSize(bitmap_.get(), tag, &size) == Gdiplus::Ok && size <= sizeof property &&
-            flat::GdipGetPropertyItem(bitmap_.get(), tag, size, &property.item) == Gdiplus::Ok &&
-            property.item.length >= sizeof value) {
-            std::memcpy(&value, property.item.value, sizeof value);
-        }
-        return value > 0 ? std::optional(value) : std::nullopt;
+               Note(flat::GdipImageSelectActiveFrame(bitmap_.get(), &frame.dimension, frame.index)) == Gdiplus::Ok;
     }
 
     /// The 32-bit word at `index` of a property's value, when the property is there (and of `type`, when one is
     /// asked for).
     std::optional<uint32_t> PropertyWord(PROPID tag, size_t index, std::optional<WORD> type = std::nullopt) {
         UINT size = 0;
-        if (flat::GdipGetPropertyItemSize(bitmap_.get(), tag, &size) != Gdiplus::Ok ||
+        if (Note(flat::GdipGetPropertyItemSize(bitmap_.get(), tag, &size)) != Gdiplus::Ok ||
             size < sizeof(Gdiplus::PropertyItem)) {
             return std::nullopt;
         }
         std::vector<uint64_t> room((size + sizeof(uint64_t) - 1) / sizeof(uint64_t));
         auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(room.data());
-        if (flat::GdipGetPropertyItem(bitmap_.get(), tag, size, item) != Gdiplus::Ok || (type && item->type != *type) ||
-            item->value == nullptr || item->length / sizeof(uint32_t) <= index) {
+        if (Note(flat::GdipGetPropertyItem(bitmap_.get(), tag, size, item)) != Gdiplus::Ok ||
+            (type && item->type != *type) || item->value == nullptr || item->length / sizeof(uint32_t) <= index) {
             return std::nullopt;
         }
         uint32_t word = 0;
@@ -238,7 +248,8 @@ private:
 
     ComPtr<IStream> stream_;
     GdiPlusBitmap bitmap_;
-    std::vector<Frame> frames_;  // Empty for a file that could not be opened.
+    std::vector<Frame> frames_;              // Empty for a file that could not be opened.
+    Gdiplus::Status failure_ = Gdiplus::Ok;  // The last call that failed.
 };
 
 int MostBits(const std::vector<Page>& pages) {
@@ -247,6 +258,7 @@ int MostBits(const std::vector<Page>& pages) {
 
 TaskResult DecodePages(TaskContext& task, DecodeRequest& request, ResolutionSource resolution) {
     GdiPlusFile file(request.source);
+    const Resolution dots = file.PageCount() > 0 ? file.ReadResolution(resolution) : Resolution();
     const std::vector<Page> pages = file.DescribePages(file.PageCount());
     int64_t height = 0;
     for (const Page& page : pages) height += page.height;
@@ -255,6 +267,7 @@ TaskResult DecodePages(TaskContext& task, DecodeRequest& request, ResolutionSour
     target = RasterImage(pages[0].format.decodedAs, std::ranges::max(pages, {}, &Page::width).width,
                          static_cast<int>(height));
     if (!target.IsValid()) return TaskResult::Failed;
+    target.SetResolution(dots.x, dots.y);
     request.sourceBits = MostBits(pages);
 
     task.SetProgress(0);
@@ -267,7 +280,6 @@ TaskResult DecodePages(TaskContext& task, DecodeRequest& request, ResolutionSour
         ForwardingTaskContext pageTask(task, top * rowShare, pages[index].height * rowShare);
         const TaskResult result = file.ReadPage(pageTask, index, pages[index], target, top, bandHeight);
         if (result != TaskResult::Done) return result;
-        if (index == 0) file.CopyResolution(target, resolution);
         top += pages[index].height;
     }
     return TaskResult::Done;
@@ -288,9 +300,8 @@ TaskResult DecodePng(TaskContext& task, DecodeRequest& request) {
 }
 
 TaskResult DecodeGif(TaskContext& task, DecodeRequest& request) {
-    const TaskResult result = DecodeWithGdiPlus(task, request);
     // The format has no resolution, GDI+ answers the screen's: none, and square pixels.
-    request.target.SetResolution(0, 0);
+    const TaskResult result = DecodePages(task, request, ResolutionSource::None);
     request.target.SetAspectRatio(1, 1);
     return result;
 }
@@ -319,6 +330,8 @@ TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequ
     if (file.PageCount() == 0) return TaskResult::Failed;
     opening.SetProgress(0.3);
     if (opening.IsCancelled()) return TaskResult::Cancelled;
+    // Once for the file, as opened, and given to every frame.
+    const Resolution dots = file.ReadListedResolution();
     opening.SetProgress(0.5);
     if (opening.IsCancelled()) return TaskResult::Cancelled;
     // Every page is described, so a file with a page of unknown kind is refused whichever page is asked for, and
@@ -335,13 +348,13 @@ TaskResult DecodeTiffPage(TaskContext& opening, TaskContext& reading, DecodeRequ
     const Page& page = pages.back();
     request.target = RasterImage(alphaSeen ? PixelFormat::Bgra32 : PixelFormat::Bgr24, page.width, page.height);
     if (!request.target.IsValid()) return TaskResult::Failed;
+    request.target.SetResolution(dots.x, dots.y);
+    // Reading the frame opens the file afresh: what failed while it was described does not count there.
+    file.ForgetFailures();
     request.sourceBits = MostBits(pages);
     reading.SetProgress(0);
     if (reading.IsCancelled()) return TaskResult::Cancelled;
-    const TaskResult result =
-        file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
-    file.CopyListedResolution(request.target);  // Of the page just read.
-    return result;
+    return file.ReadPage(reading, number - 1, page, request.target, 0, std::max(10, page.height / 100));
 }
 
 }  // namespace vesk

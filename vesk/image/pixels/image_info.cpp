@@ -100,6 +100,7 @@ double ImageInfo::ShapedResolutionX() const {
 }
 
 void ImageInfo::SquarePixels() {
+    if (aspectX == aspectY) return;
     if (aspectX > aspectY && aspectY > 0) width = FieldOrZero(int64_t{aspectX} * width / aspectY);
     if (aspectY > aspectX && aspectX > 0) height = FieldOrZero(int64_t{aspectY} * height / aspectX);
     aspectX = aspectY = 1;

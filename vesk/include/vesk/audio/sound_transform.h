@@ -63,6 +63,9 @@ public:
     /// The settings in the earlier layout, from the reader's position on. A transform that never had one reads nothing.
     virtual void ReadFlat(FlatRecordReader& /*reader*/) {}
 
+    bool OptionFlag() const { return optionFlag_; }
+    int32_t OptionValue() const { return optionValue_; }
+
 protected:
     void SetOptionFlag(bool flag) { optionFlag_ = flag; }
     virtual void WriteSettings(StructuredWriter& /*writer*/) {}
