@@ -63,7 +63,8 @@ protected:
 
 TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
     // One word for each measure. A digit is an ending, ":" an end repeat, "{" a begin repeat after the measure. A
-    // jump may stand on the first measure of an ending.
+    // jump may stand on the first measure of an ending. Where a measure ends a repeat and jumps, the repeat is played
+    // before the jump is taken.
     constexpr std::pair<std::string_view, std::string_view> Cases[]{
         {"{ - : -", "012123"},          {"- 1: 2", "0102"},
         {"- 1: 2: 3", "010203"},        {"- 1: 2 - 1: 2", "0102340235"},
@@ -71,7 +72,7 @@ TEST_F(Performing, FollowsRepeatsEndingsAndJumps) {
         {"- S T d C -", "0123125"},     {"S C d C -", "012014"},
         {"- 1: 2{ - 1: 2", "01023435"}, {"- 2 -", "012"},
         {"- 2: -", "010102"},           {"1: 2", "01"},
-        {"S F 1: 2s", "01201301"}};
+        {"S F 1: 2s", "01201301"},      {"- :c -", "0101012"}};
     const std::map<char, JumpMark> jumps{
         {'S', JumpMark::Segno},  {'F', JumpMark::Fine},   {'s', JumpMark::DalSegnoAlFine},
         {'c', JumpMark::DaCapo}, {'T', JumpMark::ToCoda}, {'d', JumpMark::DalSegnoAlCoda},
