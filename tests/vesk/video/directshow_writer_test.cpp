@@ -1407,8 +1407,8 @@ private:
 TEST(DirectShowGraphWriter, ConnectsItsSoundAnewWhenNoSampleCanBeHad) {
     const ComScope com;
     const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 8000, 32000, 4, 16, 0};
-    // 100,000 frames of stereo: three samples of at most 144,000 bytes.
-    std::vector<float> block(200'000);
+    // The most the film's sound writer hands over at once: 8192 frames of stereo, 32,768 bytes, one sample.
+    std::vector<float> block(2 * 8192);
     for (size_t i = 0; i < block.size(); ++i) block[i] = float(int(i % 2000) - 1000) / 1000.0f;
     ByteBuffer expected(block.size() * 2);
     FloatToPcm16(block, reinterpret_cast<int16_t*>(expected.data()));
@@ -1419,7 +1419,7 @@ TEST(DirectShowGraphWriter, ConnectsItsSoundAnewWhenNoSampleCanBeHad) {
         int connections;
     } cases[] = {
         {"a sink that always has samples", {-1}, Delivery::Done, 1},
-        {"one that runs dry after a sample", {1}, Delivery::Done, 2},
+        {"one that has none at first", {0}, Delivery::Done, 2},
         {"one that runs dry at once, twice", {0, 0}, Delivery::Done, 3},
         {"one that never has a sample", {0, 0, 0, 0, 0}, Delivery::NoSample, 4},
     };
@@ -1445,7 +1445,7 @@ TEST(DirectShowGraphWriter, ConnectsItsSoundAnewWhenNoSampleCanBeHad) {
         EXPECT_EQ(sink->connections, test.connections) << test.what;
         EXPECT_EQ(sink->stops - stopsBefore, test.connections - 1) << test.what;
         if (test.result == Delivery::Done) {
-            // Every byte once, in order: what got through before the new connection is not sent again.
+            // Every byte once, in order.
             EXPECT_TRUE(sink->received == expected) << test.what << ": " << sink->received.size() << " bytes";
             // The graph runs again, and what comes next goes the same way.
             EXPECT_EQ(source->DeliverSamples(std::span(block).first(400)), Delivery::Done) << test.what;
@@ -1457,6 +1457,39 @@ TEST(DirectShowGraphWriter, ConnectsItsSoundAnewWhenNoSampleCanBeHad) {
         (void)graph->RemoveFilter(sourceFilter.get());
         (void)graph->RemoveFilter(sinkFilter.get());
     }
+}
+
+TEST(AudioSourceFilter, SendsABlockInOneSampleAndNotWhatDoesNotFitIt) {
+    const ComScope com;
+    const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
+    const auto graph = ComPtr<IGraphBuilder>::Create(CLSID_FilterGraph);
+    ASSERT_TRUE(graph);
+    const ComPtr<IMediaControl> control = graph.As<IMediaControl>();
+    if (const ComPtr<IMediaFilter> clockless = graph.As<IMediaFilter>()) (void)clockless->SetSyncSource(nullptr);
+    auto* source = new AudioSourceFilter(WaveFormatBlock::FromFormat(pcm, 0, 0));
+    const auto sourceFilter = ComPtr<IBaseFilter>::Adopt(source);
+    auto* sink = new RationedSoundSink({-1});
+    const auto sinkFilter = ComPtr<IBaseFilter>::Adopt(sink);
+    ASSERT_EQ(graph->AddFilter(sourceFilter.get(), L"Audio Source"), S_OK);
+    ASSERT_EQ(graph->AddFilter(sinkFilter.get(), L"Sink"), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(&source->Pin(), sink->Pin(), nullptr), S_OK);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    // Two seconds at 48 kHz stereo: 768,000 bytes, of which one sample of 144,000 goes.
+    std::vector<float> block(2 * 96'000);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = float(int(i % 500) - 250) / 250.0f;
+    ByteBuffer expected(block.size() * 2);
+    FloatToPcm16(block, reinterpret_cast<int16_t*>(expected.data()));
+    EXPECT_EQ(source->DeliverSamples(block), Delivery::Done);
+    ASSERT_EQ(sink->received.size(), 144'000u);
+    EXPECT_TRUE(std::equal(sink->received.begin(), sink->received.end(), expected.begin()));
+    // The rest is not sent later: the next block follows at once, and the end sends nothing more.
+    EXPECT_EQ(source->DeliverSamples(std::span(block).first(100)), Delivery::Done);
+    EXPECT_EQ(source->Flush(), Delivery::Done);
+    ASSERT_EQ(sink->received.size(), 144'000u + 200);
+    EXPECT_TRUE(std::equal(sink->received.begin() + 144'000, sink->received.end(), expected.begin()));
+    (void)control->Stop();
+    (void)graph->RemoveFilter(sourceFilter.get());
+    (void)graph->RemoveFilter(sinkFilter.get());
 }
 
 TEST(AudioSourceFilter, KeepsAnEmptySoundStreamWhenItsCodecCannotBeHad) {

@@ -323,11 +323,12 @@ public:
     int32_t Channels() const { return std::max<int32_t>(format_->nChannels, 1); }
     /// False for a block that holds no format.
     bool IsUsable() const { return format_ != nullptr; }
-    /// Delivers the samples, as 16-bit PCM or through the codec. What did not get through is held for Redeliver.
+    /// Delivers the samples in one sample of the allocator, as 16-bit PCM (what does not fit is not sent) or through
+    /// the codec (its bytes that do not fit wait for the next call). A block that got no sample is held for Redeliver.
     Delivery DeliverSamples(std::span<const float> interleaved);
     /// Delivers what the last delivery held back, without giving it to the codec again.
     Delivery Redeliver();
-    /// Delivers what is still pending at the end.
+    /// Delivers the codec's bytes that are still pending at the end.
     Delivery Flush();
 
 protected:
@@ -349,8 +350,10 @@ private:
         AudioSourceFilter& owner_;
     };
 
-    /// Delivers the pending bytes: whole blocks of the format only, unless `all`. What got through leaves them.
-    Delivery DeliverPending(bool all);
+    /// Delivers as many pending bytes as one sample holds. Those put in a sample leave them.
+    Delivery DeliverPending();
+    /// DeliverPending; a PCM block is then done with, unless it got no sample.
+    Delivery DeliverBlock();
 
     WaveFormatBlock block_;
     const WAVEFORMATEX* format_ = nullptr;

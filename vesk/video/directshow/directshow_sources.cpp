@@ -232,31 +232,24 @@ void AudioSourceFilter::OutputPin::SizeBuffers(ALLOCATOR_PROPERTIES& wanted, lon
     least = wanted.cbBuffer;
 }
 
-Delivery AudioSourceFilter::DeliverPending(bool all) {
+Delivery AudioSourceFilter::DeliverPending() {
+    // One sample a call, of at most its size: compressed bytes that do not fit wait for the next call.
     const int64_t bytesPerSecond = std::max<int64_t>(format_->nAvgBytesPerSec, 1);
-    // Compressed sound goes in whole blocks, so that each sample starts one.
-    const size_t block = std::max<size_t>(format_->nBlockAlign, 1);
-    const size_t ready = all ? pending_.size() : pending_.size() / block * block;
-    size_t offset = 0;
-    Delivery result = Delivery::Done;
-    while (offset < ready) {
-        size_t taken = 0;
-        bool received = false;
-        const int64_t start = (bytesDelivered_ * 10'000'000 + bytesPerSecond / 2) / bytesPerSecond;
-        result = pin_.Deliver(
-            [&](uint8_t* data, size_t size) -> size_t {
-                taken = std::min(ready - offset, size / block * block);
-                std::memcpy(data, pending_.data() + offset, taken);
-                return taken;
-            },
-            start, true, received);
-        if (result == Delivery::Done && taken == 0) result = Delivery::NoSample;
-        // Bytes that the peer did not take stay pending, and the clock of the sound does not move on for them.
-        if (result != Delivery::Done || !received) break;
-        offset += taken;
-        bytesDelivered_ += int64_t(taken);
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(offset));
+    if (pending_.empty()) return Delivery::Done;
+    size_t taken = 0;
+    bool received = false;
+    const int64_t start = (bytesDelivered_ * 10'000'000 + bytesPerSecond / 2) / bytesPerSecond;
+    const Delivery result = pin_.Deliver(
+        [&](uint8_t* data, size_t size) -> size_t {
+            taken = std::min(pending_.size(), size);
+            std::memcpy(data, pending_.data(), taken);
+            return taken;
+        },
+        start, true, received);
+    if (received) bytesDelivered_ += int64_t(taken);
+    // Bytes put in a sample are gone, whether the peer took them or not; without a sample they stay for Redeliver.
+    if (taken > 0 && result != Delivery::NoSample)
+        pending_.erase(pending_.begin(), pending_.begin() + ptrdiff_t(taken));
     return result;
 }
 
@@ -265,24 +258,34 @@ Delivery AudioSourceFilter::DeliverSamples(std::span<const float> interleaved) {
     if (encoder_) {
         // An inert codec takes the samples and gives nothing: the sound stream stays empty.
         encoder_->Encode(interleaved, int32_t(interleaved.size() / size_t(Channels())));
-        return DeliverPending(false);
+        return DeliverPending();
     }
-    std::vector<int16_t> pcm(interleaved.size());
-    FloatToPcm16(interleaved, pcm.data());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
-    pending_.insert(pending_.end(), bytes, bytes + pcm.size() * 2);
-    return DeliverPending(true);
+    // A PCM block goes in one sample; what does not fit it is not sent.
+    pending_.resize(interleaved.size() * 2);
+    FloatToPcm16(interleaved, reinterpret_cast<int16_t*>(pending_.data()));
+    return DeliverBlock();
+}
+
+Delivery AudioSourceFilter::DeliverBlock() {
+    const Delivery result = DeliverPending();
+    if (!encoder_ && result != Delivery::NoSample) pending_.clear();
+    return result;
 }
 
 Delivery AudioSourceFilter::Redeliver() {
     if (!IsUsable()) return Delivery::CodecFailed;
-    return DeliverPending(!encoder_);
+    return DeliverBlock();
 }
 
 Delivery AudioSourceFilter::Flush() {
     if (!IsUsable()) return Delivery::CodecFailed;
-    // Samples that do not make a whole block of the codec's format stay behind in it.
-    return DeliverPending(true);
+    // The codec's last bytes, a sample at a time.
+    Delivery result = Delivery::Done;
+    for (size_t left = pending_.size(); encoder_ && left > 0 && result == Delivery::Done; left = pending_.size()) {
+        result = DeliverPending();
+        if (pending_.size() == left) break;  // A sample that held nothing.
+    }
+    return result;
 }
 
 }  // namespace vesk
