@@ -72,6 +72,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (format == L"m2ts") {
         codecs.type = VideoOutputType::M2ts;
         codecs.audio = CodecId::PcmBluray;
+        codecs.bluray = true;
         sampleRate = 48000;
     } else {
         return 1;

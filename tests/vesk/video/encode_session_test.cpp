@@ -20,10 +20,13 @@ TEST(EncodeSession, ChoosesOurWriterWhereOneFits) {
         CodecId video;
         CodecId audio;
         MuxerKind kind;
+        bool bluray = true;
     } cases[] = {
         {VideoOutputType::Avi, CodecId::H264, CodecId::Mp3, MuxerKind::Avi},
         {VideoOutputType::Avi, CodecId::Mpeg4, CodecId::Mp3, MuxerKind::None},
         {VideoOutputType::M2ts, CodecId::H264, CodecId::PcmBluray, MuxerKind::TransportStream},
+        // Only the recorders' form of the stream is ours; the library names no format for the other.
+        {VideoOutputType::M2ts, CodecId::H264, CodecId::PcmBluray, MuxerKind::None, false},
         {VideoOutputType::M2ts, CodecId::H264, CodecId::Ac3, MuxerKind::None},
         {VideoOutputType::Mp4, CodecId::H264, CodecId::Aac, MuxerKind::Mp4},
         {VideoOutputType::Mov, CodecId::H264, CodecId::Mp3, MuxerKind::Mp4},
@@ -33,7 +36,7 @@ TEST(EncodeSession, ChoosesOurWriterWhereOneFits) {
         {VideoOutputType::Gif, CodecId::H264, CodecId::Aac, MuxerKind::None},
     };
     for (const auto& test : cases) {
-        const SessionCodecs codecs{.type = test.type, .video = test.video, .audio = test.audio};
+        const SessionCodecs codecs{.type = test.type, .video = test.video, .audio = test.audio, .bluray = test.bluray};
         EXPECT_EQ(EncodeSession::ChooseMuxer(codecs), test.kind) << int(test.type) << " " << int(test.audio);
         // Only our own MP4, QuickTime and AVI writers do without the FFmpeg component.
         const bool own = test.kind == MuxerKind::Avi || test.kind == MuxerKind::Mp4;
@@ -277,7 +280,8 @@ TEST_F(EncodeSessionFiles, ATransportStreamAndItsClipInformationReplaceTheEarlie
                                .audio = CodecId::PcmBluray,
                                .sampleRate = 96'000,
                                .channels = 2,
-                               .globalHeaders = false};
+                               .globalHeaders = false,
+                               .bluray = true};
     const WideString target = folder_.Path(L"film.m2ts");
     // A folder in the stream's place: the finished stream cannot take it, and no clip information may stay of it.
     ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));

@@ -72,6 +72,10 @@ TEST(VideoOutputSettings, DescribesWhatOurWritersMake) {
     VideoOutputSettings recorder(VideoOutputType::M2ts);
     recorder.m2ts.startMs = 1500;
     EXPECT_EQ(Described(recorder).startMs, 1500);
+    // Its form: only the recorders' form goes to our own stream writer.
+    EXPECT_EQ(EncodeSession::ChooseMuxer(Described(recorder)), MuxerKind::TransportStream);
+    recorder.m2ts.bluray = false;
+    EXPECT_EQ(EncodeSession::ChooseMuxer(Described(recorder)), MuxerKind::None);
     VideoOutputSettings handheld(VideoOutputType::Mp4);
     handheld.mp4.psp = true;
     EXPECT_TRUE(Described(handheld).psp);

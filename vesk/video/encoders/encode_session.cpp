@@ -45,7 +45,8 @@ MuxerKind EncodeSession::ChooseMuxer(const SessionCodecs& codecs) {
         case VideoOutputType::Avi:
             return h264 ? MuxerKind::Avi : MuxerKind::None;
         case VideoOutputType::M2ts:
-            return h264 && codecs.audio == CodecId::PcmBluray ? MuxerKind::TransportStream : MuxerKind::None;
+            return codecs.bluray && h264 && codecs.audio == CodecId::PcmBluray ? MuxerKind::TransportStream
+                                                                               : MuxerKind::None;
         case VideoOutputType::Mp4:
         case VideoOutputType::Mov:
             if (h264 && IsAacOrMp3(codecs.audio)) return MuxerKind::Mp4;

@@ -405,6 +405,7 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
             codecs.audio = settings.m2ts.audio;
             codecs.videoQuality = settings.m2ts.h264;
             codecs.startMs = settings.m2ts.startMs;
+            codecs.bluray = settings.m2ts.bluray;
             // Stereo at 96 kHz, as the stream's tables and clip information declare it.
             codecs.sampleRate = 96'000;
             codecs.channels = 2;

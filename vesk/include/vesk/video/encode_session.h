@@ -67,6 +67,7 @@ struct SessionCodecs {
     /// AVI: the codec chosen for our own encoders is H.264, whichever route the section takes.
     bool aviPipelineH264 = false;
     int64_t startMs = 0;  ///< Where the clock of a transport stream begins.
+    bool bluray = false;  ///< A transport stream in the recorders' form: the settings' flag for it.
     bool multithreading = true;
 };
 
