@@ -467,6 +467,8 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
     VideoOutputSettings phone(VideoOutputType::ThreeGp);
     VideoOutputSettings phoneMpeg4(VideoOutputType::ThreeGp);
     phoneMpeg4.threeGp.video = CodecId::Mpeg4;
+    VideoOutputSettings phoneH264(VideoOutputType::ThreeGp);
+    phoneH264.threeGp.video = CodecId::H264;
     VideoOutputSettings phoneRates(VideoOutputType::ThreeGp);
     phoneRates.threeGp.h263BitRate = true;
     VideoOutputSettings mpeg1(VideoOutputType::Mpg);
@@ -497,6 +499,8 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
         {phone, CodecId::H263, CodecId::AmrNb, false, 3, 0, 0, 10200, 0, 0, 704, 576},
         {phoneRates, CodecId::H263, CodecId::AmrNb, false, 0, 128, 256, 10200, 0, 0, 704, 576},
         {phoneMpeg4, CodecId::Mpeg4, CodecId::AmrNb, true, 5, 1024, 0, 10200, 0, 0, 0, 0},
+        // The section's quality is MPEG-4's alone: another codec takes no rate from it, and the encoder its own.
+        {phoneH264, CodecId::H264, CodecId::AmrNb, false, 0, 0, 0, 10200, 0, 0, 0, 0},
         {VideoOutputSettings(VideoOutputType::Dv), CodecId::Dv, CodecId::PcmS16Le, false, 0, 0, 0, 0, 48000, 2, 720,
          480},
         {pal, CodecId::Dv, CodecId::PcmS16Le, false, 0, 0, 0, 0, 48000, 2, 720, 576},
@@ -666,6 +670,8 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
     vp9Rate.general.videoQuality.kbps = 500;
     VideoOutputSettings huffyuv(VideoOutputType::Avi);
     huffyuv.avi.pipelineCodec = 1;
+    VideoOutputSettings phoneH264(VideoOutputType::ThreeGp);
+    phoneH264.threeGp.video = CodecId::H264;
     const struct {
         const wchar_t* name;
         VideoOutputSettings settings;
@@ -678,6 +684,8 @@ TEST_F(FfmpegWriterFiles, OpensTheOutputsThatOnlyTheLibraryWrites) {
         {L"pal.dv", pal, 720, 576, 16, 15, 25, 48000, 2},
         {L"film.amv", VideoOutputSettings(VideoOutputType::Amv), 128, 128, 1, 1, 16, 22050, 1},
         {L"film.3gp", VideoOutputSettings(VideoOutputType::ThreeGp), 704, 576, 1, 1, 30, 8000, 1},
+        // H.264 in a phone's film takes no rate from the section: the encoder chooses its own.
+        {L"h264.3gp", phoneH264, 320, 240, 1, 1, 30, 8000, 1},
         {L"film.mpg", VideoOutputSettings(VideoOutputType::Mpg), 320, 240, 1, 1, 30, 48000, 2},
         // The home-theatre profile plays at most 25 frames a second.
         {L"film.divx", VideoOutputSettings(VideoOutputType::Divx), 320, 240, 1, 1, 25, 44100, 2},

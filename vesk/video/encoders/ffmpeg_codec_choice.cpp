@@ -179,7 +179,7 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSettings(const VideoOutputSettings& set
                     choice.bitRateFromQuality = true;
                     choice.quality = 3;
                 }
-            } else {
+            } else if (choice.video == CodecId::Mpeg4) {
                 ChooseQuality(choice, phone.mpeg4);
             }
             break;
