@@ -482,6 +482,9 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
     huffyuv.avi.pipelineCodec = 1;
     VideoOutputSettings unnumbered(VideoOutputType::Avi);
     unnumbered.avi.pipelineCodec = 7;
+    VideoOutputSettings aviRate(VideoOutputType::Avi);
+    aviRate.avi.pipelineCodec = 0;
+    aviRate.avi.mpeg4.qualityMode = false;
     VideoOutputSettings recorderAc3(VideoOutputType::M2ts);
     recorderAc3.m2ts.audio = CodecId::Ac3;
     VideoOutputSettings xvidMobile(VideoOutputType::Xvid);
@@ -498,7 +501,7 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
         // H.263 at its picture size, for a rate from that size; AMR at its mode in bit/s.
         {phone, CodecId::H263, CodecId::AmrNb, false, 3, 0, 0, 10200, 0, 0, 704, 576},
         {phoneRates, CodecId::H263, CodecId::AmrNb, false, 0, 128, 256, 10200, 0, 0, 704, 576},
-        {phoneMpeg4, CodecId::Mpeg4, CodecId::AmrNb, true, 5, 1024, 0, 10200, 0, 0, 0, 0},
+        {phoneMpeg4, CodecId::Mpeg4, CodecId::AmrNb, true, 5, 0, 0, 10200, 0, 0, 0, 0},
         // The section's quality is MPEG-4's alone: another codec takes no rate from it, and the encoder its own.
         {phoneH264, CodecId::H264, CodecId::AmrNb, false, 0, 0, 0, 10200, 0, 0, 0, 0},
         {VideoOutputSettings(VideoOutputType::Dv), CodecId::Dv, CodecId::PcmS16Le, false, 0, 0, 0, 0, 48000, 2, 720,
@@ -510,9 +513,11 @@ TEST(FfmpegWriterChoice, ReadsEachOutputsOwnSection) {
         {VideoOutputSettings(VideoOutputType::Amv), CodecId::Amv, CodecId::AdpcmImaAmv, true, 4, 0, 0, 64, 22050, 1,
          128, 128},
         // The quality flag holds without a scale to look the level up in.
-        {huffyuv, CodecId::HuffYuv, CodecId::Mp3, true, -1, 8192, 0, 192, 44100, 2, 0, 0},
+        {huffyuv, CodecId::HuffYuv, CodecId::Mp3, true, -1, 0, 0, 192, 44100, 2, 0, 0},
         // A codec number the AVI section does not know means MPEG-4 part 2.
-        {unnumbered, CodecId::Mpeg4, CodecId::Mp3, true, 5, 8192, 0, 192, 44100, 2, 0, 0},
+        {unnumbered, CodecId::Mpeg4, CodecId::Mp3, true, 5, 0, 0, 192, 44100, 2, 0, 0},
+        // Its flag clear: the record's bit rate, and no quality value.
+        {aviRate, CodecId::Mpeg4, CodecId::Mp3, false, 0, 8192, 0, 192, 44100, 2, 0, 0},
         {recorderAc3, CodecId::H264, CodecId::Ac3, false, 0, 0, 0, 0, 48000, 2, 0, 0},
     };
     for (const auto& test : cases) {

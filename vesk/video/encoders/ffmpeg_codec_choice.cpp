@@ -48,12 +48,15 @@ FfmpegCodecChoice FfmpegCodecChoice::FromSession(const SessionCodecs& codecs) {
 
 namespace {
 
-// Quality mode for a level of the codec's scale, with its value as the encoder takes it. A section names no maximum
-// rate, so the encoder allows twice the rate.
+// Quality mode for a level of the codec's scale, with its value as the encoder takes it, or the record's bit rate. A
+// section names no maximum rate, so the encoder allows twice the rate.
 void ChooseQuality(FfmpegCodecChoice& choice, const EncodingQuality& quality) {
     choice.qualityMode = quality.qualityMode;
-    choice.quality = QualityValue(quality.level, choice.video);
-    choice.videoKbps = quality.kbps;
+    if (quality.qualityMode) {
+        choice.quality = QualityValue(quality.level, choice.video);
+    } else {
+        choice.videoKbps = quality.kbps;
+    }
 }
 
 }  // namespace
