@@ -292,7 +292,6 @@ HRESULT SourcePin::DecideAllocator() {
     if (wanted.cbAlign == 0) wanted.cbAlign = 1;
     const std::scoped_lock lock(delivery_);
     allocator_.reset();
-    committed_ = false;
     if (FAILED(input_->GetAllocator(allocator_.put())) || !allocator_) {
         // A peer that lends none gets samples of our own.
         allocator_ = ComPtr<IMemAllocator>::Adopt(new (std::nothrow) SimpleAllocator(&wanted));
@@ -317,7 +316,6 @@ HRESULT SourcePin::Disconnect() {
     {
         const std::scoped_lock lock(delivery_);
         if (allocator_) (void)allocator_->Decommit();
-        committed_ = false;
         allocator_.reset();
     }
     (void)peer_->EndFlush();
@@ -365,10 +363,8 @@ Delivery SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill,
     constexpr HRESULT AllocatorStopped = HRESULT(0x887601C2);
     const std::scoped_lock lock(delivery_);
     if (!peer_ || !allocator_) return Delivery::NotConnected;
-    if (!committed_) {
-        if (FAILED(allocator_->Commit())) return Delivery::NoSample;
-        committed_ = true;
-    }
+    // Committed anew for each sample: a graph that stopped has decommitted it.
+    if (FAILED(allocator_->Commit())) return Delivery::NoSample;
     ComPtr<IMediaSample> sample;
     const HRESULT got = allocator_->GetBuffer(sample.put(), nullptr, nullptr, 0);
     if (got == AllocatorStopped) return Delivery::NotConnected;
@@ -392,11 +388,6 @@ Delivery SourcePin::Deliver(const std::function<size_t(uint8_t*, size_t)>& fill,
     }
     received = true;
     return Delivery::Done;
-}
-
-void SourcePin::Stopped() {
-    const std::scoped_lock lock(delivery_);
-    committed_ = false;
 }
 
 void SourcePin::EndStream() {

@@ -226,8 +226,6 @@ public:
     /// whether the downstream pin took it: a sample left out on the way (no room, no memory, no time) is Done too.
     Delivery Deliver(const std::function<size_t(uint8_t* data, size_t size)>& fill, int64_t time, bool stamped,
                      bool& received);
-    /// A stopped graph has taken back the allocator's buffers: the next delivery commits it again.
-    void Stopped();
     /// Tells the downstream pin that no more samples come.
     void EndStream();
     /// Set once the downstream pin refused a sample; only reported.
@@ -254,7 +252,6 @@ private:
     ComPtr<IPin> peer_;
     ComPtr<IMemInputPin> input_;
     ComPtr<IMemAllocator> allocator_;
-    bool committed_ = false;
     bool stoppedByDownstream_ = false;
     std::mutex delivery_;
 };
@@ -282,10 +279,6 @@ public:
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
-    bool OnStop() override {
-        pin_.Stopped();
-        return true;
-    }
 
 private:
     class OutputPin final : public SourcePin {
@@ -333,10 +326,6 @@ public:
 
 protected:
     std::vector<IPin*> Pins() override { return {&pin_}; }
-    bool OnStop() override {
-        pin_.Stopped();
-        return true;
-    }
 
 private:
     class OutputPin final : public SourcePin {
