@@ -269,11 +269,11 @@ void ScorePlayback::EndPlayback() {
     onEnded_();
 }
 
-// Playing ends with the music's last MIDI event. An instrument may ring on after it, until the mix ends or something
-// else is played; the metronome may not.
+// At the end of the MIDI music a metronome of its own is stopped; instruments that still sound play on, and playing
+// ends with them.
 void ScorePlayback::OnMidiStopped(bool reachedEnd) {
-    if (!reachedEnd || !HasInstrumentVoices() || outputs_.player.IsStopped()) return Stop();
-    EndPlayback();
+    if (reachedEnd && HasInstrumentVoices() && !outputs_.player.IsStopped()) return;
+    Stop();
 }
 
 void ScorePlayback::OnPlayStopped() {

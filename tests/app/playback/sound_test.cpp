@@ -723,7 +723,7 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     window->Run(Command::TogglePlayback);
     EXPECT_TRUE(window->Sound().IsPlaying());
     window->Run(Command::TogglePlayback);
-    // Playing ends with the music, while the instrument may still ring, and then starts again at once.
+    // Playing ends once the instrument has sounded the music to its end, and then starts again at once.
     window->Run(Command::Play);
     ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
     EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));
