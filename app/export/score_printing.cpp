@@ -51,8 +51,8 @@ void PrintCommand(MainScoreWindow& window, Notices& notices, ScoreEditorView& vi
 }
 
 void PrintPreviewCommand(MainScoreWindow& window, Notices&, ScoreEditorView& view) {
-    view.EndActiveTool();
     view.ClearSelection();
+    view.EndActiveTool();
     ShowPrintPreview(window.Handle(), view);
 }
 

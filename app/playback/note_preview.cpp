@@ -36,11 +36,14 @@ bool NotePreview::Play(const Staff& staff, const MidiSequence& preview, bool pla
     return takesPlayer;
 }
 
+// Channel 1 always; every other channel that a preview has sounded on too, or its note would ring on.
 void NotePreview::SendAllNotesOff() {
     endTimer_.Stop();
-    if (soundingChannels_.empty()) return;
+    std::set<int> channels = std::exchange(soundingChannels_, {});
+    channels.insert(0);
     const MidiOutput::DirectSendLock lock(outputs_.midi);
-    for (const int channel : std::exchange(soundingChannels_, {})) {
+    if (!lock) return;
+    for (const int channel : channels) {
         outputs_.midi.SendNow(MidiEvent::Control(0, channel, MidiController::AllNotesOff, 0));
     }
 }

@@ -95,11 +95,13 @@ ScorePlayback::ScorePlayback(MainScoreWindow& window, Notices& notices, Playback
                              InstrumentRack& rack, std::function<void()> onEnded)
     : window_(window), notices_(notices), bar_(bar), outputs_(outputs), rack_(rack), onEnded_(std::move(onEnded)) {
     outputs_.midi.SetListener(this);
+    outputs_.midi.SetResyncListener(this);
     outputs_.player.SetListener(this);
 }
 
 ScorePlayback::~ScorePlayback() {
     outputs_.midi.SetListener(nullptr);
+    outputs_.midi.SetResyncListener(nullptr);
     outputs_.player.SetListener(nullptr);
 }
 
@@ -184,9 +186,21 @@ int32_t MixFrameAtMidiTime(int32_t milliseconds) {
 
 bool ScorePlayback::StartMixer() {
     // The mix keeps step with the MIDI output; one that has not started sounding yet is waited for in silence.
-    LSoundPlayer::Clock midiClock;
-    if (outputs_.midi.IsPlaying()) midiClock = [this] { return outputs_.midi.GetTimeMs(); };
-    return outputs_.PlayStream(window_, mixer_.GetOutput(), SoundOutputs::MidiErrorTitle, midiClock);
+    return outputs_.PlayStream(window_, mixer_.GetOutput(), SoundOutputs::MidiErrorTitle, MidiClock());
+}
+
+LSoundPlayer::Clock ScorePlayback::MidiClock() {
+    if (!outputs_.midi.IsPlaying()) return {};
+    return [this] { return outputs_.midi.GetTimeMs(); };
+}
+
+// The MIDI clock has jumped: the mix of the score follows it to where it stands.
+void ScorePlayback::OnMidiResync() {
+    LSoundPlayer& player = outputs_.player;
+    if (!IsPlaying() || player.IsStopped()) return;
+    player.Pause();
+    player.Realign(MidiClock());
+    player.Resume();
 }
 
 // The metronome never ends, so while it plays the mix ends with the instruments.
@@ -255,11 +269,11 @@ void ScorePlayback::EndPlayback() {
     onEnded_();
 }
 
-// Playing ends with the music's last MIDI event. An instrument may ring on after it, until the mix ends or something
-// else is played; the metronome may not.
+// At the end of the MIDI music a metronome of its own is stopped; instruments that still sound play on, and playing
+// ends with them.
 void ScorePlayback::OnMidiStopped(bool reachedEnd) {
-    if (!reachedEnd || !HasInstrumentVoices() || outputs_.player.IsStopped()) return Stop();
-    EndPlayback();
+    if (reachedEnd && HasInstrumentVoices() && !outputs_.player.IsStopped()) return;
+    Stop();
 }
 
 void ScorePlayback::OnPlayStopped() {

@@ -23,7 +23,7 @@ class ScoreEditorView;
 /// The frame of the mix, at 44,100 frames a second, that is heard when the MIDI output is that far in.
 int32_t MixFrameAtMidiTime(int32_t milliseconds);
 
-class ScorePlayback final : private MidiOutputListener, private SoundPlayerListener {
+class ScorePlayback final : private MidiOutputListener, private MidiResyncListener, private SoundPlayerListener {
 public:
     ScorePlayback(MainScoreWindow& window, Notices& notices, PlaybackBar& bar, SoundOutputs& outputs,
                   InstrumentRack& rack, std::function<void()> onEnded);
@@ -43,6 +43,7 @@ private:
     void OnMidiStopped(bool reachedEnd) override;
     void OnMidiPosition(int32_t milliseconds, intptr_t context) override;
     void OnMidiEventPlayed(int32_t tag) override;
+    void OnMidiResync() override;
     void OnPlayStopped() override;
     void OnPosition(int32_t milliseconds) override;
 
@@ -52,6 +53,7 @@ private:
     bool Prepare(ScoreEditorView& view, MidiSequence& performance, PerformanceBuilder& builder);
     bool StartOutputs(MidiSequence performance, bool withMetronome);
     bool StartMixer();
+    LSoundPlayer::Clock MidiClock();
     int MetronomeVoice() const;
     void AddMetronomeVoice(const SoundStreamRef& metronome);
     void RemoveMetronomeVoice();

@@ -102,6 +102,28 @@ TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
     EXPECT_TRUE(preview.Play(score->staves[1], note, false));
     EXPECT_TRUE(outputs.player.IsStopped());
     EXPECT_EQ(notesSent(), 4);
+
+    // Ending every note says so on channel 1 also when nothing was previewed, and on each channel that a preview used.
+    const auto notesEndedOn = [&] {
+        std::vector<int> channels;
+        for (const MidiEvent& event : std::exchange(keyboard.sentNow, {})) {
+            if (event.ShortMessage() ==
+                MidiEvent::Control(0, event.Channel(), MidiController::AllNotesOff, 0).ShortMessage()) {
+                channels.push_back(event.Channel());
+            }
+        }
+        return channels;
+    };
+    preview.SendAllNotesOff();
+    notesEndedOn();
+    preview.SendAllNotesOff();
+    EXPECT_EQ(notesEndedOn(), std::vector{0});
+    MidiSequence drum(1);
+    drum.GetTrack(0).events = {MidiEvent::NoteOn(0, 9, 38, 90)};
+    EXPECT_FALSE(preview.Play(score->staves[1], drum, false));
+    notesEndedOn();
+    preview.SendAllNotesOff();
+    EXPECT_EQ(notesEndedOn(), (std::vector{0, 9}));
 }
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
@@ -723,7 +745,7 @@ TEST_F(Sound, APluginInstrumentPlaysItsStaffAndOneThatCrashesLeavesTheEditorWork
     window->Run(Command::TogglePlayback);
     EXPECT_TRUE(window->Sound().IsPlaying());
     window->Run(Command::TogglePlayback);
-    // Playing ends with the music, while the instrument may still ring, and then starts again at once.
+    // Playing ends once the instrument has sounded the music to its end, and then starts again at once.
     window->Run(Command::Play);
     ASSERT_TRUE(gui::WaitUntil([&] { return !window->Sound().IsPlaying(); }, 10s));
     EXPECT_TRUE(window->Commands().IsEnabled(Command::Play));

@@ -6,6 +6,7 @@
 #include <dsound.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
@@ -176,6 +177,27 @@ TEST_P(SoundPlayer, ASwappedStreamGoesOnFromWhatIsBeingHeard) {
     EXPECT_EQ(positions_.front(), 59'900);
     EXPECT_TRUE(std::ranges::is_sorted(positions_));
     EXPECT_EQ(positions_.back(), 60'000);
+}
+
+// Realigned during a hold, the stream goes to the clock's time, or waits in silence for a clock still short of 0.
+TEST_P(SoundPlayer, RealignsWithAClockDuringAHold) {
+    const SoundStreamRef tone = MakeTone({.milliseconds = 60'000});
+    ASSERT_TRUE(player_.Play(tone));
+    ASSERT_TRUE(PumpUntil([this] { return player_.GetPositionMs() > 200; }));
+    player_.Pause();
+    player_.Realign([] { return 30'000; });
+    EXPECT_EQ(tone->GetPosition(), MillisecondsToSamples(30'000, DefaultSampleRate));
+    player_.Resume();
+    positions_.clear();
+    EXPECT_TRUE(PumpUntil([this] { return !positions_.empty() && positions_.back() > 30'100; }));
+    EXPECT_GE(positions_.front(), 30'000);
+
+    player_.Pause();
+    player_.Realign([] { return -300; });
+    EXPECT_EQ(tone->GetPosition(), 0);
+    player_.Resume();
+    EXPECT_TRUE(PumpUntil([this] { return player_.GetPositionMs() > 0 && player_.GetPositionMs() < 1'000; }));
+    player_.Stop();
 }
 
 TEST_P(SoundPlayer, ALoopPreviewRepeatsItsWindowWhereverItIsMovedUntilStopped) {
@@ -434,6 +456,69 @@ TEST(MidiOutputPort, ThatNeverReportsABlockDoneHoldsPlaybackUpForASecondABlock) 
     ASSERT_TRUE(output.Play());
     EXPECT_TRUE(PumpUntil([&] { return listener.finished; }));
     EXPECT_GE(driver.blocks, 3);
+}
+
+// A clock that keeps to real time is in step; one that jumps, either way, is told once, and is in step from there.
+TEST(MidiOutputPort, TellsOfAClockThatHasJumped) {
+    /// Takes every block at once; from the fifth block on its clock stands that far from real time.
+    struct JumpingPort final : MidiPort {
+        JumpingPort(MidiPort::Callbacks callbacks, int32_t jump) : callbacks(std::move(callbacks)), jump(jump) {}
+        bool Open() override { return true; }
+        bool Close() override { return true; }
+        bool Start(int) override {
+            start = std::chrono::steady_clock::now();
+            return true;
+        }
+        bool Stop() override { return true; }
+        int32_t GetTimeMs() override {
+            const auto real =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            return static_cast<int32_t>(real.count()) + (blocks >= 5 ? jump : 0);
+        }
+        bool SendBlock(std::span<const MidiStreamRecord>) override {
+            ++blocks;
+            Sleep(10);
+            callbacks.blockDone();
+            return true;
+        }
+        bool SendNow(const MidiEvent&) override { return true; }
+        MidiPort::Callbacks callbacks;
+        int32_t jump;
+        std::chrono::steady_clock::time_point start;
+        std::atomic<int> blocks = 0;
+    };
+    struct Driver final : MidiDevices {
+        StringList OutputNames() override { return {L"Springende poort"}; }
+        std::unique_ptr<MidiPort> CreateOutput(int, MidiPort::Callbacks callbacks) override {
+            return std::make_unique<JumpingPort>(std::move(callbacks), jump);
+        }
+        StringList InputNames() override { return {}; }
+        std::unique_ptr<MidiInputPort> OpenInput(int, MidiInputPort::Receiver) override { return nullptr; }
+
+        int32_t jump = 0;
+        ScopedService<MidiDevices> service{*this};
+    } driver;
+    struct : MidiOutputListener, MidiResyncListener {
+        void OnMidiFinished() override { finished = true; }
+        void OnMidiResync() override { ++resyncs; }
+        bool finished = false;
+        int resyncs = 0;
+    } listener;
+
+    // Two seconds at 120 beats a minute, so twenty windows of 100 ms.
+    MidiSequence sequence(1);
+    for (int tick = 0; tick <= 8 * 24; tick += 24) sequence.GetTrack(0).AddEvent(MidiEvent::NoteOn(tick, 0, 60, 90));
+    for (const auto& [jump, resyncs] : {std::pair{0, 0}, {500, 1}, {-500, 1}}) {
+        driver.jump = jump;
+        MidiOutput output;
+        output.SetListener(&listener);
+        output.SetResyncListener(&listener);
+        output.SetSequence(sequence);
+        listener = {};
+        ASSERT_TRUE(output.Play());
+        EXPECT_TRUE(PumpUntil([&] { return listener.finished; }));
+        EXPECT_EQ(listener.resyncs, resyncs) << jump;
+    }
 }
 
 // Each channel message brings its event and then the time, in ticks at the tempo when it arrived; system messages

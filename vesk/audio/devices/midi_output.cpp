@@ -1,6 +1,7 @@
 #include "vesk/audio/midi_output.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace vesk {
@@ -11,12 +12,17 @@ constexpr DWORD BlockWaitMilliseconds = 1000;
 /// No port works further ahead of what is heard than this.
 constexpr int32_t LongestLeadMilliseconds = 800;
 
+/// A clock that has run this much faster or slower than real time is out of step; less is the jitter of the devices.
+constexpr int64_t ResyncToleranceMilliseconds = 60;
+
 MidiOutputListener nobody;
+MidiResyncListener nobodyResyncs;
 
 }  // namespace
 
 MidiOutput::MidiOutput()
     : listener_(&nobody),
+      resyncListener_(&nobodyResyncs),
       blockDone_(MakeEvent(EventReset::Manual)),
       sender_("MidiOutput", [this](TaskContext& task) { SendSequence(task); }) {}
 
@@ -25,6 +31,10 @@ MidiOutput::~MidiOutput() = default;
 void MidiOutput::SetListener(MidiOutputListener* listener, intptr_t context) {
     listener_ = listener ? listener : &nobody;
     context_ = context;
+}
+
+void MidiOutput::SetResyncListener(MidiResyncListener* listener) {
+    resyncListener_ = listener ? listener : &nobodyResyncs;
 }
 
 bool MidiOutput::Open(int deviceId) {
@@ -75,6 +85,7 @@ bool MidiOutput::Play() {
     if (state_ != State::Paused && !Open(deviceId_)) return false;
     source_.Seek(0);
     ++run_;
+    clockMark_.reset();
     if (!port_->Start(source_.Sequence().GetDivision()) || !sender_.Start(THREAD_PRIORITY_HIGHEST)) return false;
     state_ = State::Playing;
     listener_->OnMidiPlay();
@@ -102,6 +113,7 @@ void MidiOutput::SendSequence(TaskContext& task) {
     while (!source_.IsAtEnd()) {
         PostPosition();
         if (!DeliverBlock(task, source_.ReadEvents(MidiPort::MaxBlockEvents, WindowMilliseconds))) return;
+        CheckClock();
     }
     WaitUntilHeard(task);
     PostWhilePlaying([this] { Finish(); });
@@ -132,6 +144,17 @@ void MidiOutput::WaitUntilHeard(TaskContext& task) {
 void MidiOutput::PostPosition() {
     const int32_t position = source_.GetPosition();
     PostWhilePlaying([this, position] { listener_->OnMidiPosition(position, context_); });
+}
+
+void MidiOutput::CheckClock() {
+    const ClockMark now{port_->GetTimeMs(), std::chrono::steady_clock::now()};
+    if (clockMark_) {
+        const auto realTime = std::chrono::duration_cast<std::chrono::milliseconds>(now.when - clockMark_->when);
+        const int64_t drift = int64_t{now.clock} - clockMark_->clock - realTime.count();
+        if (std::abs(drift) <= ResyncToleranceMilliseconds) return;
+        PostWhilePlaying([this] { resyncListener_->OnMidiResync(); });
+    }
+    clockMark_ = now;
 }
 
 void MidiOutput::PostWhilePlaying(std::function<void()> notice) {

@@ -169,6 +169,18 @@ int32_t LSoundPlayer::RewindQueuedAudio() {
     return frames;
 }
 
+void LSoundPlayer::Realign(const Clock& clock) {
+    if (!paused_ || !clock) return;
+    // waveOut gave its queue back when the hold began.
+    if (device_.kind == OutputDeviceKind::DirectSound) output_->Discard();
+    queued_.clear();
+    const int32_t time = clock();
+    leadInFrames_ = MillisecondsToSamples(std::max(-time, 0), stream_->SampleRate());
+    stream_->Seek(MillisecondsToSamples(std::max(time, 0), stream_->SampleRate()));
+    seekFloor_ = stream_->GetPosition();
+    tap_->restart = true;
+}
+
 void LSoundPlayer::Resume() {
     if (!std::exchange(paused_, false)) return;
     if (!StartFeeding()) Publish(Progress::Failed);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "vesk/audio/midi_port.h"
 #include "vesk/audio/midi_source.h"
@@ -28,6 +30,15 @@ public:
     virtual void OnMidiFinished() {}
 };
 
+/// Told on the output's own thread when the MIDI clock has moved out of step with real time, as when the device fell
+/// silent for a while: what keeps in step with the clock goes to where it stands now.
+class MidiResyncListener {
+public:
+    virtual ~MidiResyncListener() = default;
+
+    virtual void OnMidiResync() {}
+};
+
 /// Plays a sequence on a MIDI device, and sends it single messages. Use it on the thread that created it.
 class MidiOutput {
 public:
@@ -39,6 +50,7 @@ public:
 
     /// The context is the listener's own, passed back with each position.
     void SetListener(MidiOutputListener* listener, intptr_t context = 0);
+    void SetResyncListener(MidiResyncListener* listener);
     /// On unless turned off.
     void SetCloseAtEnd(bool close) { closeAtEnd_ = close; }
 
@@ -88,10 +100,19 @@ private:
     bool DeliverBlock(TaskContext& task, std::span<const MidiStreamRecord> block);
     void WaitUntilHeard(TaskContext& task);
     void PostPosition();
+    /// Tells the resync listener when the clock has run faster or slower than real time since it was last looked at.
+    void CheckClock();
     void PostWhilePlaying(std::function<void()> notice);
     void Finish();
 
     MidiOutputListener* listener_;
+    MidiResyncListener* resyncListener_;
+    /// The sender's while it runs: the clock and the real time when the clock was last found in step.
+    struct ClockMark {
+        int32_t clock;
+        std::chrono::steady_clock::time_point when;
+    };
+    std::optional<ClockMark> clockMark_;
     intptr_t context_ = 0;
     State state_ = State::Stopped;
     bool open_ = false;

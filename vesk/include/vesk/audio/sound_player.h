@@ -68,6 +68,9 @@ public:
     /// Only while paused. Takes the stream back to what is being heard. Answers how many frames were taken back from a
     /// DirectSound ring; 0 on waveOut, whose queue the hold has already given back.
     int32_t RewindQueuedAudio();
+    /// Only while paused. Takes the stream to the time that the clock shows and drops what is queued; a clock that is
+    /// still short of 0 is waited for in silence.
+    void Realign(const Clock& clock);
     void Resume();
 
     int32_t GetPositionMs() const;
