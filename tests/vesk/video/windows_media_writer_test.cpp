@@ -181,14 +181,15 @@ TEST(WindowsMediaWriter, TakesPicturesOfEachFormatWithTheBitsOfTheirPixels) {
         uint32_t fourCc;
         double frameRate;
         const char* header;  // Empty when the format cannot be written; ends with the frame's 100-ns duration.
+        bool starts;         // False when no input type describes the pictures.
     } cases[] = {
-        {PixelFormat::Bgra32, Wmv3, 25, "SetStreamType video WMV3 64x48 32 400000"},
-        {PixelFormat::Yuv420Full, Wmv3, 30000.0 / 1001, "SetStreamType video WMV3 64x48 24 333667"},
-        {PixelFormat::Rgb565, Wmv3, 24000.0 / 1001, "SetStreamType video WMV3 64x48 16 417083"},
-        {PixelFormat::Rgb565, Mss2, 25, "SetStreamType video MSS2 64x48 32 400000"},
-        {PixelFormat::Indexed4, Wmv3, 25, "SetStreamType video WMV3 64x48 4 400000"},
-        {PixelFormat::Indexed8, Wmv3, 25, "SetStreamType video WMV3 64x48 8 400000"},
-        {PixelFormat::Rgb24, Wmv3, 25, ""},
+        {PixelFormat::Bgra32, Wmv3, 25, "SetStreamType video WMV3 64x48 32 400000", true},
+        {PixelFormat::Yuv420Full, Wmv3, 30000.0 / 1001, "SetStreamType video WMV3 64x48 24 333667", true},
+        {PixelFormat::Rgb565, Wmv3, 24000.0 / 1001, "SetStreamType video WMV3 64x48 16 417083", true},
+        {PixelFormat::Rgb565, Mss2, 25, "SetStreamType video MSS2 64x48 32 400000", true},
+        {PixelFormat::Indexed4, Wmv3, 25, "SetStreamType video WMV3 64x48 4 400000", false},
+        {PixelFormat::Indexed8, Wmv3, 25, "SetStreamType video WMV3 64x48 8 400000", false},
+        {PixelFormat::Rgb24, Wmv3, 25, "", true},
     };
     for (const auto& test : cases) {
         TempFolder folder;
@@ -203,6 +204,7 @@ TEST(WindowsMediaWriter, TakesPicturesOfEachFormatWithTheBitsOfTheirPixels) {
         if (*test.header) {
             EXPECT_NE(std::find(calls.begin(), calls.end(), test.header), calls.end()) << test.header;
         }
+        EXPECT_EQ(writer.Start(), test.starts) << int(test.pixels);
     }
     // A second sound writer is the first.
     TempFolder folder;

@@ -525,9 +525,8 @@ FrameSinkRef WindowsMediaWriter::CreateFrameSink(const VideoFormat& format, uint
     PixelFormat pixels = format.image.format;
     if (pixels == PixelFormat::Yuv420Full || pixels == PixelFormat::Nv12) pixels = PixelFormat::Yuv420;
     if (fourCc == Mss2 && pixels == PixelFormat::Rgb565) pixels = PixelFormat::Bgra32;
+    // A format that no input type describes is refused when the writer starts.
     const WORD bits = StreamHeaderBits(pixels);
-    // The runtime is given pictures in a layout that a media type can describe; the others are converted to 32 bits.
-    if (bits != 0 && !SubtypeFor(pixels)) pixels = PixelFormat::Bgra32;
     const int32_t width = format.image.width + format.image.width % 2;
     const int32_t height = format.image.height + format.image.height % 2;
     VideoFormat stream = format;
