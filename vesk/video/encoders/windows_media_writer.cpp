@@ -430,9 +430,9 @@ protected:
         if (!r.audioReady || r.finished) return false;
         const int32_t frames = int32_t(samples.size() / size_t(r.channels));
         // Times from the count of frames, rounded, so that the blocks meet.
-        const int64_t time = r.sampleRate ? int64_t(double(r.framesWritten) * 10'000'000.0 / r.sampleRate + 0.5) : 0;
-        r.framesWritten += frames;
         if (r.sampleRate == 0) return true;
+        const int64_t time = int64_t(double(r.framesWritten) * 10'000'000.0 / r.sampleRate + 0.5);
+        r.framesWritten += frames;
         HRESULT result = S_OK;
         FrameStatus status = FrameStatus::Failed;
         const bool written = r.WriteSample(
