@@ -106,12 +106,8 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
         // The sound is rendered while the frames are drawn; the writer waits for it where it must.
         rendered = OpenMidiFileRenderingAhead(midi.Path(), rendering);
     }
-    // A rendering that broke down ends the export without a word; one that came out silent gets the error box.
-    if (!rendered->IsGood()) {
-        explained = true;
-        return Unless(task);
-    }
-    if (rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
+    // Sound that could not be made comes back silent: the error box says so, unless the rendering gave its reason.
+    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
     task.SetProgress(0.3);
 
     const int32_t musicMs = SamplesToMilliseconds(rendered->GetLength(), rendered->SampleRate());
