@@ -505,6 +505,36 @@ TEST(SoftenSharpen, SpreadsAndSteepensAnEdge) {
     EXPECT_NEAR(filtered(3, 8)[3], 80, 2);
 }
 
+TEST(SoftenSharpen, FiltersOnlyBetweenEqualBgrImagesAndStopsWhenCancelled) {
+    const BlurKernel kernel(-3);
+    const RasterImage source = Blues(Bgr24, 4, ByteBuffer(16, 100));
+    RasterImage described;
+    described.ReshapeLike(source.Info());
+    const struct {
+        const char* name;
+        RasterImage from;
+        RasterImage to;
+        TaskResult result;
+    } cases[] = {
+        {"an Rgb24 source", Blues(Rgb24, 4, ByteBuffer(16, 100)), RasterImage(Rgb24, 4, 4), TaskResult::Failed},
+        {"a larger destination", source, RasterImage(Bgr24, 5, 4), TaskResult::Failed},
+        {"a 32-bit destination", source, RasterImage(Bgra32, 4, 4), TaskResult::Failed},
+        {"a destination without pixels", source, described, TaskResult::Done},
+    };
+    for (const auto& test : cases) {
+        PlainTaskContext task;
+        RasterImage to = test.to;
+        EXPECT_EQ(SoftenSharpenImage(kernel, task, to, test.from), test.result) << test.name;
+        if (test.result == TaskResult::Done) {
+            EXPECT_TRUE(to.IsValid()) << test.name;
+        }
+    }
+    RecordingTask cancelled;
+    cancelled.cancelled = true;
+    RasterImage to(Bgr24, 4, 4);
+    EXPECT_EQ(SoftenSharpenImage(kernel, cancelled, to, source), TaskResult::Cancelled);
+}
+
 TEST(GdiImage, BlendsOntoADeviceContext) {
     RasterImage paper;
     ASSERT_TRUE(paper.CreateAligned({Bgr24, 3, 2}));
