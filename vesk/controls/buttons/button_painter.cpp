@@ -95,7 +95,7 @@ UINT TextAlignment(DWORD style) {
 
 }  // namespace
 
-void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const ButtonLook& look) {
+void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const ButtonLook& look, int dropPartWidth) {
     const NativeWindow button(item.hwndItem);
     const HDC dc = context.Dc();
     const bool enabled = !(item.itemState & ODS_DISABLED);
@@ -104,18 +104,21 @@ void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const Butto
     const LRESULT parentBrush = button.Parent().Send(WM_CTLCOLORSTATIC, dc, item.hwndItem);
     FillRect(dc, &item.rcItem, parentBrush ? reinterpret_cast<HBRUSH>(parentBrush) : GetSysColorBrush(COLOR_BTNFACE));
     if (hasFace) PaintFace(context, button, item.rcItem, pressed, look.hot);
-    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+    if (item.itemState & ODS_FOCUS) {
         const RECT focus = Inset(item.rcItem, 2, 2);
         DrawFocusRect(dc, &focus);
     }
 
+    // Only a button with a drop command gives its drop part up; the arrow is drawn for the style bit alone.
     RECT content = item.rcItem;
-    content.right -= look.dropPartWidth;
-    if (look.dropPartWidth > 0) {
-        PaintDropPart(context, {content.right, content.top, item.rcItem.right, content.bottom}, hasFace, enabled);
+    if (look.hasDropPart) content.right -= dropPartWidth;
+    const DWORD style = button.Style();
+    if ((style & DropArrowStyle) && dropPartWidth > 0) {
+        const RECT part{item.rcItem.right - dropPartWidth, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
+        PaintDropPart(context, part, hasFace, enabled);
     }
     const WideString text = button.GetText().substr(0, LongestText);
-    UINT alignment = TextAlignment(button.Style());
+    UINT alignment = TextAlignment(style);
     const SelectedObject font(dc, button.Font());
     if (look.image && text.empty()) {
         PaintImage(dc, look, content, enabled);
@@ -132,7 +135,7 @@ void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const Butto
         const int left = item.rcItem.left + BitmapInset;
         PaintImage(dc, look, {left, item.rcItem.top, left + look.imageSize.cx, item.rcItem.bottom}, enabled);
         content.left = left + look.imageSize.cx + AverageCharWidth(dc) * 3 / 2;
-        content.right -= BitmapInset;
+        content.right = item.rcItem.right - BitmapInset;
         alignment = DT_LEFT;
     }
     const UINT cues = item.itemState & ODS_NOACCEL ? DT_HIDEPREFIX : 0;

@@ -12,6 +12,9 @@
 namespace vesk {
 namespace {
 
+/// Pixels; 11 horizontal dialog units of the first dialog that makes a drop button, zero until then.
+int dropPartWidth = 0;
+
 void SendFromButton(const NativeWindow& button, CommandId command) {
     button.Parent().Send(WM_COMMAND, static_cast<int>(command), button.Handle());
 }
@@ -43,7 +46,7 @@ struct ButtonState {
                 return 0;  // A dialog makes the focused button its default, which would end the owner drawing.
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
-                if (!dropCommand || PointFromParam(message.lParam).x < button.ClientRect().width - look.dropPartWidth) {
+                if (!dropCommand || PointFromParam(message.lParam).x < button.ClientRect().width - dropPartWidth) {
                     // An owner-drawn button would report a second quick click as a double click.
                     return SubclassMessage{message.window, WM_LBUTTONDOWN, message.wParam, message.lParam}.Forward();
                 }
@@ -60,11 +63,16 @@ struct ButtonState {
     bool ownerDrawn = false;
 };
 
-HandlerToken OnDrawItem(Window& dialog, ItemId id, std::function<void(DeviceContext&, const DRAWITEMSTRUCT&)> paint) {
-    return dialog.OnMessage(WM_DRAWITEM, [id, paint = std::move(paint)](WPARAM itemId, LPARAM record) {
+/// Whether an item is drawn on the item's own device context when no buffer can be made, or not at all.
+enum class Unbuffered { DrawDirectly, Skip };
+
+HandlerToken OnDrawItem(Window& dialog, ItemId id, std::function<void(DeviceContext&, const DRAWITEMSTRUCT&)> paint,
+                        Unbuffered unbuffered = Unbuffered::DrawDirectly) {
+    return dialog.OnMessage(WM_DRAWITEM, [id, paint = std::move(paint), unbuffered](WPARAM itemId, LPARAM record) {
         if (static_cast<int>(itemId) != id) return NotHandled;
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(record);
         MemoryDC buffer(item.hDC, item.rcItem);
+        if (!buffer.IsBuffered() && unbuffered == Unbuffered::Skip) return NotHandled;
         paint(buffer, item);
         buffer.Flush();
         return Handled;
@@ -77,7 +85,7 @@ ButtonState* MakeOwnerDrawn(Window& dialog, ItemId id) {
     state->button.ChangeStyle(BS_TYPEMASK, BS_OWNERDRAW);
     OnDrawItem(dialog, id, [](DeviceContext& context, const DRAWITEMSTRUCT& item) {
         if (const ButtonState* drawn = FindControlState<ButtonState>(item.hwndItem))
-            PaintButton(context, item, drawn->look);
+            PaintButton(context, item, drawn->look, dropPartWidth);
     });
     return state;
 }
@@ -140,19 +148,19 @@ void MakeBorderFrameButton(Window& dialog, ItemId id, bool flat) {
 }
 
 void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand) {
-    constexpr int DropPartWidth = 11;
-    // One width for the whole program, in the units of the first dialog that makes a drop button.
-    static const int dropPartWidth = dialog.DluToPixelsX(DropPartWidth);
+    constexpr int DropPartUnits = 11;
+    if (dropPartWidth == 0) dropPartWidth = dialog.DluToPixelsX(DropPartUnits);
     const NativeWindow button = dialog.Item(id);
     const ButtonState* existing = FindControlState<ButtonState>(button);
     const bool needsOwnDrawing =
         existing && (existing->ownerDrawn || (existing->look.image && !button.GetText().empty()));
     if (!needsOwnDrawing && IsVistaOrLater() && AreVisualStylesActive()) {
-        button.ChangeStyle(BS_TYPEMASK, BS_SPLITBUTTON | WS_TABSTOP);
+        const DWORD picture = button.GetText().empty() ? button.Style() & (BS_ICON | BS_BITMAP) : 0;
+        SetWindowLongPtrW(button, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_SPLITBUTTON | picture);
         dialog.OnNotify(id, BCN_DROPDOWN, [button, dropCommand] { SendFromButton(button, dropCommand); });
     } else if (ButtonState* state = MakeOwnerDrawn(dialog, id)) {
         state->dropCommand = dropCommand;
-        state->look.dropPartWidth = dropPartWidth;
+        state->look.hasDropPart = true;
     }
 }
 
@@ -220,11 +228,14 @@ NativeWindow CreateCommandLinkButton(Window& dialog, ItemId id, const WideString
 
 HandlerToken SetItemPainter(Window& dialog, ItemId id, std::function<void(DeviceContext& context)> painter) {
     constexpr int PainterFontHeight = 12;
-    return OnDrawItem(dialog, id, [painter = std::move(painter)](DeviceContext& context, const DRAWITEMSTRUCT&) {
-        const UniqueFont font = CreateGdiFontWeight(DialogFontFace, PainterFontHeight, FW_NORMAL);
-        const SelectedObject selected(context.Dc(), font.get());
-        painter(context);
-    });
+    return OnDrawItem(
+        dialog, id,
+        [painter = std::move(painter)](DeviceContext& context, const DRAWITEMSTRUCT&) {
+            const UniqueFont font = CreateGdiFontWeight(DialogFontFace, PainterFontHeight, FW_NORMAL);
+            const SelectedObject selected(context.Dc(), font.get());
+            painter(context);
+        },
+        Unbuffered::Skip);
 }
 
 }  // namespace vesk
