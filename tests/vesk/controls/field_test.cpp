@@ -670,6 +670,40 @@ TEST(Buttons, ADisabledBitmapIsBlendedWithTheFaceOutsideWineAndGreyedUnderIt) {
     }
 }
 
+/// Only an icon standing alone keeps the look it was given for a disabled button; a bitmap, or an image beside a text,
+/// is greyed all the same.
+TEST(Buttons, OnlyALoneIconKeepsItsDisabledLook) {
+    struct Case {
+        bool wine;
+        bool icon;
+        const wchar_t* text;
+        bool keeps;
+    };
+    for (const Case& test : {Case{true, false, L"", true}, Case{false, true, L"", true}, Case{false, false, L"", false},
+                             Case{false, true, L"Tekst", false}, Case{true, false, L"Tekst", false}}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .wine = test.wine});
+        gui::TestWindow window;
+        const NativeWindow button = window.CreateButton(First, test.text);
+        button.Move({10, 10, 80, 40});
+        test.icon ? SetButtonIcon(button, picture::CaptionSave) : SetButtonImage(button, picture::CaptionSave);
+        MakeBorderFrameButton(window, First, false);
+        KeepButtonImageWhenDisabled(button);
+        gui::MoveMouse(window, POINT{300, 300});
+        gui::WaitForIdle();
+        const RasterImage enabled = gui::Capture(button);
+        // Without a text the image stands in the middle; beside one it stands near the left.
+        const int x = *test.text ? enabled.Width() / 8 : enabled.Width() / 2;
+        button.Enable(false);
+        gui::WaitForIdle();
+        const RasterImage disabled = gui::Capture(button);
+        int changed = 0;
+        for (int y = 0; y < enabled.Height(); ++y) {
+            for (int dx = -6; dx <= 6; ++dx) changed += enabled.Pixel(x + dx, y) != disabled.Pixel(x + dx, y);
+        }
+        EXPECT_EQ(changed == 0, test.keeps) << test.wine << test.icon << WideToUtf8(test.text) << ' ' << changed;
+    }
+}
+
 /// The note of a command link that the system cannot draw stays below its title however the link is placed.
 TEST(Buttons, AnEmulatedCommandLinksNoteFollowsEveryMove) {
     const ScopedOsVersion system(OsVersion{.major = 5, .minor = 1});

@@ -66,9 +66,10 @@ UniqueBitmap MakeDisabledLook(const ButtonLook& look) {
     return MakeDisabledCopy(look.image.get());
 }
 
-void PaintImage(HDC dc, const ButtonLook& look, const RECT& area, bool enabled) {
+/// `keepsDisabledLook`: only an icon standing alone may say that it already looks disabled.
+void PaintImage(HDC dc, const ButtonLook& look, const RECT& area, bool enabled, bool keepsDisabledLook = false) {
     const RECT place = CentredIn(area, look.imageSize.cx, look.imageSize.cy);
-    const UniqueBitmap disabled = enabled || !look.greysImage ? UniqueBitmap() : MakeDisabledLook(look);
+    const UniqueBitmap disabled = enabled || keepsDisabledLook ? UniqueBitmap() : MakeDisabledLook(look);
     AlphaBlendBitmap(dc, disabled ? disabled.get() : look.image.get(), place.left, place.top);
 }
 
@@ -121,7 +122,9 @@ void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const Butto
     UINT alignment = TextAlignment(style);
     const SelectedObject font(dc, button.Font());
     if (look.image && text.empty()) {
-        PaintImage(dc, look, content, enabled);
+        // Under Wine a bitmap is carried as an icon and drawn as one.
+        const bool isIcon = look.imageIsIcon || IsRunningUnderWine();
+        PaintImage(dc, look, content, enabled, isIcon && !look.greysImage);
     } else if (look.image && look.imageIsIcon) {
         const int unit = button.DialogUnitWidth();
         const int left = content.left + 2 * unit;
