@@ -37,7 +37,8 @@ void PaintClassicFace(DeviceContext& context, RECT rect, bool pressed, bool hot)
 void PaintFace(DeviceContext& context, const NativeWindow& button, const RECT& rect, bool pressed, bool hot) {
     const int state = pressed ? PBS_PRESSED : hot ? PBS_HOT : PBS_NORMAL;
     const bool themed = IsVistaOrLater() && !IsRunningUnderWine();
-    if (!themed || !Theme(button, L"BUTTON").DrawBackground(context.Dc(), BP_PUSHBUTTON, state, rect)) {
+    if (!themed ||
+        !Theme(button, L"BUTTON").DrawOverParent(button.Handle(), context.Dc(), BP_PUSHBUTTON, state, rect)) {
         PaintClassicFace(context, rect, pressed, hot);
     }
 }
