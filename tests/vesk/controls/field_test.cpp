@@ -704,6 +704,36 @@ TEST(Buttons, OnlyALoneIconKeepsItsDisabledLook) {
     }
 }
 
+/// The system's own button shows the picture from an image list of the picture's size, or with older common controls
+/// as a bitmap; under Wine as an icon.
+TEST(Buttons, ThePictureOfASystemButtonIsAnImageListOrUnderWineAnIcon) {
+    for (const bool wine : {false, true}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .wine = wine});
+        gui::TestWindow window;
+        const NativeWindow button = window.CreateButton(First, L"");
+        RasterImage red(PixelFormat::Bgra32, 16, 12);
+        red.FillColour(Color{255, 0, 0});
+        SetButtonImage(button, red);
+        BUTTON_IMAGELIST list{};
+        const bool hasList = button.Send(BCM_GETIMAGELIST, 0, &list) && list.himl;
+        if (wine) {
+            EXPECT_FALSE(hasList);
+            EXPECT_NE(button.Send(BM_GETIMAGE, IMAGE_ICON), 0);
+        }
+        // Older common controls take the picture as a bitmap.
+        if (!hasList) {
+            EXPECT_TRUE(wine || button.Send(BM_GETIMAGE, IMAGE_BITMAP) != 0);
+            continue;
+        }
+        int width = 0;
+        int height = 0;
+        ImageList_GetIconSize(list.himl, &width, &height);
+        EXPECT_EQ(ImageList_GetImageCount(list.himl), 1);
+        EXPECT_EQ(width, 16);
+        EXPECT_EQ(height, 12);
+    }
+}
+
 /// The note of a command link that the system cannot draw stays below its title however the link is placed.
 TEST(Buttons, AnEmulatedCommandLinksNoteFollowsEveryMove) {
     const ScopedOsVersion system(OsVersion{.major = 5, .minor = 1});

@@ -1,11 +1,14 @@
 #include "vesk/controls/buttons.h"
 
+#include <shlwapi.h>
+
 #include "../control_state.h"
 #include "button_painter.h"
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
 #include "vesk/graphics/gdi_objects.h"
 #include "vesk/graphics/picture.h"
+#include "vesk/window/common_controls.h"
 #include "vesk/window/dialog_template.h"
 #include "vesk/window/theme.h"
 
@@ -58,7 +61,9 @@ struct ButtonState {
 
     NativeWindow button;
     ButtonLook look;
-    UniqueIcon icon;  // What the system draws while the button is not owner-drawn.
+    // What the system draws while the button is not owner-drawn: an icon or an image list.
+    UniqueIcon icon;
+    UniqueImageList images;
     CommandId dropCommand;
     bool ownerDrawn = false;
 };
@@ -119,7 +124,41 @@ void KeepNoteBelow(const NativeWindow& radio, const NativeWindow& note) {
 }
 
 /// How the system shows a button's picture while the button is not owner-drawn.
-enum class SystemPicture { Icon, Bitmap };
+enum class SystemPicture { Icon, Bitmap, ImageList };
+
+/// Whether the system's buttons take image lists; asked once.
+bool HasImageListButtons() {
+    static const bool hasThem = [] {
+        const HMODULE library = GetModuleHandleW(L"comctl32.dll");
+        const auto getVersion =
+            library
+                ? reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetVersion")))
+                : nullptr;
+        DLLVERSIONINFO version{sizeof version};
+        constexpr DWORD ImageListVersion = 6;
+        return getVersion && SUCCEEDED(getVersion(&version)) && version.dwMajorVersion >= ImageListVersion;
+    }();
+    return hasThem;
+}
+
+/// The picture over light grey, which the list then takes for transparent.
+UniqueImageList MakeButtonImageList(const RasterImage& image) {
+    constexpr COLORREF Transparent = RGB(0xC0, 0xC0, 0xC0);
+    UniqueImageList list(ImageList_Create(image.Width(), image.Height(), ILC_COLOR24 | ILC_MASK, 1, 0));
+    const UniqueBitmap picture = RasterImageToDib(image);
+    const UniqueDC dc(CreateCompatibleDC(nullptr));
+    const ClientDC screen;
+    const UniqueBitmap opaque(CreateCompatibleBitmap(screen.get(), image.Width(), image.Height()));
+    if (!list || !picture || !dc || !opaque) return {};
+    {
+        const SelectedObject selected(dc.get(), opaque.get());
+        const RECT all{0, 0, image.Width(), image.Height()};
+        FillRect(dc.get(), &all, SolidBrush(Transparent).Handle());
+        AlphaBlendBitmap(dc.get(), picture.get(), 0, 0);
+    }
+    if (ImageList_AddMasked(list.get(), opaque.get(), Transparent) < 0) return {};
+    return list;
+}
 
 void SetButtonPicture(HWND button, const RasterImage& image, bool isIcon, SystemPicture shown = SystemPicture::Icon) {
     ButtonState* state = EnsureControlState<ButtonState>(button);
@@ -127,6 +166,14 @@ void SetButtonPicture(HWND button, const RasterImage& image, bool isIcon, System
     state->look.image = RasterImageToDib(image);
     state->look.imageSize = {image.Width(), image.Height()};
     state->look.imageIsIcon = isIcon;
+    if (shown == SystemPicture::ImageList) {
+        state->images.reset();
+        state->images = MakeButtonImageList(image);
+        BUTTON_IMAGELIST list{state->images.get(), {}, BUTTON_IMAGELIST_ALIGN_CENTER};
+        state->button.Send(BCM_SETIMAGELIST, 0, &list);
+        state->button.InvalidateAll();
+        return;
+    }
     if (shown == SystemPicture::Bitmap) {
         state->button.ChangeStyle(BS_ICON, BS_BITMAP);
         state->button.Send(BM_SETIMAGE, IMAGE_BITMAP, state->look.image.get());
@@ -179,8 +226,12 @@ void SetButtonImage(HWND button, Picture picture) {
     SetButtonImage(button, PictureImage(picture, size.cx, size.cy));
 }
 
+/// The system's own button shows the picture from an image list where it can, else as a bitmap; under Wine as an icon.
 void SetButtonImage(HWND button, const RasterImage& image) {
-    SetButtonPicture(button, image, false);
+    const SystemPicture shown = IsRunningUnderWine()    ? SystemPicture::Icon
+                                : HasImageListButtons() ? SystemPicture::ImageList
+                                                        : SystemPicture::Bitmap;
+    SetButtonPicture(button, image, false, shown);
 }
 
 void SetButtonBitmap(HWND button, Picture picture) {
