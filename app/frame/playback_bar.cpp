@@ -135,7 +135,9 @@ PlaybackBar::PlaybackBar(MainScoreWindow& window, const ScoreSound& sound)
 
 void PlaybackBar::CreateControls() {
     for (const BarButton& button : Buttons) {
-        SetButtonImage(window_.CreateButton(button.command, {}), button.picture);
+        const bool drops = button.command == Command::TempoOfRange || button.command == Command::TempoScaleMenu;
+        SetButtonImage(window_.CreateButton(button.command, {}, BS_PUSHBUTTON | (drops ? DropArrowStyle : 0)),
+                       button.picture);
         window_.AddTooltip(button.command, button.tooltip);
         if (button.command == Command::TempoOfRange) {
             MakeDropButton(window_, button.command, Command::TempoPresetMenu);

@@ -36,7 +36,7 @@ void PlaybackGroup::Create(FormRows& form) {
     // The radio buttons are made one after the other, so that they form a group.
     window_.CreateRadioButton(MidiId, L"MIDI-instrument:", WS_GROUP | WS_TABSTOP);
     window_.CreateRadioButton(VstId, L"VST-instrument:");
-    window_.CreateButton(ProgramId, WideString(ProgramName(0)));
+    window_.CreateButton(ProgramId, WideString(ProgramName(0)), BS_PUSHBUTTON | DropArrowStyle);
     MakeDropButton(window_, ProgramId, ProgramMenuCommand);
     window_.CreateComboBox(PluginId);
 

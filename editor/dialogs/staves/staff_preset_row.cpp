@@ -49,6 +49,7 @@ void StaffPresetRow::Create(FormRows& form) {
           std::tuple{TuningEditId, L"Bewerk tabulatuurafstemming", TuningMenuCommand}}) {
         AddPictureButton(window_, cell, button, picture::EditStaffPreset, tooltip);
         cell.Last().sizing.minWidth = window_.DluToPixelsX(30);
+        window_.Item(button).ChangeStyle(0, DropArrowStyle);
         MakeDropButton(window_, button, menu);
         window_.OnClick(button, [this] { Edit(); });
         window_.OnClick(menu, [this] { ShowMenu(); });

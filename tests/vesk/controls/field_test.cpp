@@ -484,29 +484,40 @@ TEST(Buttons, ATextOnlyDropButtonSendsItsDropCommandFromEitherKindOfArrow) {
     EXPECT_EQ(window.commands, (Commands{Drop, First}));
 }
 
-/// The arrow of a drawn drop part hangs from the middle of the button's height.
-TEST(Buttons, ADropArrowHangsFromHalfTheHeight) {
+/// The arrow of a drawn drop part hangs from the middle of the button's height; the style bit alone asks for it, so
+/// a drop button without the bit keeps its drop part bare.
+TEST(Buttons, ADropArrowHangsFromHalfTheHeightWhenTheStyleAsksForIt) {
     constexpr int Height = 40;
     const ScopedOsVersion system(OsVersion{.major = 10, .wine = true});
     gui::TestWindow window;
-    window.CreateButton(First, L"Bewaar").Move({10, 10, 120, Height});
+    window.CreateButton(First, L"Bewaar", BS_PUSHBUTTON | DropArrowStyle).Move({10, 10, 120, Height});
+    window.CreateButton(Second, L"Bewaar").Move({10, 60, 120, Height});
     MakeDropButton(window, First, Drop);
+    MakeDropButton(window, Second, Drop);
     gui::MoveMouse(window, POINT{300, 300});
     gui::WaitForIdle();
-    const RasterImage face = gui::Capture(window.Item(First));
     const int dropWidth = window.DluToPixelsX(11);
-    std::vector<int> inkedRows;
-    for (int y = 0; y < face.Height(); ++y) {
-        for (int x = face.Width() - dropWidth + 1; x < face.Width() - 2; ++x) {
-            if (face.Pixel(x, y) == Color{0, 0, 0}) {
-                inkedRows.push_back(y);
-                break;
+    const auto inkedRows = [&](ItemId id) {
+        const RasterImage face = gui::Capture(window.Item(id));
+        std::vector<int> rows;
+        for (int y = 0; y < face.Height(); ++y) {
+            for (int x = face.Width() - dropWidth + 1; x < face.Width() - 2; ++x) {
+                if (face.Pixel(x, y) == Color{0, 0, 0}) {
+                    rows.push_back(y);
+                    break;
+                }
             }
         }
-    }
-    ASSERT_FALSE(inkedRows.empty());
-    EXPECT_EQ(inkedRows.front(), Height / 2);
-    EXPECT_EQ(inkedRows.back(), Height / 2 + dropWidth / 4 - 1);
+        return rows;
+    };
+    const std::vector<int> arrow = inkedRows(First);
+    ASSERT_FALSE(arrow.empty());
+    EXPECT_EQ(arrow.front(), Height / 2);
+    EXPECT_EQ(arrow.back(), Height / 2 + dropWidth / 4 - 1);
+    EXPECT_TRUE(inkedRows(Second).empty());
+    gui::Click(window.Item(Second), POINT{115, 10});
+    std::erase(window.commands, 0);
+    EXPECT_EQ(window.commands, (Commands{Drop}));
 }
 
 /// The leftmost and rightmost columns that differ from the face, inside the button's edges.
@@ -548,6 +559,77 @@ TEST(Buttons, IconsAndBitmapsStandBesideTheirTextAtTheirOwnPlaces) {
     EXPECT_GT(iconRight, 160 - 3 * unit);
 }
 
+/// Beside a bitmap the text runs to five pixels from the right edge, drop part or not.
+TEST(Buttons, ABitmapsTextKeepsFivePixelsFromTheRightEdgeOfADropButton) {
+    gui::TestWindow window;
+    const NativeWindow button = window.CreateButton(First, L"Een tekst die veel te lang is voor deze knop");
+    button.Move({10, 10, 160, 34});
+    SetButtonImage(button, picture::CaptionSave);
+    MakeDropButton(window, First, Drop);
+    gui::MoveMouse(window, POINT{300, 300});
+    gui::WaitForIdle();
+    const int right = InkColumns(gui::Capture(button)).second;
+    EXPECT_GE(right, 160 - window.DluToPixelsX(11));
+    EXPECT_LT(right, 160 - 5);
+}
+
+/// An item drawn by the dialog itself, straight through WM_DRAWITEM on a device context of ours.
+struct DrawnItem {
+    RasterImage face;
+};
+
+DrawnItem DrawItem(gui::TestWindow& window, ItemId id, UINT state, RECT rect = {0, 0, 60, 30}) {
+    const UniqueDC dc(CreateCompatibleDC(nullptr));
+    const BITMAPINFOHEADER header{sizeof header, 60, -30, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    const UniqueBitmap bitmap(
+        CreateDIBSection(dc.get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    const SelectedObject selected(dc.get(), bitmap.get());
+    PatBlt(dc.get(), 0, 0, 60, 30, WHITENESS);
+    DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(id), 0, ODA_DRAWENTIRE, state, window.Item(id), dc.get(), rect};
+    window.Send(WM_DRAWITEM, id, &item);
+    DrawnItem drawn{RasterImage(PixelFormat::Bgra32, 60, 30)};
+    GdiFlush();
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            const uint32_t pixel = static_cast<const uint32_t*>(bits)[y * 60 + x];
+            drawn.face.SetPixel(x, y,
+                                Color{static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                                      static_cast<uint8_t>(pixel)});
+        }
+    }
+    return drawn;
+}
+
+/// The focus rectangle goes with the focus alone, whatever the keyboard cues say.
+TEST(Buttons, AFocusedFaceShowsItsFocusRectangle) {
+    gui::TestWindow window;
+    window.CreateButton(First, L"").Move({10, 10, 60, 30});
+    MakeBorderFrameButton(window, First, false);
+    const RasterImage plain = DrawItem(window, First, 0).face;
+    for (const UINT state : {UINT{ODS_FOCUS}, UINT{ODS_FOCUS | ODS_NOFOCUSRECT}}) {
+        const DrawnItem focused = DrawItem(window, First, state);
+        int changed = 0;
+        for (int x = 2; x < 58; ++x) changed += focused.face.Pixel(x, 2) != plain.Pixel(x, 2);
+        EXPECT_GT(changed, 10) << state;
+    }
+}
+
+/// Without a buffer to draw in, a painter item is left alone.
+TEST(Buttons, AnItemPainterWithoutABufferDrawsNothing) {
+    gui::TestWindow window;
+    window.CreateChildControl(First, WC_BUTTONW, L"", WS_VISIBLE | BS_OWNERDRAW).Move({10, 10, 60, 30});
+    int painted = 0;
+    const HandlerToken painter = SetItemPainter(window, First, [&](DeviceContext& context) {
+        ++painted;
+        context.FillRect(RGB(0, 0, 0), RECT{0, 0, 60, 30});
+    });
+    EXPECT_EQ(DrawItem(window, First, 0).face.Pixel(5, 5), (Color{0, 0, 0}));
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(DrawItem(window, First, 0, {0, 0, 1 << 20, 1 << 20}).face.Pixel(5, 5), (Color{255, 255, 255}));
+    EXPECT_EQ(painted, 1);
+}
+
 /// Right-aligned, the characters past the ones a face shows would stand at its right end.
 TEST(Buttons, AFaceShowsNoMoreThan259CharactersOfItsText) {
     gui::TestWindow window;
@@ -585,6 +667,70 @@ TEST(Buttons, ADisabledBitmapIsBlendedWithTheFaceOutsideWineAndGreyedUnderIt) {
         } else {
             EXPECT_EQ(middle, blended);
         }
+    }
+}
+
+/// Only an icon standing alone keeps the look it was given for a disabled button; a bitmap, or an image beside a text,
+/// is greyed all the same.
+TEST(Buttons, OnlyALoneIconKeepsItsDisabledLook) {
+    struct Case {
+        bool wine;
+        bool icon;
+        const wchar_t* text;
+        bool keeps;
+    };
+    for (const Case& test : {Case{true, false, L"", true}, Case{false, true, L"", true}, Case{false, false, L"", false},
+                             Case{false, true, L"Tekst", false}, Case{true, false, L"Tekst", false}}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .wine = test.wine});
+        gui::TestWindow window;
+        const NativeWindow button = window.CreateButton(First, test.text);
+        button.Move({10, 10, 80, 40});
+        test.icon ? SetButtonIcon(button, picture::CaptionSave) : SetButtonImage(button, picture::CaptionSave);
+        MakeBorderFrameButton(window, First, false);
+        KeepButtonImageWhenDisabled(button);
+        gui::MoveMouse(window, POINT{300, 300});
+        gui::WaitForIdle();
+        const RasterImage enabled = gui::Capture(button);
+        // Without a text the image stands in the middle; beside one it stands near the left.
+        const int x = *test.text ? enabled.Width() / 8 : enabled.Width() / 2;
+        button.Enable(false);
+        gui::WaitForIdle();
+        const RasterImage disabled = gui::Capture(button);
+        int changed = 0;
+        for (int y = 0; y < enabled.Height(); ++y) {
+            for (int dx = -6; dx <= 6; ++dx) changed += enabled.Pixel(x + dx, y) != disabled.Pixel(x + dx, y);
+        }
+        EXPECT_EQ(changed == 0, test.keeps) << test.wine << test.icon << WideToUtf8(test.text) << ' ' << changed;
+    }
+}
+
+/// The system's own button shows the picture from an image list of the picture's size, or with older common controls
+/// as a bitmap; under Wine as an icon.
+TEST(Buttons, ThePictureOfASystemButtonIsAnImageListOrUnderWineAnIcon) {
+    for (const bool wine : {false, true}) {
+        const ScopedOsVersion system(OsVersion{.major = 10, .wine = wine});
+        gui::TestWindow window;
+        const NativeWindow button = window.CreateButton(First, L"");
+        RasterImage red(PixelFormat::Bgra32, 16, 12);
+        red.FillColour(Color{255, 0, 0});
+        SetButtonImage(button, red);
+        BUTTON_IMAGELIST list{};
+        const bool hasList = button.Send(BCM_GETIMAGELIST, 0, &list) && list.himl;
+        if (wine) {
+            EXPECT_FALSE(hasList);
+            EXPECT_NE(button.Send(BM_GETIMAGE, IMAGE_ICON), 0);
+        }
+        // Older common controls take the picture as a bitmap.
+        if (!hasList) {
+            EXPECT_TRUE(wine || button.Send(BM_GETIMAGE, IMAGE_BITMAP) != 0);
+            continue;
+        }
+        int width = 0;
+        int height = 0;
+        ImageList_GetIconSize(list.himl, &width, &height);
+        EXPECT_EQ(ImageList_GetImageCount(list.himl), 1);
+        EXPECT_EQ(width, 16);
+        EXPECT_EQ(height, 12);
     }
 }
 

@@ -37,7 +37,8 @@ void PaintClassicFace(DeviceContext& context, RECT rect, bool pressed, bool hot)
 void PaintFace(DeviceContext& context, const NativeWindow& button, const RECT& rect, bool pressed, bool hot) {
     const int state = pressed ? PBS_PRESSED : hot ? PBS_HOT : PBS_NORMAL;
     const bool themed = IsVistaOrLater() && !IsRunningUnderWine();
-    if (!themed || !Theme(button, L"BUTTON").DrawBackground(context.Dc(), BP_PUSHBUTTON, state, rect)) {
+    if (!themed ||
+        !Theme(button, L"BUTTON").DrawOverParent(button.Handle(), context.Dc(), BP_PUSHBUTTON, state, rect)) {
         PaintClassicFace(context, rect, pressed, hot);
     }
 }
@@ -66,9 +67,10 @@ UniqueBitmap MakeDisabledLook(const ButtonLook& look) {
     return MakeDisabledCopy(look.image.get());
 }
 
-void PaintImage(HDC dc, const ButtonLook& look, const RECT& area, bool enabled) {
+/// `keepsDisabledLook`: only an icon standing alone may say that it already looks disabled.
+void PaintImage(HDC dc, const ButtonLook& look, const RECT& area, bool enabled, bool keepsDisabledLook = false) {
     const RECT place = CentredIn(area, look.imageSize.cx, look.imageSize.cy);
-    const UniqueBitmap disabled = enabled || !look.greysImage ? UniqueBitmap() : MakeDisabledLook(look);
+    const UniqueBitmap disabled = enabled || keepsDisabledLook ? UniqueBitmap() : MakeDisabledLook(look);
     AlphaBlendBitmap(dc, disabled ? disabled.get() : look.image.get(), place.left, place.top);
 }
 
@@ -95,7 +97,7 @@ UINT TextAlignment(DWORD style) {
 
 }  // namespace
 
-void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const ButtonLook& look) {
+void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const ButtonLook& look, int dropPartWidth) {
     const NativeWindow button(item.hwndItem);
     const HDC dc = context.Dc();
     const bool enabled = !(item.itemState & ODS_DISABLED);
@@ -104,21 +106,26 @@ void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const Butto
     const LRESULT parentBrush = button.Parent().Send(WM_CTLCOLORSTATIC, dc, item.hwndItem);
     FillRect(dc, &item.rcItem, parentBrush ? reinterpret_cast<HBRUSH>(parentBrush) : GetSysColorBrush(COLOR_BTNFACE));
     if (hasFace) PaintFace(context, button, item.rcItem, pressed, look.hot);
-    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+    if (item.itemState & ODS_FOCUS) {
         const RECT focus = Inset(item.rcItem, 2, 2);
         DrawFocusRect(dc, &focus);
     }
 
+    // Only a button with a drop command gives its drop part up; the arrow is drawn for the style bit alone.
     RECT content = item.rcItem;
-    content.right -= look.dropPartWidth;
-    if (look.dropPartWidth > 0) {
-        PaintDropPart(context, {content.right, content.top, item.rcItem.right, content.bottom}, hasFace, enabled);
+    if (look.hasDropPart) content.right -= dropPartWidth;
+    const DWORD style = button.Style();
+    if ((style & DropArrowStyle) && dropPartWidth > 0) {
+        const RECT part{item.rcItem.right - dropPartWidth, item.rcItem.top, item.rcItem.right, item.rcItem.bottom};
+        PaintDropPart(context, part, hasFace, enabled);
     }
     const WideString text = button.GetText().substr(0, LongestText);
-    UINT alignment = TextAlignment(button.Style());
+    UINT alignment = TextAlignment(style);
     const SelectedObject font(dc, button.Font());
     if (look.image && text.empty()) {
-        PaintImage(dc, look, content, enabled);
+        // Under Wine a bitmap is carried as an icon and drawn as one.
+        const bool isIcon = look.imageIsIcon || IsRunningUnderWine();
+        PaintImage(dc, look, content, enabled, isIcon && !look.greysImage);
     } else if (look.image && look.imageIsIcon) {
         const int unit = button.DialogUnitWidth();
         const int left = content.left + 2 * unit;
@@ -132,7 +139,7 @@ void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const Butto
         const int left = item.rcItem.left + BitmapInset;
         PaintImage(dc, look, {left, item.rcItem.top, left + look.imageSize.cx, item.rcItem.bottom}, enabled);
         content.left = left + look.imageSize.cx + AverageCharWidth(dc) * 3 / 2;
-        content.right -= BitmapInset;
+        content.right = item.rcItem.right - BitmapInset;
         alignment = DT_LEFT;
     }
     const UINT cues = item.itemState & ODS_NOACCEL ? DT_HIDEPREFIX : 0;

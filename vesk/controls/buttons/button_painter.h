@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "vesk/controls/buttons.h"
 #include "vesk/core/unique_handle.h"
 #include "vesk/graphics/device_context.h"
 
@@ -17,9 +18,11 @@ struct ButtonLook {
     bool flat = false;
     bool latched = false;
     bool hot = false;
-    int dropPartWidth = 0;
+    /// A click on the drop part sends the drop command, so the face keeps out of it.
+    bool hasDropPart = false;
 };
 
-void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const ButtonLook& look);
+/// `dropPartWidth` in pixels, one width for the whole program.
+void PaintButton(DeviceContext& context, const DRAWITEMSTRUCT& item, const ButtonLook& look, int dropPartWidth);
 
 }  // namespace vesk

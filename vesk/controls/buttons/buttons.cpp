@@ -1,16 +1,22 @@
 #include "vesk/controls/buttons.h"
 
+#include <shlwapi.h>
+
 #include "../control_state.h"
 #include "button_painter.h"
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
 #include "vesk/graphics/gdi_objects.h"
 #include "vesk/graphics/picture.h"
+#include "vesk/window/common_controls.h"
 #include "vesk/window/dialog_template.h"
 #include "vesk/window/theme.h"
 
 namespace vesk {
 namespace {
+
+/// Pixels; 11 horizontal dialog units of the first dialog that makes a drop button, zero until then.
+int dropPartWidth = 0;
 
 void SendFromButton(const NativeWindow& button, CommandId command) {
     button.Parent().Send(WM_COMMAND, static_cast<int>(command), button.Handle());
@@ -43,7 +49,7 @@ struct ButtonState {
                 return 0;  // A dialog makes the focused button its default, which would end the owner drawing.
             case WM_LBUTTONDOWN:
             case WM_LBUTTONDBLCLK:
-                if (!dropCommand || PointFromParam(message.lParam).x < button.ClientRect().width - look.dropPartWidth) {
+                if (!dropCommand || PointFromParam(message.lParam).x < button.ClientRect().width - dropPartWidth) {
                     // An owner-drawn button would report a second quick click as a double click.
                     return SubclassMessage{message.window, WM_LBUTTONDOWN, message.wParam, message.lParam}.Forward();
                 }
@@ -55,16 +61,23 @@ struct ButtonState {
 
     NativeWindow button;
     ButtonLook look;
-    UniqueIcon icon;  // What the system draws while the button is not owner-drawn.
+    // What the system draws while the button is not owner-drawn: an icon or an image list.
+    UniqueIcon icon;
+    UniqueImageList images;
     CommandId dropCommand;
     bool ownerDrawn = false;
 };
 
-HandlerToken OnDrawItem(Window& dialog, ItemId id, std::function<void(DeviceContext&, const DRAWITEMSTRUCT&)> paint) {
-    return dialog.OnMessage(WM_DRAWITEM, [id, paint = std::move(paint)](WPARAM itemId, LPARAM record) {
+/// Whether an item is drawn on the item's own device context when no buffer can be made, or not at all.
+enum class Unbuffered { DrawDirectly, Skip };
+
+HandlerToken OnDrawItem(Window& dialog, ItemId id, std::function<void(DeviceContext&, const DRAWITEMSTRUCT&)> paint,
+                        Unbuffered unbuffered = Unbuffered::DrawDirectly) {
+    return dialog.OnMessage(WM_DRAWITEM, [id, paint = std::move(paint), unbuffered](WPARAM itemId, LPARAM record) {
         if (static_cast<int>(itemId) != id) return NotHandled;
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(record);
         MemoryDC buffer(item.hDC, item.rcItem);
+        if (!buffer.IsBuffered() && unbuffered == Unbuffered::Skip) return NotHandled;
         paint(buffer, item);
         buffer.Flush();
         return Handled;
@@ -77,7 +90,7 @@ ButtonState* MakeOwnerDrawn(Window& dialog, ItemId id) {
     state->button.ChangeStyle(BS_TYPEMASK, BS_OWNERDRAW);
     OnDrawItem(dialog, id, [](DeviceContext& context, const DRAWITEMSTRUCT& item) {
         if (const ButtonState* drawn = FindControlState<ButtonState>(item.hwndItem))
-            PaintButton(context, item, drawn->look);
+            PaintButton(context, item, drawn->look, dropPartWidth);
     });
     return state;
 }
@@ -111,7 +124,41 @@ void KeepNoteBelow(const NativeWindow& radio, const NativeWindow& note) {
 }
 
 /// How the system shows a button's picture while the button is not owner-drawn.
-enum class SystemPicture { Icon, Bitmap };
+enum class SystemPicture { Icon, Bitmap, ImageList };
+
+/// Whether the system's buttons take image lists; asked once.
+bool HasImageListButtons() {
+    static const bool hasThem = [] {
+        const HMODULE library = GetModuleHandleW(L"comctl32.dll");
+        const auto getVersion =
+            library
+                ? reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetVersion")))
+                : nullptr;
+        DLLVERSIONINFO version{sizeof version};
+        constexpr DWORD ImageListVersion = 6;
+        return getVersion && SUCCEEDED(getVersion(&version)) && version.dwMajorVersion >= ImageListVersion;
+    }();
+    return hasThem;
+}
+
+/// The picture over light grey, which the list then takes for transparent.
+UniqueImageList MakeButtonImageList(const RasterImage& image) {
+    constexpr COLORREF Transparent = RGB(0xC0, 0xC0, 0xC0);
+    UniqueImageList list(ImageList_Create(image.Width(), image.Height(), ILC_COLOR24 | ILC_MASK, 1, 0));
+    const UniqueBitmap picture = RasterImageToDib(image);
+    const UniqueDC dc(CreateCompatibleDC(nullptr));
+    const ClientDC screen;
+    const UniqueBitmap opaque(CreateCompatibleBitmap(screen.get(), image.Width(), image.Height()));
+    if (!list || !picture || !dc || !opaque) return {};
+    {
+        const SelectedObject selected(dc.get(), opaque.get());
+        const RECT all{0, 0, image.Width(), image.Height()};
+        FillRect(dc.get(), &all, SolidBrush(Transparent).Handle());
+        AlphaBlendBitmap(dc.get(), picture.get(), 0, 0);
+    }
+    if (ImageList_AddMasked(list.get(), opaque.get(), Transparent) < 0) return {};
+    return list;
+}
 
 void SetButtonPicture(HWND button, const RasterImage& image, bool isIcon, SystemPicture shown = SystemPicture::Icon) {
     ButtonState* state = EnsureControlState<ButtonState>(button);
@@ -119,6 +166,14 @@ void SetButtonPicture(HWND button, const RasterImage& image, bool isIcon, System
     state->look.image = RasterImageToDib(image);
     state->look.imageSize = {image.Width(), image.Height()};
     state->look.imageIsIcon = isIcon;
+    if (shown == SystemPicture::ImageList) {
+        state->images.reset();
+        state->images = MakeButtonImageList(image);
+        BUTTON_IMAGELIST list{state->images.get(), {}, BUTTON_IMAGELIST_ALIGN_CENTER};
+        state->button.Send(BCM_SETIMAGELIST, 0, &list);
+        state->button.InvalidateAll();
+        return;
+    }
     if (shown == SystemPicture::Bitmap) {
         state->button.ChangeStyle(BS_ICON, BS_BITMAP);
         state->button.Send(BM_SETIMAGE, IMAGE_BITMAP, state->look.image.get());
@@ -140,19 +195,19 @@ void MakeBorderFrameButton(Window& dialog, ItemId id, bool flat) {
 }
 
 void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand) {
-    constexpr int DropPartWidth = 11;
-    // One width for the whole program, in the units of the first dialog that makes a drop button.
-    static const int dropPartWidth = dialog.DluToPixelsX(DropPartWidth);
+    constexpr int DropPartUnits = 11;
+    if (dropPartWidth == 0) dropPartWidth = dialog.DluToPixelsX(DropPartUnits);
     const NativeWindow button = dialog.Item(id);
     const ButtonState* existing = FindControlState<ButtonState>(button);
     const bool needsOwnDrawing =
         existing && (existing->ownerDrawn || (existing->look.image && !button.GetText().empty()));
     if (!needsOwnDrawing && IsVistaOrLater() && AreVisualStylesActive()) {
-        button.ChangeStyle(BS_TYPEMASK, BS_SPLITBUTTON | WS_TABSTOP);
+        const DWORD picture = button.GetText().empty() ? button.Style() & (BS_ICON | BS_BITMAP) : 0;
+        SetWindowLongPtrW(button, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_SPLITBUTTON | picture);
         dialog.OnNotify(id, BCN_DROPDOWN, [button, dropCommand] { SendFromButton(button, dropCommand); });
     } else if (ButtonState* state = MakeOwnerDrawn(dialog, id)) {
         state->dropCommand = dropCommand;
-        state->look.dropPartWidth = dropPartWidth;
+        state->look.hasDropPart = true;
     }
 }
 
@@ -171,8 +226,12 @@ void SetButtonImage(HWND button, Picture picture) {
     SetButtonImage(button, PictureImage(picture, size.cx, size.cy));
 }
 
+/// The system's own button shows the picture from an image list where it can, else as a bitmap; under Wine as an icon.
 void SetButtonImage(HWND button, const RasterImage& image) {
-    SetButtonPicture(button, image, false);
+    const SystemPicture shown = IsRunningUnderWine()    ? SystemPicture::Icon
+                                : HasImageListButtons() ? SystemPicture::ImageList
+                                                        : SystemPicture::Bitmap;
+    SetButtonPicture(button, image, false, shown);
 }
 
 void SetButtonBitmap(HWND button, Picture picture) {
@@ -220,11 +279,14 @@ NativeWindow CreateCommandLinkButton(Window& dialog, ItemId id, const WideString
 
 HandlerToken SetItemPainter(Window& dialog, ItemId id, std::function<void(DeviceContext& context)> painter) {
     constexpr int PainterFontHeight = 12;
-    return OnDrawItem(dialog, id, [painter = std::move(painter)](DeviceContext& context, const DRAWITEMSTRUCT&) {
-        const UniqueFont font = CreateGdiFontWeight(DialogFontFace, PainterFontHeight, FW_NORMAL);
-        const SelectedObject selected(context.Dc(), font.get());
-        painter(context);
-    });
+    return OnDrawItem(
+        dialog, id,
+        [painter = std::move(painter)](DeviceContext& context, const DRAWITEMSTRUCT&) {
+            const UniqueFont font = CreateGdiFontWeight(DialogFontFace, PainterFontHeight, FW_NORMAL);
+            const SelectedObject selected(context.Dc(), font.get());
+            painter(context);
+        },
+        Unbuffered::Skip);
 }
 
 }  // namespace vesk

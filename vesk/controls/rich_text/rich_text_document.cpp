@@ -186,8 +186,10 @@ void RichTextDocument::ShiftFormats(int position, int deleted, int inserted) {
     const int threshold = std::max(position, 1);  // The changes at 0 are the text's start format and never move.
     for (FormatChange& change : formats_) {
         if (change.position < threshold) continue;
+        // Deleting from the start makes the second character's format the start format, whatever is inserted.
         const bool becomesStartFormat = position == 0 && deleted > 0 && change.position == 1;
-        change.position = becomesStartFormat ? 0 : change.position + inserted - deleted;
+        change.position =
+            becomesStartFormat ? std::max(change.position - deleted, 0) : change.position + inserted - deleted;
     }
 }
 

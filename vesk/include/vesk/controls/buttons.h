@@ -14,6 +14,8 @@ class RasterImage;
 
 /// Makes the button owner-drawn, so that it can be latched. A flat one has no face until it is hovered or down.
 void MakeBorderFrameButton(Window& dialog, ItemId id, bool flat = true);
+/// The style bit that asks an owner-drawn button for a drop arrow; give it to a drop button so that its arrow shows.
+constexpr DWORD DropArrowStyle = 0x8000;
 /// Gives the button an arrow part that sends the dialog `dropCommand`. Set its image first.
 void MakeDropButton(Window& dialog, ItemId id, CommandId dropCommand);
 

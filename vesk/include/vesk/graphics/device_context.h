@@ -95,6 +95,8 @@ public:
 
     /// Copies the paint rectangle to the target.
     void CopyToTarget() const;
+    /// False when no buffer could be made and drawing goes straight to the target.
+    bool IsBuffered() const { return bitmap_ && memory_; }
 
 protected:
     /// The target itself when no buffer could be made.
@@ -116,6 +118,7 @@ public:
 
     SIZE GetSurfaceSize() const override { return DeviceContext(TargetDc(), PaintRect()).GetSurfaceSize(); }
     void Flush() { CopyToTarget(); }
+    using BackBuffer::IsBuffered;
 };
 
 /// Flicker-free smooth painting: draw on it, then Flush. This is also the fastest way to draw on a window.
