@@ -442,6 +442,15 @@ TEST_F(WavFile, LeavesWideSamplesToTheCodecs) {
     EXPECT_EQ(Open(WavOf(real, "\0\0\0\x3F"s))->Status(), StreamStatus::NoDecoder);
 }
 
+// The system's PCM codec sizes its input from the record's average rate: a damaged one of gigabytes a second would
+// have it take that much memory for a file of a few bytes.
+TEST_F(WavFile, ACodecAskingForGigabytesOfInputIsRefused) {
+    for (const uint32_t average : {0x1000'0000U, 0xC000'0000U}) {
+        const WaveFormat damaged{WaveTag::Pcm, 1, 8000, average, 3, 24};
+        EXPECT_EQ(Open(WavOf(damaged, "\xFF\xFF\x7F\0\0\x80"s))->Status(), StreamStatus::NoDecoder) << average;
+    }
+}
+
 // Every channel count gets the plain 46-byte header, channels in WAVE order.
 TEST_F(WavFile, WritesManyChannelsUnderThePlainHeader) {
     const SoundWriterRef writer = CreateWavWriter(16, path_, 6, 8000);

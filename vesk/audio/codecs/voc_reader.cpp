@@ -388,9 +388,17 @@ private:
         }
     }
 
-    /// Coded samples depend on all before them in their run, so the cursor decodes from the run's start.
+    /// Coded samples depend on all before them in their run, so the cursor decodes from the run's start. A block
+    /// that plays again, or is sought back into, starts from the state that it began with: decoding its run anew for
+    /// each repeat would cost the whole run for every play of even a one-byte block.
     void MoveCursorTo(size_t index, int64_t local) {
-        if (!(cursorBlock_ == index && cursorFrame_ <= local)) {
+        if (cursorBlock_ == index && cursorFrame_ > local) {
+            states_ = blockStart_.states;
+            unitOffset_ = blockStart_.unitOffset;
+            pending_ = blockStart_.pending;
+            pendingTaken_ = blockStart_.pendingTaken;
+            cursorFrame_ = 0;
+        } else if (cursorBlock_ != index) {
             size_t run = index;
             while (run > 0 && !blocks_[run].startsRun && !blocks_[run - 1].silent) --run;
             StartBlock(run, true);
@@ -413,6 +421,7 @@ private:
                            ChannelState{codec_ == VocCodec::WordAdpcm ? 0 : 128, 0});
         }
         if (blocks_[index].startsRun) TakeReferences();
+        blockStart_ = {states_, unitOffset_, pending_, pendingTaken_};
     }
 
     /// Bytes that are not there read as zeros.
@@ -491,6 +500,13 @@ private:
     uint64_t unitOffset_ = 0;     // In the block's data.
     std::vector<float> pending_;  // Frames of the last group.
     size_t pendingTaken_ = 0;
+    /// The cursor as it stood at the start of its block.
+    struct {
+        std::vector<ChannelState> states;
+        uint64_t unitOffset = 0;
+        std::vector<float> pending;
+        size_t pendingTaken = 0;
+    } blockStart_;
 };
 
 }  // namespace

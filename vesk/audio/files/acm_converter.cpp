@@ -21,7 +21,7 @@ AcmConverter::AcmConverter(const WaveFormat& coded, Direction direction) {
     for (const DWORD flags : {0L, static_cast<long>(ACM_STREAMOPENF_NONREALTIME)}) {
         if (acmStreamOpen(&stream_, nullptr, reinterpret_cast<WAVEFORMATEX*>(from.data()),
                           reinterpret_cast<WAVEFORMATEX*>(to.data()), nullptr, 0, 0, flags) == MMSYSERR_NOERROR) {
-            prepared_ = Prepare(pcm.blockAlign * MaxBlockFrames, direction);
+            prepared_ = Prepare(pcm.blockAlign * MaxBlockFrames, coded.blockAlign, direction);
             return;
         }
         stream_ = nullptr;
@@ -34,11 +34,14 @@ AcmConverter::~AcmConverter() {
     if (stream_) acmStreamClose(stream_, 0);
 }
 
-bool AcmConverter::Prepare(DWORD pcmBytes, Direction direction) {
+bool AcmConverter::Prepare(DWORD pcmBytes, uint32_t codedBlockBytes, Direction direction) {
     const bool decodes = direction == Direction::Decode;
     DWORD codedBytes = 0;
     const DWORD knownSide = decodes ? ACM_STREAMSIZEF_DESTINATION : ACM_STREAMSIZEF_SOURCE;
     if (acmStreamSize(stream_, pcmBytes, &codedBytes, knownSide) != MMSYSERR_NOERROR || codedBytes == 0) return false;
+    // No coding takes more than 64 bits a sample, but a codec may size its side from the record's average rate, which
+    // a damaged header can put at gigabytes a second.
+    if (codedBytes > uint64_t{pcmBytes} * 4 + uint64_t{codedBlockBytes} * 2) return false;
     source_.resize(decodes ? codedBytes : pcmBytes);
     target_.resize(decodes ? pcmBytes : codedBytes);
     header_.cbStruct = sizeof header_;

@@ -33,7 +33,7 @@ public:
     void Reset();
 
 private:
-    bool Prepare(DWORD pcmBytes, Direction direction);
+    bool Prepare(DWORD pcmBytes, uint32_t codedBlockBytes, Direction direction);
     bool Step(DWORD flags, ByteBuffer& output);
 
     HACMSTREAM stream_ = nullptr;

@@ -396,6 +396,28 @@ TEST_F(AudioReaders, VocAdpcmStartsFromItsReferenceByte) {
     EXPECT_EQ(ReadFrames(stream, 2), Samples(expected.begin() + 3, expected.end()));
 }
 
+// Each play of a repeated continuation goes on from where the run before it left off. A file of 20 kB repeating a byte
+// 65,536 times decoded its whole run anew for every play, and took more than minutes to read through.
+TEST_F(AudioReaders, VocRepeatsOfACodedContinuationPlayAlikeWithoutDecodingTheRunAgain) {
+    ByteString codes;
+    for (int byte = 0; byte < 20'000; ++byte) codes += static_cast<char>(0x19 + byte * 37 % 200);
+    const ByteString sound = VocBlock(1, "\x9C\x01"s + codes);
+    const SoundStreamRef once = OpenVocFile(Write(L"a.voc", Voc(sound + VocBlock(2, "\x3A"s))));
+    const SoundStreamRef repeated = OpenVocFile(
+        Write(L"b.voc", Voc(sound + VocBlock(6, Little(0xFFFF, 2)) + VocBlock(2, "\x3A"s) + VocBlock(7, ""))));
+    constexpr int Run = 2 * 20'000 - 1;
+    ASSERT_EQ(once->GetLength(), Run + 2);
+    ASSERT_EQ(repeated->GetLength(), Run + 2 * 65'536);
+    const Samples expected = ReadFrames(once, Run + 2);
+    const Samples all = ReadFrames(repeated, repeated->GetLength());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all.begin()));
+    for (size_t play = Run; play < all.size(); play += 2) {
+        ASSERT_EQ(Samples(all.begin() + static_cast<ptrdiff_t>(play), all.begin() + static_cast<ptrdiff_t>(play) + 2),
+                  Samples(expected.end() - 2, expected.end()))
+            << play;
+    }
+}
+
 TEST_F(AudioReaders, VocWordAdpcmDecodesItsReferenceWordToo) {
     // The first word sets the previous value at step 0, and is then decoded as the first four samples.
     const ByteString header = Little(8000, 4) + "\x04\x01"s + Little(0x2000, 2) + "\0\0\0\0"s;
