@@ -105,7 +105,10 @@ int32_t ClampFrames(int64_t frames) {
 }
 
 int32_t MillisecondsToSamples(int32_t milliseconds, int sampleRate) {
-    return sampleRate < 1 ? 0 : ClampFrames(int64_t{milliseconds} * sampleRate / 1000);
+    // Whole seconds and the rest apart, so that no product exceeds the result or the rate times 999.
+    if (sampleRate < 1) return 0;
+    return ClampFrames(int64_t{sampleRate} * (milliseconds / 1000) +
+                       int64_t{sampleRate} * (milliseconds % 1000) / 1000);
 }
 
 int32_t SamplesToMilliseconds(int32_t frames, int sampleRate) {
