@@ -85,8 +85,9 @@ bool SoundSource::Control(StreamControl kind, int32_t& value) {
 SoundStreamRef::SoundStreamRef() : SoundStreamRef(GetSilentStream()) {}
 
 SoundStreamRef GetSilentStream() {
-    static const SoundStreamRef silent = std::make_shared<StatusStream>(StreamStatus::Nothing);
-    return silent;
+    // Never destroyed, so that streams that other objects of static life hold stay valid to the end.
+    static const auto* const silent = new SoundStreamRef(std::make_shared<StatusStream>(StreamStatus::Nothing));
+    return *silent;
 }
 
 SoundStreamRef MakeStatusStream(StreamStatus status) {
