@@ -57,7 +57,8 @@ const wchar_t* PitchClassName(int pitchClass) {
 }
 
 double FrequencyToKey(double frequency, double baseFrequency) {
-    return 12 * std::log2(std::max(frequency, 1.0) / baseFrequency) + 0.0005;
+    // No frequency at all counts as 1 Hz, which lies far below the keys.
+    return 12 * std::log2((frequency > 0 ? frequency : 1.0) / baseFrequency) + 0.0005;
 }
 
 int LoudnessCompensation(double frequency) {

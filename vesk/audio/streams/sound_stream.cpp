@@ -85,8 +85,9 @@ bool SoundSource::Control(StreamControl kind, int32_t& value) {
 SoundStreamRef::SoundStreamRef() : SoundStreamRef(GetSilentStream()) {}
 
 SoundStreamRef GetSilentStream() {
-    static const SoundStreamRef silent = std::make_shared<StatusStream>(StreamStatus::Nothing);
-    return silent;
+    // Never destroyed, so that streams that other objects of static life hold stay valid to the end.
+    static const auto* const silent = new SoundStreamRef(std::make_shared<StatusStream>(StreamStatus::Nothing));
+    return *silent;
 }
 
 SoundStreamRef MakeStatusStream(StreamStatus status) {
@@ -105,7 +106,10 @@ int32_t ClampFrames(int64_t frames) {
 }
 
 int32_t MillisecondsToSamples(int32_t milliseconds, int sampleRate) {
-    return sampleRate < 1 ? 0 : ClampFrames(int64_t{milliseconds} * sampleRate / 1000);
+    // Whole seconds and the rest apart, so that no product exceeds the result or the rate times 999.
+    if (sampleRate < 1) return 0;
+    return ClampFrames(int64_t{sampleRate} * (milliseconds / 1000) +
+                       int64_t{sampleRate} * (milliseconds % 1000) / 1000);
 }
 
 int32_t SamplesToMilliseconds(int32_t frames, int sampleRate) {

@@ -66,7 +66,6 @@ VstPlugin::VstPlugin(const WideString& path) : fileTitle_(GetFileTitle(path)) {
         ++module->second.instances;
     if (const vst::Effect* effect = effect_) traits_ = *effect;
     if (!HasSaneCounts(traits_)) Unload();
-    std::ignore = GetEffectName();
 }
 
 bool VstPlugin::Load(const WideString& path) {
@@ -280,10 +279,9 @@ void VstPlugin::RenameProgram(int index, const WideString& name) {
     if (index < 0 || index >= std::max(Traits().programCount, 1)) return;
     ByteString text = EncodeProgramName(name, MostBytes);
     const int current = static_cast<int>(Dispatch(Label, {Opcode::GetProgram}).value_or(0));
-    // Selecting the current program again would undo its edits in many plug-ins.
-    if (index != current) Dispatch(Label, {.opcode = Opcode::SetProgram, .value = index});
+    Dispatch(Label, {.opcode = Opcode::SetProgram, .value = index});
     Dispatch(Label, {.opcode = Opcode::SetProgramName, .pointer = text.data()});
-    if (index != current) Dispatch(Label, {.opcode = Opcode::SetProgram, .value = current});
+    Dispatch(Label, {.opcode = Opcode::SetProgram, .value = current});
 }
 
 std::optional<ByteBuffer> VstPlugin::GetProgramChunk() {
