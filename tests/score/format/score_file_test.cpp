@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -17,6 +18,7 @@ namespace varnelo {
 namespace {
 
 constexpr size_t HeaderSize = 24;
+constexpr size_t ElementHeaderSize = 12;
 
 LoadStatus Load(Score& score, ByteSpan bytes, const LoadOptions& options = {}) {
     MemoryReader source(bytes);
@@ -205,7 +207,8 @@ TEST(ScoreFile, MutatedFilesAreSoundOrRefused) {
     }
 }
 
-TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
+/// Staves and measures with nothing in them.
+ByteBuffer EmptyStaffMeasures(int staves, int measures) {
     MemorySink sink;
     StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
     const auto section = [&](int id, int count, auto writeChildren) {
@@ -216,12 +219,46 @@ TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
         }
     };
     section(0x2000, 1, [] {});
-    section(0x2100, 2000, [&] { writer.WriteInt(0x2103, 0); });
-    section(0x2200, 5000, [] {});
-    ASSERT_TRUE(writer.Close());
+    section(0x2100, staves, [&] { writer.WriteInt(0x2103, 0); });
+    section(0x2200, measures, [] {});
+    EXPECT_TRUE(writer.Close());
+    return sink.Take();
+}
 
+/// The same as if it were cut off after its measures, with the root claiming a terabyte and the measures half of one.
+ByteBuffer WithInflatedSizes(ByteBuffer bytes) {
+    constexpr uint64_t Terabyte = uint64_t{1} << 40;
+    constexpr uint64_t HalfTerabyte = Terabyte / 2;
+    bytes.resize(bytes.size() - sizeof(uint32_t));
+    std::memcpy(&bytes[HeaderSize - sizeof Terabyte], &Terabyte, sizeof Terabyte);
+    for (size_t at = HeaderSize; at + ElementHeaderSize <= bytes.size();) {
+        uint16_t id = 0;
+        uint64_t size = 0;
+        std::memcpy(&id, &bytes[at], sizeof id);
+        std::memcpy(&size, &bytes[at + 4], sizeof size);
+        if (id == 0x2200) std::memcpy(&bytes[at + 4], &HalfTerabyte, sizeof HalfTerabyte);
+        at += ElementHeaderSize + size;
+    }
+    return bytes;
+}
+
+TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
+    struct Case {
+        int staves;
+        bool inflated;
+    };
+    for (const auto& [staves, inflated] : {Case{2000, false}, Case{200, true}}) {
+        SCOPED_TRACE(inflated ? "inflated" : "as written");
+        ByteBuffer bytes = EmptyStaffMeasures(staves, 5000);
+        if (inflated) bytes = WithInflatedSizes(std::move(bytes));
+        Score score;
+        EXPECT_EQ(Load(score, bytes), LoadStatus::Damaged);
+        EXPECT_EQ(score.MeasureCount(), 0);
+    }
+    // As many as the bytes that are there can hold.
     Score score;
-    EXPECT_EQ(Load(score, sink.Bytes()), LoadStatus::Damaged);
+    EXPECT_EQ(Load(score, WithInflatedSizes(EmptyStaffMeasures(20, 500))), LoadStatus::Incomplete);
+    EXPECT_EQ(score.MeasureCount(), 500);
 }
 
 TEST(ScoreFile, AFailedSaveLeavesTheOldFile) {
