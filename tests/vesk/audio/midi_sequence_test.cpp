@@ -295,6 +295,29 @@ TEST(MidiFile, ReadsATempoTrackIntoTheSequence) {
     EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 40, 90)});
 }
 
+// Every chunk's tempos and signatures go into one map each, by time; at one time the earlier chunk's come first. A
+// damaged chunk keeps those of the chunks before it.
+TEST(MidiFile, GathersTheTemposAndSignaturesOfEveryChunkByTime) {
+    const ByteBuffer first = {0,    0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0,    0xFF, 0x59, 2, 1, 0,
+                              0x64, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x59, 2, 2, 0};
+    const ByteBuffer second = {0x32, 0xFF, 0x51, 3,    0x03, 0xD0, 0x90, 0x00, 0xFF, 0x58, 4,    3,
+                               2,    24,   8,    0x32, 0xFF, 0x51, 3,    0x07, 0xA1, 0x21, 0x00, 0xFF,
+                               0x59, 2,    3,    0,    0x00, 0xFF, 0x58, 4,    6,    3,    24,   8};
+    const std::vector<MidiTempoEntry> tempos{{0, 500'000}, {50, 250'000}, {100, 1'000'000}, {100, 500'001}};
+    const std::vector<MidiKeySignatureEntry> keys{{0, 1, 0}, {100, 2, 0}, {100, 3, 0}};
+    const std::vector<MidiTimeSignatureEntry> signatures{{50, 3, 2}, {100, 6, 3}};
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        ByteBuffer file = MidiFileOf(1, {first, second, {0, 0x90, 60, 90}});
+        if (damaged) file.resize(file.size() - 2);
+        MidiSequence read;
+        EXPECT_EQ(ReadMidiStream(file, read), !damaged);
+        EXPECT_EQ(read.TempoMap(), tempos);
+        EXPECT_EQ(read.KeySignatures(), keys);
+        EXPECT_EQ(read.TimeSignatures(), signatures);
+    }
+}
+
 // A chunk that names its track, even with an empty name, takes no name from a chunk before it; a text is every byte
 // its event states, a zero byte too.
 TEST(MidiFile, ANameOfItsOwnWinsOverACarriedOneAndTextsKeepTheirZeroBytes) {
