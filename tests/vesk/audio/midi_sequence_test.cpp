@@ -425,6 +425,24 @@ TEST(MidiFile, RefusesDamagedFiles) {
     EXPECT_TRUE(read.GetTrack(1).events.empty() && read.GetTrack(2).events.empty());
 }
 
+// Each chunk's events take about the room they need, however many chunks there are.
+TEST(MidiFile, HoldsManyShortChunksInLittleMemory) {
+    constexpr int ChunkCount = 4'000;
+    ByteBuffer file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, ChunkCount >> 8, ChunkCount & 0xFF, 0, 96};
+    for (int chunk = 0; chunk < ChunkCount; ++chunk) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 8, 0, 0x90, 60, 90, 10, 0x80, 60, 0});
+    }
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(file, read));
+    ASSERT_EQ(read.GetTrackCount(), ChunkCount);
+    size_t room = 0;
+    for (const MidiTrack& track : read.Tracks()) {
+        ASSERT_EQ(track.events, (Events{E::NoteOn(0, 0, 60, 90), E::NoteOff(10, 0, 60)}));
+        room += track.events.capacity() * sizeof(MidiEvent);
+    }
+    EXPECT_LE(room, 2 * file.size());
+}
+
 TEST(MidiFile, ReadsNotesOfAnyLengthAndHoldsLaterTimesAtTheLastTick) {
     // A note of 2^24 ticks, then five note-offs each the longest delta after the one before.
     ByteBuffer chunk = {0, 0x90, 60, 90, 0x88, 0x80, 0x80, 0x00, 0x80, 60, 0};

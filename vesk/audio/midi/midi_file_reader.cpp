@@ -111,6 +111,9 @@ public:
             elapsed_ = std::min<int64_t>(elapsed_ + in_.ReadVarLen(), LastMidiFileTick);
             ParseMidiEvent();
         }
+        // A track starts with room for thousands of events; a file of many chunks of a few events each would keep
+        // gigabytes of it.
+        track_.events.shrink_to_fit();
         return {std::move(track_), named_};
     }
 
