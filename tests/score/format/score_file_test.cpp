@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "score/format/elements/field_limits.h"
 #include "score/format/staff_clipboard_block.h"
 #include "score/model/consistency.h"
 #include "tests/fixtures/score/format/full_score.h"
@@ -259,6 +260,39 @@ TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
     Score score;
     EXPECT_EQ(Load(score, WithInflatedSizes(EmptyStaffMeasures(20, 500))), LoadStatus::Incomplete);
     EXPECT_EQ(score.MeasureCount(), 500);
+}
+
+/// One chord of that many notes from the bottom up, in the older format.
+ByteBuffer OlderChord(int noteCount) {
+    MemorySink sink;
+    StructuredWriter writer(sink, ContainerKind::Score, 2);
+    const auto nested = [&](std::initializer_list<int> ids, auto writeChildren) {
+        for (const int id : ids) writer.BeginElement(id);
+        writeChildren();
+        for (size_t open = ids.size(); open > 0; --open) writer.EndElement();
+    };
+    nested({0x1C00, 0x1D00, 0x1E00}, [] {});
+    nested({0x1F00, 0x2000, 0x2200, 0x2300, 0x2700}, [&] {
+        for (int note = 0; note < noteCount; ++note) nested({0x2900}, [&] { writer.WriteInt(0x0D00, note / 50); });
+    });
+    EXPECT_TRUE(writer.Close());
+    return sink.Take();
+}
+
+// Each note is placed from the end of its chord, so a chord stored from the top down takes the square of its notes.
+TEST(ScoreFile, KeepsAChordOfMoreNotesThanAnyStaffSpellsShort) {
+    constexpr int NoteCount = 3'000;
+    const auto score = MakeFullScore();
+    Chord& chord = *score->FindEvent({});
+    for (int note = 0; note < NoteCount; ++note) chord.AddNote(Note::Create(note / 50));
+    for (const ByteBuffer& bytes : {*SerializeScore(*score), OlderChord(NoteCount)}) {
+        Score copy;
+        ASSERT_EQ(Load(copy, bytes), LoadStatus::Loaded);
+        EXPECT_EQ(CheckConsistency(copy), std::vector<std::string>{});
+        const Chord& read = *copy.FindEvent({});
+        EXPECT_EQ(read.notes.Count(), limits::MostEventNotes);
+        EXPECT_EQ(read.notes[0].step, 0);
+    }
 }
 
 TEST(ScoreFile, AFailedSaveLeavesTheOldFile) {
