@@ -1,6 +1,7 @@
 // Makes records of a score from a StaffClipboardBlock. The block may come from any file, so no number is trusted.
 #include <algorithm>
 #include <functional>
+#include <ranges>
 
 #include "score/format/elements/field_limits.h"
 #include "score/format/staff_clipboard_block.h"
@@ -39,7 +40,7 @@ std::unique_ptr<Mark> MakeMark(const MarkRecord<Kind>& record, Extra... extra) {
 
 /// The event must be on its staff already, because the staff decides the order of its notes.
 void FillEvent(Event& event, const EventRecord& record) {
-    for (const NoteRecord& note : record.notes) AddNote(event, note);
+    for (const NoteRecord& note : record.notes | std::views::take(limits::MostEventNotes)) AddNote(event, note);
     for (const MarkRecord<ArticulationKind>& mark : record.articulations) {
         if (mark.kind && !event.FindArticulation(*mark.kind)) event.AddArticulation(MakeMark<Articulation>(mark));
     }

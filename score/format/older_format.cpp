@@ -240,7 +240,7 @@ std::unique_ptr<Chord> ReadOldEvent(const Element& element) {
     });
     const std::vector<Element> notes = ChildrenOf(element, OldId::Note);
     std::unique_ptr<Chord> chord = notes.empty() ? Chord::CreateRest(duration) : Chord::Create(duration);
-    for (const Element& note : notes) ReadOldNote(note, *chord);
+    for (const Element& note : notes | std::views::take(limits::MostEventNotes)) ReadOldNote(note, *chord);
     chord->x = spaceBefore;
     return chord;
 }

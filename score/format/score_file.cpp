@@ -1,5 +1,6 @@
 #include "score/format/score_file.h"
 
+#include <algorithm>
 #include <new>
 
 #include "score/format/elements/content_sections.h"
@@ -34,7 +35,8 @@ void ConvertEndingsToSpans(Score& score) {
 /// Reads the sections of the current format.
 class SectionReader {
 public:
-    SectionReader(Score& score, const LoadOptions& options) : score_(score), options_(options) {}
+    SectionReader(Score& score, const LoadOptions& options, uint64_t fileSize)
+        : score_(score), options_(options), fileSize_(fileSize) {}
 
     /// False when something had to be left out.
     bool ReadAll(const Element& root) {
@@ -104,8 +106,9 @@ private:
 
     bool ReadMeasures(const Element& section) {
         const std::vector<MeasureRecord> records = ReadMeasureSection(section, score_.tempo);
-        if (score_.staves.empty() || !IsPlausibleSize(records.size(), score_.staves.size(), section.Size()))
-            return false;
+        // A section that is cut off still has its size field, which can claim any size.
+        const uint64_t storedBytes = std::min(section.Size(), fileSize_);
+        if (score_.staves.empty() || !IsPlausibleSize(records.size(), score_.staves.size(), storedBytes)) return false;
         MeasureRun run;
         for (const MeasureRecord& record : records) run.measures.Append(record.MakeMeasure(score_));
         score_.InsertMeasures(std::move(run));
@@ -115,6 +118,7 @@ private:
 
     Score& score_;
     const LoadOptions& options_;
+    const uint64_t fileSize_;
     Stage stage_ = Stage::Start;
     StaffClipboardBlock contents_;
 };
@@ -148,7 +152,7 @@ LoadStatus ReadScore(Score& score, ByteSource& source, const LoadOptions& option
     if (reader.FormatVersion() < ScoreFormatVersion) {
         ReadOlderScore(score, reader.Root(), options.layOut);
     } else {
-        whole = SectionReader(score, options).ReadAll(reader.Root());
+        whole = SectionReader(score, options, source.Size()).ReadAll(reader.Root());
     }
     whole &= reader.Close();
     if (score.staves.empty() || score.measures.empty()) return LoadStatus::Damaged;

@@ -50,6 +50,9 @@ inline constexpr Bounds Verse{0, MaxVerse};
 inline constexpr size_t MostStaves = 4'096;
 inline constexpr size_t MostDrumKits = 1'024;
 inline constexpr int MostGraceEvents = 256;
+/// More than every spelling of every step. Each note is placed from the end of its chord, so a chord stored from the
+/// top down takes time with the square of its notes.
+inline constexpr int MostEventNotes = 1'024;
 
 }  // namespace limits
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
+#include "score/format/elements/field_limits.h"
 #include "score/format/staff_clipboard_block.h"
 #include "score/model/consistency.h"
 #include "tests/fixtures/score/format/full_score.h"
@@ -17,6 +19,7 @@ namespace varnelo {
 namespace {
 
 constexpr size_t HeaderSize = 24;
+constexpr size_t ElementHeaderSize = 12;
 
 LoadStatus Load(Score& score, ByteSpan bytes, const LoadOptions& options = {}) {
     MemoryReader source(bytes);
@@ -205,7 +208,8 @@ TEST(ScoreFile, MutatedFilesAreSoundOrRefused) {
     }
 }
 
-TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
+/// Staves and measures with nothing in them.
+ByteBuffer EmptyStaffMeasures(int staves, int measures) {
     MemorySink sink;
     StructuredWriter writer(sink, ContainerKind::Score, ScoreFormatVersion);
     const auto section = [&](int id, int count, auto writeChildren) {
@@ -216,12 +220,79 @@ TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
         }
     };
     section(0x2000, 1, [] {});
-    section(0x2100, 2000, [&] { writer.WriteInt(0x2103, 0); });
-    section(0x2200, 5000, [] {});
-    ASSERT_TRUE(writer.Close());
+    section(0x2100, staves, [&] { writer.WriteInt(0x2103, 0); });
+    section(0x2200, measures, [] {});
+    EXPECT_TRUE(writer.Close());
+    return sink.Take();
+}
 
+/// The same as if it were cut off after its measures, with the root claiming a terabyte and the measures half of one.
+ByteBuffer WithInflatedSizes(ByteBuffer bytes) {
+    constexpr uint64_t Terabyte = uint64_t{1} << 40;
+    constexpr uint64_t HalfTerabyte = Terabyte / 2;
+    bytes.resize(bytes.size() - sizeof(uint32_t));
+    std::memcpy(&bytes[HeaderSize - sizeof Terabyte], &Terabyte, sizeof Terabyte);
+    for (size_t at = HeaderSize; at + ElementHeaderSize <= bytes.size();) {
+        uint16_t id = 0;
+        uint64_t size = 0;
+        std::memcpy(&id, &bytes[at], sizeof id);
+        std::memcpy(&size, &bytes[at + 4], sizeof size);
+        if (id == 0x2200) std::memcpy(&bytes[at + 4], &HalfTerabyte, sizeof HalfTerabyte);
+        at += ElementHeaderSize + size;
+    }
+    return bytes;
+}
+
+TEST(ScoreFile, RefusesMillionsOfStaffMeasuresFromAFewBytes) {
+    struct Case {
+        int staves;
+        bool inflated;
+    };
+    for (const auto& [staves, inflated] : {Case{2000, false}, Case{200, true}}) {
+        SCOPED_TRACE(inflated ? "inflated" : "as written");
+        ByteBuffer bytes = EmptyStaffMeasures(staves, 5000);
+        if (inflated) bytes = WithInflatedSizes(std::move(bytes));
+        Score score;
+        EXPECT_EQ(Load(score, bytes), LoadStatus::Damaged);
+        EXPECT_EQ(score.MeasureCount(), 0);
+    }
+    // As many as the bytes that are there can hold.
     Score score;
-    EXPECT_EQ(Load(score, sink.Bytes()), LoadStatus::Damaged);
+    EXPECT_EQ(Load(score, WithInflatedSizes(EmptyStaffMeasures(20, 500))), LoadStatus::Incomplete);
+    EXPECT_EQ(score.MeasureCount(), 500);
+}
+
+/// One chord of that many notes from the bottom up, in the older format.
+ByteBuffer OlderChord(int noteCount) {
+    MemorySink sink;
+    StructuredWriter writer(sink, ContainerKind::Score, 2);
+    const auto nested = [&](std::initializer_list<int> ids, auto writeChildren) {
+        for (const int id : ids) writer.BeginElement(id);
+        writeChildren();
+        for (size_t open = ids.size(); open > 0; --open) writer.EndElement();
+    };
+    nested({0x1C00, 0x1D00, 0x1E00}, [] {});
+    nested({0x1F00, 0x2000, 0x2200, 0x2300, 0x2700}, [&] {
+        for (int note = 0; note < noteCount; ++note) nested({0x2900}, [&] { writer.WriteInt(0x0D00, note / 50); });
+    });
+    EXPECT_TRUE(writer.Close());
+    return sink.Take();
+}
+
+// Each note is placed from the end of its chord, so a chord stored from the top down takes the square of its notes.
+TEST(ScoreFile, KeepsAChordOfMoreNotesThanAnyStaffSpellsShort) {
+    constexpr int NoteCount = 3'000;
+    const auto score = MakeFullScore();
+    Chord& chord = *score->FindEvent({});
+    for (int note = 0; note < NoteCount; ++note) chord.AddNote(Note::Create(note / 50));
+    for (const ByteBuffer& bytes : {*SerializeScore(*score), OlderChord(NoteCount)}) {
+        Score copy;
+        ASSERT_EQ(Load(copy, bytes), LoadStatus::Loaded);
+        EXPECT_EQ(CheckConsistency(copy), std::vector<std::string>{});
+        const Chord& read = *copy.FindEvent({});
+        EXPECT_EQ(read.notes.Count(), limits::MostEventNotes);
+        EXPECT_EQ(read.notes[0].step, 0);
+    }
 }
 
 TEST(ScoreFile, AFailedSaveLeavesTheOldFile) {

@@ -295,6 +295,29 @@ TEST(MidiFile, ReadsATempoTrackIntoTheSequence) {
     EXPECT_EQ(read.GetTrack(1).events, Events{E::NoteOn(0, 1, 40, 90)});
 }
 
+// Every chunk's tempos and signatures go into one map each, by time; at one time the earlier chunk's come first. A
+// damaged chunk keeps those of the chunks before it.
+TEST(MidiFile, GathersTheTemposAndSignaturesOfEveryChunkByTime) {
+    const ByteBuffer first = {0,    0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0,    0xFF, 0x59, 2, 1, 0,
+                              0x64, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x59, 2, 2, 0};
+    const ByteBuffer second = {0x32, 0xFF, 0x51, 3,    0x03, 0xD0, 0x90, 0x00, 0xFF, 0x58, 4,    3,
+                               2,    24,   8,    0x32, 0xFF, 0x51, 3,    0x07, 0xA1, 0x21, 0x00, 0xFF,
+                               0x59, 2,    3,    0,    0x00, 0xFF, 0x58, 4,    6,    3,    24,   8};
+    const std::vector<MidiTempoEntry> tempos{{0, 500'000}, {50, 250'000}, {100, 1'000'000}, {100, 500'001}};
+    const std::vector<MidiKeySignatureEntry> keys{{0, 1, 0}, {100, 2, 0}, {100, 3, 0}};
+    const std::vector<MidiTimeSignatureEntry> signatures{{50, 3, 2}, {100, 6, 3}};
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        ByteBuffer file = MidiFileOf(1, {first, second, {0, 0x90, 60, 90}});
+        if (damaged) file.resize(file.size() - 2);
+        MidiSequence read;
+        EXPECT_EQ(ReadMidiStream(file, read), !damaged);
+        EXPECT_EQ(read.TempoMap(), tempos);
+        EXPECT_EQ(read.KeySignatures(), keys);
+        EXPECT_EQ(read.TimeSignatures(), signatures);
+    }
+}
+
 // A chunk that names its track, even with an empty name, takes no name from a chunk before it; a text is every byte
 // its event states, a zero byte too.
 TEST(MidiFile, ANameOfItsOwnWinsOverACarriedOneAndTextsKeepTheirZeroBytes) {
@@ -400,6 +423,24 @@ TEST(MidiFile, RefusesDamagedFiles) {
     EXPECT_EQ(read.GetTrack(0).events, Events{E::NoteOn(0, 0, 60, 90)});
     EXPECT_EQ(read.GetTrack(1).name, L"X");
     EXPECT_TRUE(read.GetTrack(1).events.empty() && read.GetTrack(2).events.empty());
+}
+
+// Each chunk's events take about the room they need, however many chunks there are.
+TEST(MidiFile, HoldsManyShortChunksInLittleMemory) {
+    constexpr int ChunkCount = 4'000;
+    ByteBuffer file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, ChunkCount >> 8, ChunkCount & 0xFF, 0, 96};
+    for (int chunk = 0; chunk < ChunkCount; ++chunk) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 8, 0, 0x90, 60, 90, 10, 0x80, 60, 0});
+    }
+    MidiSequence read;
+    ASSERT_TRUE(ReadMidiStream(file, read));
+    ASSERT_EQ(read.GetTrackCount(), ChunkCount);
+    size_t room = 0;
+    for (const MidiTrack& track : read.Tracks()) {
+        ASSERT_EQ(track.events, (Events{E::NoteOn(0, 0, 60, 90), E::NoteOff(10, 0, 60)}));
+        room += track.events.capacity() * sizeof(MidiEvent);
+    }
+    EXPECT_LE(room, 2 * file.size());
 }
 
 TEST(MidiFile, ReadsNotesOfAnyLengthAndHoldsLaterTimesAtTheLastTick) {

@@ -71,18 +71,39 @@ WideString MetaText(ByteSpan bytes) {
     return Utf8ToWide(ByteString(bytes.begin(), bytes.end())).substr(0, MaxShortTextLength);
 }
 
+/// The tempos and signatures of every chunk, kept apart until all are read. Each chunk's own lie in order of time, but
+/// a later chunk's go in among them, and put in there one by one each would move all the later ones: time that grows
+/// with the square of their number.
+struct TimeMaps {
+    std::vector<MidiTempoEntry> tempos;
+    std::vector<MidiTimeSignatureEntry> timeSignatures;
+    std::vector<MidiKeySignatureEntry> keySignatures;
+
+    /// In order of time; of one time, as the file has them, the earlier chunk first.
+    void AddTo(MidiSequence& sequence) {
+        const auto addAll = [](auto& entries, auto add) {
+            std::ranges::stable_sort(entries, {}, [](const auto& entry) { return entry.time; });
+            for (const auto& entry : entries) add(entry);
+        };
+        addAll(tempos, [&](const MidiTempoEntry& entry) { sequence.AddTempoChange(entry); });
+        addAll(timeSignatures, [&](const MidiTimeSignatureEntry& entry) { sequence.AddTimeSignature(entry); });
+        addAll(keySignatures, [&](const MidiKeySignatureEntry& entry) { sequence.AddKeySignature(entry); });
+    }
+};
+
 /// A chunk read, and whether it named its track (with an empty name too).
 struct TrackChunk {
     MidiTrack track;
     bool named = false;
 };
 
-/// Reads one track chunk: its channel events and name into a track, its other meta events into the sequence.
+/// Reads one track chunk: its channel events and name into a track, its texts into the sequence and its tempos and
+/// signatures into the maps.
 class TrackParser {
 public:
     /// The first chunk's first name is the sequence's title too, when it has none yet.
-    TrackParser(ByteSpan chunk, MidiSequence& sequence, bool namesTitle)
-        : in_(chunk), sequence_(sequence), namesTitle_(namesTitle) {}
+    TrackParser(ByteSpan chunk, MidiSequence& sequence, TimeMaps& maps, bool namesTitle)
+        : in_(chunk), sequence_(sequence), maps_(maps), namesTitle_(namesTitle) {}
 
     /// An event cut off by the chunk's end ends the track.
     TrackChunk Parse() {
@@ -90,6 +111,9 @@ public:
             elapsed_ = std::min<int64_t>(elapsed_ + in_.ReadVarLen(), LastMidiFileTick);
             ParseMidiEvent();
         }
+        // A track starts with room for thousands of events; a file of many chunks of a few events each would keep
+        // gigabytes of it.
+        track_.events.shrink_to_fit();
         return {std::move(track_), named_};
     }
 
@@ -133,17 +157,17 @@ private:
                 break;
             case smf::Meta::Tempo:
                 if (const auto tempo = static_cast<int32_t>(ByteCursor(data).BigEndian(smf::TempoSize))) {
-                    sequence_.AddTempoChange({Now(), tempo});
+                    maps_.tempos.push_back({Now(), tempo});
                 }
                 break;
             case smf::Meta::TimeSignature:
                 if (data.size() >= 4 && data[0] != 0 && data[1] <= MaxDenominatorPower) {
-                    sequence_.AddTimeSignature({Now(), data[0], data[1], data[2], data[3]});
+                    maps_.timeSignatures.push_back({Now(), data[0], data[1], data[2], data[3]});
                 }
                 break;
             case smf::Meta::KeySignature:
                 if (data.size() >= 2) {
-                    sequence_.AddKeySignature({Now(), static_cast<int8_t>(data[0]), data[1]});
+                    maps_.keySignatures.push_back({Now(), static_cast<int8_t>(data[0]), data[1]});
                 }
                 break;
             default:
@@ -155,6 +179,7 @@ private:
 
     ByteCursor in_;
     MidiSequence& sequence_;
+    TimeMaps& maps_;
     const bool namesTitle_;
     MidiTrack track_;
     bool named_ = false;
@@ -176,16 +201,16 @@ bool SkipAlienChunks(ByteCursor& in) {
     return true;
 }
 
-std::optional<TrackChunk> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, bool isFirst) {
+std::optional<TrackChunk> ReadTrackChunk(ByteCursor& in, MidiSequence& sequence, TimeMaps& maps, bool isFirst) {
     if (!in.TakeTag(smf::TrackTag)) return std::nullopt;
     const ByteSpan chunk = in.Take(in.BigEndian(4));
     if (in.IsCut()) return std::nullopt;
-    return TrackParser(chunk, sequence, isFirst).Parse();
+    return TrackParser(chunk, sequence, maps, isFirst).Parse();
 }
 
-bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
+bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence, TimeMaps& maps) {
     if (!SkipAlienChunks(in)) return false;
-    const std::optional<TrackChunk> chunk = ReadTrackChunk(in, sequence, true);
+    const std::optional<TrackChunk> chunk = ReadTrackChunk(in, sequence, maps, true);
     if (!chunk) return false;
     const MidiTrack* const track = &chunk->track;
     // The chunk's name is the title's and the first track's.
@@ -203,7 +228,7 @@ bool ReadSingleTrack(ByteCursor& in, MidiSequence& sequence) {
     return true;
 }
 
-bool ReadParallelTracks(ByteCursor& in, uint32_t chunkCount, MidiSequence& sequence) {
+bool ReadParallelTracks(ByteCursor& in, uint32_t chunkCount, MidiSequence& sequence, TimeMaps& maps) {
     // Each chunk fills the first track that no earlier chunk filled. A chunk without channel events leaves no track
     // behind, but its name stays on that one unless the next chunk names it itself (an empty name included).
     int filled = 0;
@@ -211,7 +236,7 @@ bool ReadParallelTracks(ByteCursor& in, uint32_t chunkCount, MidiSequence& seque
     for (uint32_t index = 0; index < chunkCount; ++index) {
         if (!SkipAlienChunks(in)) return false;
         if (in.AtEnd()) break;
-        std::optional<TrackChunk> chunk = ReadTrackChunk(in, sequence, index == 0);
+        std::optional<TrackChunk> chunk = ReadTrackChunk(in, sequence, maps, index == 0);
         if (!chunk) return false;
         MidiTrack& track = sequence.GetTrack(filled);
         if (chunk->named) track.name = chunk->track.name;
@@ -238,7 +263,11 @@ bool ReadMidiStream(ByteSpan bytes, MidiSequence& sequence) {
     sequence.SetTrackCount(static_cast<int>(chunkCount));
     sequence.SetFormat(static_cast<int>(format));
     sequence.SetDivision(static_cast<int>(division));
-    return format == smf::ParallelTracks ? ReadParallelTracks(in, chunkCount, sequence) : ReadSingleTrack(in, sequence);
+    TimeMaps maps;
+    const bool read = format == smf::ParallelTracks ? ReadParallelTracks(in, chunkCount, sequence, maps)
+                                                    : ReadSingleTrack(in, sequence, maps);
+    maps.AddTo(sequence);
+    return read;
 }
 
 bool ReadMidiFile(const WideString& path, MidiSequence& sequence) {
