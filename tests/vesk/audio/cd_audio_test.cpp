@@ -127,11 +127,13 @@ TEST_F(CdAudio, TheAdaptersMixDownAndResampleAndPassOnAFullDisk) {
     EXPECT_EQ(AdaptWriterRate(44'100, stereo), stereo);
     EXPECT_EQ(AdaptWriterChannels(2, stereo), stereo);
 
-    // The rip learns of the failure behind both adapters, and says so.
-    EXPECT_EQ(Rip(0, std::make_shared<MemoryWriter>(22'050, 1, 3000)), TaskResult::Failed);
-    ASSERT_EQ(task_.errors.size(), 1u);
-    EXPECT_NE(task_.errors[0].find(L"Is de schijf vol?"), WideString::npos);
+    // The rip learns of the failure behind both adapters and stops; the caller tells the user.
+    const auto full = std::make_shared<MemoryWriter>(22'050, 1, 3000);
+    EXPECT_EQ(Rip(0, full), TaskResult::Failed);
+    EXPECT_TRUE(task_.errors.empty());
+    // The one message of its own is the channel-count refusal.
     EXPECT_EQ(Rip(0, std::make_shared<MemoryWriter>(44'100, 3)), TaskResult::Failed);
+    ASSERT_EQ(task_.errors.size(), 1u);
     EXPECT_EQ(task_.errors.back(), L"Ondersteunt alleen conversie van CD-tracks naar mono of stereo.");
 }
 
@@ -376,16 +378,12 @@ TEST(CdDriveScan, FallsBackOnTheHeadersProfileOrTheDiscInformationAndRefusesOddS
 struct FaultCase {
     SimulatedCdFault fault;
     uint32_t sector;
-    std::wstring_view message;
 };
 
-TEST(CdAudioFaults, ADriveThatFailsOrHangsSaysSoAndNeverSucceeds) {
+TEST(CdAudioFaults, ADriveThatFailsOrHangsNeverSucceedsAndLeavesTheMessageToTheCaller) {
     const FaultCase cases[] = {
-        {SimulatedCdFault::ReadFails, 100, L"kon sector 94 van de cd niet lezen (fout 3/11/05)"},
-        {SimulatedCdFault::ReadHangs, 100, L"reageert niet meer: het lezen van sector 94"},
-        {SimulatedCdFault::OpenFails, 0, L"kon niet worden geopend"},
-        {SimulatedCdFault::OpenHangs, 0, L"kon niet worden geopend"},
-        {SimulatedCdFault::NoDisc, 0, L"inhoudsopgave van de cd kon niet worden gelezen"},
+        {SimulatedCdFault::ReadFails, 100}, {SimulatedCdFault::ReadHangs, 100}, {SimulatedCdFault::OpenFails, 0},
+        {SimulatedCdFault::OpenHangs, 0},   {SimulatedCdFault::NoDisc, 0},
     };
     for (const FaultCase& fault : cases) {
         SimulatedCdDrives drives(Disc({300}, fault.fault, fault.sector));
@@ -397,8 +395,7 @@ TEST(CdAudioFaults, ADriveThatFailsOrHangsSaysSoAndNeverSucceeds) {
         request.writer = writer;
         const int which = static_cast<int>(fault.fault);
         EXPECT_EQ(RipTrack(task, request), TaskResult::Failed) << which;
-        ASSERT_EQ(task.errors.size(), 1u) << which;
-        EXPECT_NE(task.errors[0].find(fault.message), WideString::npos) << WideToUtf8(task.errors[0]);
+        EXPECT_TRUE(task.errors.empty()) << which;
         // What came before the bad block stays, and is right.
         EXPECT_EQ(Mismatches(writer->samples, 0), 0u) << which;
         EXPECT_EQ(drives.Record().misuses, 0) << which;

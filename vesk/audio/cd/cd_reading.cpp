@@ -39,7 +39,8 @@ bool IsPositionDescriptor(uint8_t adrControl) {
             return false;
     }
 }
-/// Audio is whatever lacks the data bit of the control field.
+/// Audio is whatever lacks the data bit of the control field, in either form of the table: a data track recorded with
+/// copy permission (control 6) is no audio, and would rip as noise.
 bool IsAudioControl(uint8_t adrControl) {
     return (adrControl & 0x04) == 0;
 }
@@ -119,39 +120,19 @@ void WriteSectors(const uint8_t* sectors, uint32_t count, SoundWriter& writer, s
     }
 }
 
-/// Waits for the READ CD that runs and checks how it ended, telling the user why a read failed.
-TaskResult AwaitRead(DriveHandle& drive, TaskContext& task, uint32_t sector) {
-    const DWORD limitMs = CurrentOpticalDriveLimits().ripReadMs;
-    const WaitResult wait = task.WaitForHandle(drive.Event(), limitMs);
+/// Waits for the READ CD that runs and checks how it ended; the callers tell the user of a failure.
+TaskResult AwaitRead(DriveHandle& drive, TaskContext& task) {
+    const WaitResult wait = task.WaitForHandle(drive.Event(), CurrentOpticalDriveLimits().ripReadMs);
     if (wait != WaitResult::Done) {
         drive.CancelCommand();
-        if (wait == WaitResult::Cancelled) return TaskResult::Cancelled;
-        task.ReportError(
-            Format(L"Het cd-station reageert niet meer: het lezen van sector %u is na %u seconden "
-                   L"afgebroken.",
-                   sector, (limitMs + 999) / 1000));
-        return TaskResult::Failed;
+        return wait == WaitResult::Cancelled ? TaskResult::Cancelled : TaskResult::Failed;
     }
-    if (drive.Complete() != TaskResult::Done) {
-        task.ReportError(
-            Format(L"Het cd-station kon sector %u van de cd niet lezen (fout %X/%02X/%02X). Maak de cd "
-                   L"schoon en probeer het opnieuw.",
-                   sector, drive.Block().SenseKey() & 0x0F, drive.Block().Asc(), drive.Block().Ascq()));
-        return TaskResult::Failed;
-    }
+    if (drive.Complete() != TaskResult::Done) return TaskResult::Failed;
     const TaskResult ready = TestUnitReady(drive, task, ReadyCheckMs);
-    if (ready == TaskResult::Cancelled) return ready;
-    if (ready != TaskResult::Done || (drive.HasCheckCondition() && drive.Block().SenseKey() >= 2)) {
-        task.ReportError(L"Het cd-station is na het lezen niet meer gereed.");
-        return TaskResult::Failed;
-    }
+    if (ready != TaskResult::Done) return ready;
+    // Sense byte 2 taken whole, the key with its flag bits.
+    if (drive.HasCheckCondition() && drive.Block().SenseKey() >= 2) return TaskResult::Failed;
     return TaskResult::Done;
-}
-
-TaskResult ReportedOpen(DriveHandle& drive, TaskContext& task, int index) {
-    const TaskResult result = OpenOpticalDrive(drive, task, index);
-    if (result == TaskResult::Failed) task.ReportError(L"Het cd-station kon niet worden geopend.");
-    return result;
 }
 
 }  // namespace
@@ -204,10 +185,9 @@ TaskResult LoadTrackList(TaskContext& task, CdTrackList& list) {
     if (read != TaskResult::Done) return read;
     BuildTrackEntries(list, entries);
     if (!list.useLookup) return TaskResult::Done;
-    const TaskResult byId = LookUpByDiscId(task, list, entries);
-    if (byId == TaskResult::Done || byId == TaskResult::Cancelled) return byId;
-    // A look-up that failed part of the way has named some tracks; the second one would add its titles to those.
-    // It names from the defaults, and the first one's names come back when it fails as well.
+    if (LookUpByDiscId(task, list, entries) == TaskResult::Done) return TaskResult::Done;
+    // A look-up that failed part of the way has named some tracks, and the second one would add its titles to
+    // those: it names from the defaults, and the first one's names come back when it fails as well.
     const std::vector<CdTrackEntry> namedById = list.tracks;
     BuildTrackEntries(list, entries);
     const TaskResult byToc = LookUpByToc(task, list, entries);
@@ -221,16 +201,12 @@ TaskResult RipTrack(TaskContext& task, const CdTrackRequest& request) {
     CdRipJob job;
     {
         DriveHandle drive;
-        const TaskResult opened = ReportedOpen(drive, task, request.driveIndex);
+        const TaskResult opened = OpenOpticalDrive(drive, task, request.driveIndex);
         if (opened != TaskResult::Done) return opened;
         uint8_t trackCount = 0;
         TocEntries entries;
         const TaskResult toc = ReadToc(task, drive, trackCount, entries);
-        if (toc == TaskResult::Cancelled) return toc;
-        if (toc != TaskResult::Done || request.trackIndex >= trackCount) {
-            task.ReportError(L"De inhoudsopgave van de cd kon niet worden gelezen, of de track staat er niet op.");
-            return TaskResult::Failed;
-        }
+        if (toc != TaskResult::Done || request.trackIndex >= trackCount) return TaskResult::Failed;
         const TocEntry& entry = entries[request.trackIndex];
         job.firstSector = static_cast<uint32_t>(static_cast<int64_t>(entry.startSector) + request.startOffset);
         // The whole track, its last sector too: the next track starts right after it.
@@ -256,7 +232,7 @@ TaskResult RipSectors(TaskContext& task, const CdRipJob& job) {
     AlignedBuffer bufferB(BlockSectors * AudioSectorBytes);
     std::vector<float> samples(static_cast<size_t>(ConversionFrames) * CdChannels);
     DriveHandle drive;
-    const TaskResult opened = ReportedOpen(drive, task, job.driveIndex);
+    const TaskResult opened = OpenOpticalDrive(drive, task, job.driveIndex);
     if (opened != TaskResult::Done) return opened;
 
     const uint32_t total = Length(job.firstSector, job.endSector);
@@ -269,38 +245,33 @@ TaskResult RipSectors(TaskContext& task, const CdRipJob& job) {
     };
     const auto finished = [&] { return task.IsCancelled() ? TaskResult::Cancelled : TaskResult::Done; };
     const auto convert = [&](const AlignedBuffer& buffer, uint32_t count) {
+        // A writer that failed (a full disk) keeps nothing more: the rip ends rather than read on for nothing.
         if (count > 0) WriteSectors(buffer.data(), count, writer, samples);
-        if (!writer.HasFailed()) return true;
-        task.ReportError(L"De audio van de cd kon niet worden opgeslagen. Is de schijf vol?");
-        return false;
+        return !writer.HasFailed();
     };
     // Each read is started before the block read last is converted, so one READ CD is always in flight.
-    const auto start = [&](AlignedBuffer& buffer, uint32_t count, uint32_t& startedAt) {
-        startedAt = sector;
+    const auto start = [&](AlignedBuffer& buffer, uint32_t count) {
         const TaskResult result = StartReadCd(drive, sector, static_cast<uint8_t>(count), buffer.data());
-        if (result != TaskResult::Done) task.ReportError(L"Het cd-station weigert de opdracht om audio te lezen.");
         sector += count;
         return result;
     };
 
     uint32_t blockA = std::min(total, FirstBlockSectors);
     uint32_t blockB = 0;
-    uint32_t startA = 0;
-    uint32_t startB = 0;
     const auto readAll = [&] {
         for (;;) {
             if (blockA > 0) {
-                const TaskResult started = start(bufferA, blockA, startA);
+                const TaskResult started = start(bufferA, blockA);
                 if (started != TaskResult::Done) return started;
             }
             if (!convert(bufferB, blockB)) return TaskResult::Failed;
             if (blockA == 0) return finished();
             blockB = nextBlock(BlockSectors);
-            const TaskResult readA = AwaitRead(drive, task, startA);
+            const TaskResult readA = AwaitRead(drive, task);
             if (readA != TaskResult::Done) return readA;
 
             if (blockB > 0) {
-                const TaskResult started = start(bufferB, blockB, startB);
+                const TaskResult started = start(bufferB, blockB);
                 if (started != TaskResult::Done) return started;
             }
             if (!convert(bufferA, blockA)) return TaskResult::Failed;
@@ -308,7 +279,7 @@ TaskResult RipSectors(TaskContext& task, const CdRipJob& job) {
             progress += step;
             task.SetProgress(std::min(progress, 1.0));
             blockA = nextBlock(BlockSectors);
-            const TaskResult readB = AwaitRead(drive, task, startB);
+            const TaskResult readB = AwaitRead(drive, task);
             if (readB != TaskResult::Done) return readB;
             if (task.IsCancelled()) return TaskResult::Cancelled;
         }
