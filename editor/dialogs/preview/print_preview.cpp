@@ -281,7 +281,11 @@ private:
 
     void OnPercentTyped() {
         scaleTimer_.Stop();
-        if (!TypedPercent()) return scaleTimer_.StartOnce(TypingPause, [this] { ComplainAboutPercent(); });
+        if (!TypedPercent()) {
+            return scaleTimer_.StartOnce(TypingPause, [this] {
+                if (!TypedPercent()) ComplainAboutPercent();
+            });
+        }
         GetBalloon().Hide();
         percent_ = *TypedPercent();
         ShowSheet();
@@ -289,7 +293,12 @@ private:
 
     /// False when the box had to go back to the last good value.
     bool CommitPercent() {
-        if (TypedPercent()) return true;
+        if (const std::optional<int> typed = TypedPercent()) {
+            GetBalloon().Hide();
+            percent_ = *typed;
+            ShowSheet();
+            return true;
+        }
         scaleTimer_.Stop();
         SetDlgItemString(PercentId, Format(L"%d", percent_));
         ComplainAboutPercent();
