@@ -130,7 +130,7 @@ TaskResult AwaitRead(DriveHandle& drive, TaskContext& task) {
     if (drive.Complete() != TaskResult::Done) return TaskResult::Failed;
     const TaskResult ready = TestUnitReady(drive, task, ReadyCheckMs);
     if (ready != TaskResult::Done) return ready;
-    // Sense byte 2 taken whole, the key with its flag bits.
+    // A sense key of 2 or more (not ready, medium or hardware error and worse) fails the read.
     if (drive.HasCheckCondition() && drive.Block().SenseKey() >= 2) return TaskResult::Failed;
     return TaskResult::Done;
 }
