@@ -20,20 +20,6 @@ namespace {
 constexpr int32_t TailMs = 2000;
 constexpr int SampleRate = 44'100;
 
-/// Remembers that a failure was explained to the user.
-class ExplainingTask final : public ForwardingTaskContext {
-public:
-    ExplainingTask(TaskContext& inner, bool& explained) : ForwardingTaskContext(inner, 0, 1), explained_(explained) {}
-
-    void ReportError(std::wstring_view text) override {
-        explained_ = true;
-        ForwardingTaskContext::ReportError(text);
-    }
-
-private:
-    bool& explained_;
-};
-
 /// A file in the temporary folder that goes with the scope.
 class TemporaryFile {
 public:
@@ -78,9 +64,7 @@ bool HasAudibleNotes(const Score& score) {
 namespace {
 
 /// The export proper: the sound, the frames and the film.
-TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& outer, bool& explained) {
-    explained = false;
-    ExplainingTask task(outer, explained);
+TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task) {
     VideoOutputSettings output(OutputTypeFromExtension(settings.outputPath));
     ApplyResolutionToOutputSettings(output, settings.resolution);
     if (!HasVideoWriter(output)) {
@@ -106,7 +90,7 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
         // The sound is rendered while the frames are drawn; the writer waits for it where it must.
         rendered = OpenMidiFileRenderingAhead(midi.Path(), rendering);
     }
-    // Sound that could not be made comes back silent: the error box says so, unless the rendering gave its reason.
+    // Sound that could not be made comes back silent.
     if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
     task.SetProgress(0.3);
 
@@ -147,11 +131,11 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
 
 }  // namespace
 
-TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task, bool& explained) {
+TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task) {
     // What killed exports left behind goes as the save's leftovers go: from the temporary folder now, and from the
     // film's folder when this film is done.
     RemoveLeftoverExportFiles(UserTempFolder());
-    const TaskResult result = WriteScoreVideo(score, settings, task, explained);
+    const TaskResult result = WriteScoreVideo(score, settings, task);
     RemoveLeftoverFilms(GetFolderPart(settings.outputPath));
     return result;
 }

@@ -37,10 +37,7 @@ bool HasAudibleNotes(const Score& score);
 
 /// The film of the score, written to the settings' output path through the same road for the window and the console:
 /// the performance rendered to sound with two seconds of silence after it, and the pages drawn as it plays. An older
-/// file of that name is replaced only by a complete film; after a failure or a cancel nothing new is left. A failure
-/// that needs no further word sets `explained`: one explained to the user through the task, or sound that could not be
-/// rendered, which ends the export without a message.
-[[nodiscard]] TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task,
-                                          bool& explained);
+/// file of that name is replaced only by a complete film; after a failure or a cancel nothing new is left.
+[[nodiscard]] TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task);
 
 }  // namespace varnelo

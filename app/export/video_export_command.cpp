@@ -40,13 +40,12 @@ void ScoreVideoExport::Export(MainScoreWindow& window, ScoreTab& tab) {
     if (!ShowExportVideoDialog(window.Handle(), settings)) return;
 
     window.Sound().StopPlayback();
-    bool explained = false;
     const TaskResult result =
         RunProgressTask(window.Handle(), L"Partituur Exporteren naar Video",
-                        [&](TaskContext& task) { return ExportScoreVideo(score, settings, task, explained); });
+                        [&](TaskContext& task) { return ExportScoreVideo(score, settings, task); });
     if (result == TaskResult::Done) {
         ShowExportDoneBanner(window.GetNotices(), settings.outputPath, L"Exporteren naar video succesvol");
-    } else if (result == TaskResult::Failed && !explained) {
+    } else if (result == TaskResult::Failed) {
         ShowErrorMessage(window.Handle(), L"Kan partituur niet exporteren naar video", L"");
     }
 }

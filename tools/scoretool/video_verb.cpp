@@ -63,8 +63,7 @@ VerbError SaveVideo(Score& score, const WideString& path) {
     VideoExportSettings settings;  // A window of 1280 x 720 and the dialog's first choices.
     settings.outputPath = path;
     ConsoleTask task;
-    bool explained = false;
-    switch (ExportScoreVideo(score, settings, task, explained)) {
+    switch (ExportScoreVideo(score, settings, task)) {
         case TaskResult::Done:
             return std::nullopt;
         case TaskResult::Cancelled:

@@ -186,8 +186,7 @@ TEST_F(VideoExportTest, ACancelWhileSeveralThreadsDrawTheFramesLeavesNoFile) {
     // The film's part of the progress runs from a half to the whole.
     RecordingTask task;
     task.cancelAtProgress = 0.7;
-    bool explained = false;
-    EXPECT_EQ(ExportScoreVideo(*score, settings, task, explained), TaskResult::Cancelled);
+    EXPECT_EQ(ExportScoreVideo(*score, settings, task), TaskResult::Cancelled);
     EXPECT_TRUE(task.errors.empty());
     // Frames already being drawn on the other threads may still report, so the bound leaves them room.
     EXPECT_LT(task.progress.back(), 0.9) << "the export went on after the cancel";
