@@ -91,6 +91,10 @@ TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
     model.SetCurrent(3);
     model.SetTabHidden(HelpTab, true);
     EXPECT_EQ(model.CurrentIndex(), 2);
+    // Made current while hidden, a tab keeps the role until the row is drawn; the last tab falls back to an earlier.
+    EXPECT_TRUE(model.SetCurrent(3));
+    EXPECT_TRUE(model.LeaveHiddenTab());
+    EXPECT_EQ(model.CurrentIndex(), 2);
     model.Set(New, &ToolbarButton::hidden, true);
     EXPECT_EQ(model.SearchEntries().front().command, Open);
     EXPECT_EQ(model.SearchEntries().front().category, L"Werkbalk - Partituur");
@@ -328,6 +332,19 @@ TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {
     frame.toolbar.SelectTab(2);
     ASSERT_TRUE(frame.toolbar.Model().FindButton(Snap, 2)->shown);
     EXPECT_FALSE(frame.toolbar.IsButtonShown(Snap));
+}
+
+/// A hidden tab that a command brings to the front gets its command sent, and hands its role on when painted.
+TEST(TabbedToolbar, AHiddenTabSelectedGivesItsRoleToTheNextAtPaint) {
+    ToolbarFrame frame;
+    frame.toolbar.SetTabHidden(EditTab, true);
+    ASSERT_EQ(frame.toolbar.CurrentTab(), 1);
+    frame.toolbar.SelectTab(2);
+    EXPECT_EQ(std::exchange(frame.commands, {}), Commands{EditTab});
+    EXPECT_EQ(frame.toolbar.CurrentTab(), 2);
+    UpdateWindow(frame.toolbar.Handle());
+    EXPECT_EQ(frame.toolbar.CurrentTab(), 3);
+    EXPECT_EQ(frame.commands, Commands{});
 }
 
 /// A tab acts only on a release after a press that the mouse has not taken out of the toolbar in between.

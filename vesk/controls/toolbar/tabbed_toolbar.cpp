@@ -50,6 +50,8 @@ void TabbedToolbar::Arrange() {
 }
 
 void TabbedToolbar::Draw(DeviceContext& context) {
+    // A hidden tab made current is passed over here, without a command to the owner.
+    if (model_.LeaveHiddenTab()) hot_ = pressed_ = {};
     const SelectedObject font(context.Dc(), font_.get());
     const ToolbarTarget shownPressed = pressed_ == hot_ ? pressed_ : ToolbarTarget{};
     PaintToolbar(context, {model_, metrics_, row_, Width(), IsCollapsed(), emphasisedTab_, hot_, shownPressed});
