@@ -434,6 +434,31 @@ TEST(ToolbarLayout, TheFoldElementShowsItsWordWhileTheTabsLeaveItRoom) {
     }
 }
 
+/// The beta label stands a small gap left of the share row's place, whether the row is shown or not, and goes when it
+/// no longer fits right of the tabs.
+TEST(ToolbarLayout, TheBetaLabelKeepsLeftOfTheShareRowsPlace) {
+    const ToolbarMetrics metrics(SIZE{6, 13});
+    const TextWidthFunction textWidth = [](std::wstring_view text) { return 6 * static_cast<int>(text.size()); };
+    std::vector<ToolbarTab> tabs(2);
+    tabs[0].label = L"Menu";
+    tabs[1].label = L"Partituur";
+    constexpr int ShareWidth = 100;
+    const TabRowLayout wide = LayOutTabRow(tabs, 2000, {.beta = true, .shareWidth = ShareWidth}, metrics, textWidth);
+    ASSERT_FALSE(IsRectEmpty(&wide.share));
+    EXPECT_EQ(wide.beta.right, wide.share.left - metrics.smallGap);
+    const TabRowLayout unwanted =
+        LayOutTabRow(tabs, 2000, {.beta = true, .shareWidth = ShareWidth, .sharesWanted = false}, metrics, textWidth);
+    EXPECT_TRUE(IsRectEmpty(&unwanted.share));
+    EXPECT_TRUE(EqualRect(&unwanted.beta, &wide.beta));
+    // Just too narrow for the share row: the beta label left of its place fits even less.
+    const int tabsEnd = tabs.back().rect.right + metrics.tabGap;
+    const int narrow = 2000 - (wide.share.left - tabsEnd) - 1;
+    const TabRowLayout cramped =
+        LayOutTabRow(tabs, narrow, {.beta = true, .shareWidth = ShareWidth}, metrics, textWidth);
+    EXPECT_TRUE(IsRectEmpty(&cramped.share));
+    EXPECT_TRUE(IsRectEmpty(&cramped.beta));
+}
+
 /// Short of room, the tabs give up their slack from the last to the first, the Menu tab too, down to their labels and
 /// 8 pixels; the tabs count with a gap between neighbours.
 TEST(ToolbarLayout, TabsShortOfRoomGiveUpTheirSlackFromTheLast) {

@@ -35,8 +35,8 @@ void TabbedToolbar::Arrange() {
             known = textWidths_.emplace(text, MeasureTextExtent(measuringFont_.get(), text).cx).first;
         return known->second;
     };
-    const int shareWidth = sharesWanted_ ? ShareRowWidth(metrics_.helpSize, metrics_.smallGap) : 0;
-    row_ = LayOutTabRow(model_.Tabs(), Width(), {collapsible_, beta_, shareWidth}, metrics_, textWidth);
+    const int shareWidth = ShareRowWidth(metrics_.helpSize, metrics_.smallGap);
+    row_ = LayOutTabRow(model_.Tabs(), Width(), {collapsible_, beta_, shareWidth, sharesWanted_}, metrics_, textWidth);
     for (ToolbarTab& tab : model_.Tabs()) LayOutButtons(tab.buttons, Width(), metrics_, textWidth);
     // A button that has lost its place to the overflow menu is no longer under the mouse, nor pressed.
     const auto lostItsPlace = [this](ToolbarTarget target) {
