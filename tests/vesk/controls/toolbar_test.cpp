@@ -327,6 +327,14 @@ TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {
     ASSERT_FALSE(buttons[7].shown);
     frame.toolbar.ShowButtonCallout(Redo, L"In het overloopmenu");
     EXPECT_EQ(balloon.Text(), L"In het overloopmenu");
+    // A menu of the button still opens under the button's own place, below the tab row.
+    const std::optional<ItemRect> anchor = frame.toolbar.GetButtonAnchor(Redo);
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(std::pair(anchor->x, anchor->width),
+              std::pair(static_cast<int>(buttons[7].rect.left) + 1,
+                        static_cast<int>(buttons[7].rect.right - buttons[7].rect.left)));
+    EXPECT_EQ(anchor->y,
+              frame.toolbar.RectInParent().y + frame.toolbar.Height() - anchor->height - frame.CaptionToolbarHeight());
 
     // Whether a button is shown is asked of the first tab that has it, whichever tab is current.
     frame.toolbar.SelectTab(2);

@@ -149,8 +149,7 @@ void TabbedToolbar::ShowShareIcons(bool show) {
 std::optional<ItemRect> TabbedToolbar::GetButtonAnchor(CommandId command) const {
     const ToolbarButton* button = model_.FindButton(command, CurrentTab());
     if (!button || !Exists()) return std::nullopt;
-    const ToolbarButton& overflow = model_.CurrentTab().buttons.back();
-    const ItemRect place = ItemRect::From(!button->shown && overflow.shown ? overflow.rect : button->rect);
+    const ItemRect place = ItemRect::From(button->rect);
     const ItemRect toolbar = RectInParent();
     return ItemRect{toolbar.x + place.x + 1, toolbar.y - Owner()->CaptionToolbarHeight() + metrics_.tabRowHeight,
                     place.width, IsCollapsed() ? 0 : metrics_.buttonAreaHeight};

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pictures/controls.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/format.h"
 
 namespace vesk {
@@ -142,7 +143,10 @@ std::vector<ToolbarSearchEntry> ToolbarModel::SearchEntries() const {
     for (const ToolbarTab& tab : tabs_) {
         for (const ToolbarButton& button : tab.buttons) {
             if (button.hidden || button.isOverflow) continue;  // Lines stay, with their empty labels.
-            entries.push_back({button.command, button.label, button.tooltip, Format(L"Werkbalk - %s", tab.label)});
+            // An entry that memory cannot hold is reported and left out; the others still go to the search.
+            SurvivingAllocationFailure([&] {
+                entries.push_back({button.command, button.label, button.tooltip, Format(L"Werkbalk - %s", tab.label)});
+            });
         }
     }
     return entries;
