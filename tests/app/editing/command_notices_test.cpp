@@ -8,6 +8,9 @@ namespace {
 
 class CommandNotices : public DocumentFixture {
 protected:
+    // The guitar tab shows, as where its feature is on, so that each page named below is really brought to the front.
+    CommandNotices() { window->Toolbar().SetTabHidden(CommandId(Command::GuitarToolbarTab), false); }
+
     /// What the callout at the toolbar says now, empty when none shows.
     WideString Callout() {
         const Balloon& balloon = window->GetBalloon();

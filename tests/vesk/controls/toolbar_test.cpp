@@ -91,6 +91,10 @@ TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
     model.SetCurrent(3);
     model.SetTabHidden(HelpTab, true);
     EXPECT_EQ(model.CurrentIndex(), 2);
+    // Made current while hidden, a tab keeps the role until the row is drawn; the last tab falls back to an earlier.
+    EXPECT_TRUE(model.SetCurrent(3));
+    EXPECT_TRUE(model.LeaveHiddenTab());
+    EXPECT_EQ(model.CurrentIndex(), 2);
     model.Set(New, &ToolbarButton::hidden, true);
     EXPECT_EQ(model.SearchEntries().front().command, Open);
     EXPECT_EQ(model.SearchEntries().front().category, L"Werkbalk - Partituur");
@@ -323,11 +327,32 @@ TEST(TabbedToolbar, ACalloutPointsAtTheButtonOrTheOverflowButtonThatHoldsIt) {
     ASSERT_FALSE(buttons[7].shown);
     frame.toolbar.ShowButtonCallout(Redo, L"In het overloopmenu");
     EXPECT_EQ(balloon.Text(), L"In het overloopmenu");
+    // A menu of the button still opens under the button's own place, below the tab row.
+    const std::optional<ItemRect> anchor = frame.toolbar.GetButtonAnchor(Redo);
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(std::pair(anchor->x, anchor->width),
+              std::pair(static_cast<int>(buttons[7].rect.left) + 1,
+                        static_cast<int>(buttons[7].rect.right - buttons[7].rect.left)));
+    EXPECT_EQ(anchor->y,
+              frame.toolbar.RectInParent().y + frame.toolbar.Height() - anchor->height - frame.CaptionToolbarHeight());
 
     // Whether a button is shown is asked of the first tab that has it, whichever tab is current.
     frame.toolbar.SelectTab(2);
     ASSERT_TRUE(frame.toolbar.Model().FindButton(Snap, 2)->shown);
     EXPECT_FALSE(frame.toolbar.IsButtonShown(Snap));
+}
+
+/// A hidden tab that a command brings to the front gets its command sent, and hands its role on when painted.
+TEST(TabbedToolbar, AHiddenTabSelectedGivesItsRoleToTheNextAtPaint) {
+    ToolbarFrame frame;
+    frame.toolbar.SetTabHidden(EditTab, true);
+    ASSERT_EQ(frame.toolbar.CurrentTab(), 1);
+    frame.toolbar.SelectTab(2);
+    EXPECT_EQ(std::exchange(frame.commands, {}), Commands{EditTab});
+    EXPECT_EQ(frame.toolbar.CurrentTab(), 2);
+    UpdateWindow(frame.toolbar.Handle());
+    EXPECT_EQ(frame.toolbar.CurrentTab(), 3);
+    EXPECT_EQ(frame.commands, Commands{});
 }
 
 /// A tab acts only on a release after a press that the mouse has not taken out of the toolbar in between.
@@ -415,6 +440,31 @@ TEST(ToolbarLayout, TheFoldElementShowsItsWordWhileTheTabsLeaveItRoom) {
         EXPECT_EQ(LayOutTabRow(tabs, width, {.collapsible = true}, metrics, textWidth).collapseHasLabel, worded)
             << spare;
     }
+}
+
+/// The beta label stands a small gap left of the share row's place, whether the row is shown or not, and goes when it
+/// no longer fits right of the tabs.
+TEST(ToolbarLayout, TheBetaLabelKeepsLeftOfTheShareRowsPlace) {
+    const ToolbarMetrics metrics(SIZE{6, 13});
+    const TextWidthFunction textWidth = [](std::wstring_view text) { return 6 * static_cast<int>(text.size()); };
+    std::vector<ToolbarTab> tabs(2);
+    tabs[0].label = L"Menu";
+    tabs[1].label = L"Partituur";
+    constexpr int ShareWidth = 100;
+    const TabRowLayout wide = LayOutTabRow(tabs, 2000, {.beta = true, .shareWidth = ShareWidth}, metrics, textWidth);
+    ASSERT_FALSE(IsRectEmpty(&wide.share));
+    EXPECT_EQ(wide.beta.right, wide.share.left - metrics.smallGap);
+    const TabRowLayout unwanted =
+        LayOutTabRow(tabs, 2000, {.beta = true, .shareWidth = ShareWidth, .sharesWanted = false}, metrics, textWidth);
+    EXPECT_TRUE(IsRectEmpty(&unwanted.share));
+    EXPECT_TRUE(EqualRect(&unwanted.beta, &wide.beta));
+    // Just too narrow for the share row: the beta label left of its place fits even less.
+    const int tabsEnd = tabs.back().rect.right + metrics.tabGap;
+    const int narrow = 2000 - (wide.share.left - tabsEnd) - 1;
+    const TabRowLayout cramped =
+        LayOutTabRow(tabs, narrow, {.beta = true, .shareWidth = ShareWidth}, metrics, textWidth);
+    EXPECT_TRUE(IsRectEmpty(&cramped.share));
+    EXPECT_TRUE(IsRectEmpty(&cramped.beta));
 }
 
 /// Short of room, the tabs give up their slack from the last to the first, the Menu tab too, down to their labels and

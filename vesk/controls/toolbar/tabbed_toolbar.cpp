@@ -35,8 +35,8 @@ void TabbedToolbar::Arrange() {
             known = textWidths_.emplace(text, MeasureTextExtent(measuringFont_.get(), text).cx).first;
         return known->second;
     };
-    const int shareWidth = sharesWanted_ ? ShareRowWidth(metrics_.helpSize, metrics_.smallGap) : 0;
-    row_ = LayOutTabRow(model_.Tabs(), Width(), {collapsible_, beta_, shareWidth}, metrics_, textWidth);
+    const int shareWidth = ShareRowWidth(metrics_.helpSize, metrics_.smallGap);
+    row_ = LayOutTabRow(model_.Tabs(), Width(), {collapsible_, beta_, shareWidth, sharesWanted_}, metrics_, textWidth);
     for (ToolbarTab& tab : model_.Tabs()) LayOutButtons(tab.buttons, Width(), metrics_, textWidth);
     // A button that has lost its place to the overflow menu is no longer under the mouse, nor pressed.
     const auto lostItsPlace = [this](ToolbarTarget target) {
@@ -50,6 +50,8 @@ void TabbedToolbar::Arrange() {
 }
 
 void TabbedToolbar::Draw(DeviceContext& context) {
+    // A hidden tab made current is passed over here, without a command to the owner.
+    if (model_.LeaveHiddenTab()) hot_ = pressed_ = {};
     const SelectedObject font(context.Dc(), font_.get());
     const ToolbarTarget shownPressed = pressed_ == hot_ ? pressed_ : ToolbarTarget{};
     PaintToolbar(context, {model_, metrics_, row_, Width(), IsCollapsed(), emphasisedTab_, hot_, shownPressed});
@@ -147,8 +149,7 @@ void TabbedToolbar::ShowShareIcons(bool show) {
 std::optional<ItemRect> TabbedToolbar::GetButtonAnchor(CommandId command) const {
     const ToolbarButton* button = model_.FindButton(command, CurrentTab());
     if (!button || !Exists()) return std::nullopt;
-    const ToolbarButton& overflow = model_.CurrentTab().buttons.back();
-    const ItemRect place = ItemRect::From(!button->shown && overflow.shown ? overflow.rect : button->rect);
+    const ItemRect place = ItemRect::From(button->rect);
     const ItemRect toolbar = RectInParent();
     return ItemRect{toolbar.x + place.x + 1, toolbar.y - Owner()->CaptionToolbarHeight() + metrics_.tabRowHeight,
                     place.width, IsCollapsed() ? 0 : metrics_.buttonAreaHeight};

@@ -98,13 +98,13 @@ TabRowLayout LayOutTabRow(std::span<ToolbarTab> tabs, int width, const TabRowOpt
         if (!tabs[i].hidden) x += widths[i] + metrics.tabGap;
     }
 
-    int right = row.tabSpace - metrics.smallGap;
-    if (options.shareWidth > 0 && right - options.shareWidth >= x) {
-        row.share = CentredInTabRow(right - options.shareWidth, options.shareWidth, metrics.helpSize, metrics);
-        right = row.share.left - metrics.smallGap;
-    }
-    const int betaLeft = right - textWidth(L"Beta") - metrics.betaPadding;
-    if (options.beta && betaLeft >= x) row.beta = {betaLeft, metrics.tabTop + 2, right, metrics.tabRowHeight - 2};
+    // The share row keeps its place while it is not shown, and the beta label stays left of that place.
+    const int right = row.tabSpace - metrics.smallGap;
+    const RECT share = CentredInTabRow(right - options.shareWidth, options.shareWidth, metrics.helpSize, metrics);
+    if (options.sharesWanted && options.shareWidth > 0 && share.left >= x) row.share = share;
+    const int betaRight = options.shareWidth > 0 ? share.left - metrics.smallGap : right;
+    const int betaLeft = betaRight - textWidth(L"Beta") - metrics.betaPadding;
+    if (options.beta && betaLeft >= x) row.beta = {betaLeft, metrics.tabTop + 2, betaRight, metrics.tabRowHeight - 2};
     return row;
 }
 

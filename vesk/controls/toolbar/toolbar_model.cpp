@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pictures/controls.h"
+#include "vesk/core/diagnostics.h"
 #include "vesk/core/format.h"
 
 namespace vesk {
@@ -61,17 +62,27 @@ void ToolbarModel::SetTabs(ToolbarTabTable table) {
 }
 
 bool ToolbarModel::SetCurrent(int index) {
-    if (index <= MenuTab || index >= std::ssize(tabs_) || index == current_ || tabs_[index].hidden) return false;
+    if (index <= MenuTab || index >= std::ssize(tabs_) || index == current_) return false;
     current_ = index;
     return true;
+}
+
+bool ToolbarModel::LeaveHiddenTab() {
+    const int hiddenTab = current_;
+    for (int index = hiddenTab + 1; CurrentTab().hidden && index < std::ssize(tabs_); ++index) {
+        if (!tabs_[index].hidden) current_ = index;
+    }
+    for (int index = hiddenTab - 1; CurrentTab().hidden && index > MenuTab; --index) {
+        if (!tabs_[index].hidden) current_ = index;
+    }
+    return current_ != hiddenTab;
 }
 
 void ToolbarModel::SetTabHidden(int command, bool hidden) {
     const auto tab = std::ranges::find(tabs_, command, &ToolbarTab::command);
     if (tab == tabs_.end()) return;
     tab->hidden = hidden;
-    for (int index = current_ + 1; CurrentTab().hidden && index < std::ssize(tabs_); ++index) SetCurrent(index);
-    for (int index = current_ - 1; CurrentTab().hidden && index > MenuTab; --index) SetCurrent(index);
+    LeaveHiddenTab();
 }
 
 ToolbarButton* ToolbarModel::Find(ToolbarTab& tab, int command) {
@@ -99,8 +110,12 @@ std::optional<ToolbarModel::ButtonPlace> ToolbarModel::FindButtonFrom(int tab, i
 }
 
 void ToolbarModel::Check(ToolbarTab& tab, ToolbarButton& button, bool checked) {
-    for (ToolbarButton& other : tab.buttons) {
-        if (button.Has(ToolbarButtonStyle::Radio) && other.Has(ToolbarButtonStyle::Radio)) other.checked = false;
+    if (checked && button.Has(ToolbarButtonStyle::Radio)) {
+        const auto isCheckedRadio = [](const ToolbarButton& other) {
+            return other.Has(ToolbarButtonStyle::Radio) && other.checked;
+        };
+        const auto previous = std::ranges::find_if(tab.buttons, isCheckedRadio);
+        if (previous != tab.buttons.end()) previous->checked = false;
     }
     button.checked = checked;
 }
@@ -111,8 +126,9 @@ bool ToolbarModel::SetChecked(int command, bool checked) {
         ToolbarButton* button = Find(tab, command);
         if (!button) continue;
         if (!button->Has(ToolbarButtonStyle::Checkable) || (button->Has(ToolbarButtonStyle::Radio) && !checked)) break;
-        changed |= button->checked != checked;
+        if (button->checked == checked) continue;
         Check(tab, *button, checked);
+        changed = true;
     }
     return changed;
 }
@@ -127,7 +143,10 @@ std::vector<ToolbarSearchEntry> ToolbarModel::SearchEntries() const {
     for (const ToolbarTab& tab : tabs_) {
         for (const ToolbarButton& button : tab.buttons) {
             if (button.hidden || button.isOverflow) continue;  // Lines stay, with their empty labels.
-            entries.push_back({button.command, button.label, button.tooltip, Format(L"Werkbalk - %s", tab.label)});
+            // An entry that memory cannot hold is reported and left out; the others still go to the search.
+            SurvivingAllocationFailure([&] {
+                entries.push_back({button.command, button.label, button.tooltip, Format(L"Werkbalk - %s", tab.label)});
+            });
         }
     }
     return entries;

@@ -71,6 +71,7 @@ struct TabRowOptions {
     bool collapsible = false;
     bool beta = false;
     int shareWidth = 0;
+    bool sharesWanted = true;  // Else the share row is not shown, though it keeps its place.
 };
 
 /// Sets every tab's rectangle, narrowing the last ones first when the row is short of room.

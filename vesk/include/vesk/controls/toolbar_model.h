@@ -116,9 +116,11 @@ public:
     int CurrentIndex() const { return current_; }
     ToolbarTab& CurrentTab() { return tabs_[current_]; }
     const ToolbarTab& CurrentTab() const { return tabs_[current_]; }
-    /// False for the current tab, the Menu tab and an index outside the row.
+    /// False for the current tab, the Menu tab and an index outside the row. A hidden tab can become current; it
+    /// gives its role away when the row is next drawn.
     bool SetCurrent(int index);
-    /// A current tab that is hidden hands its role to the next visible one, else to an earlier one.
+    /// A current tab that is hidden hands its role to the next visible one, else to an earlier one; true when it did.
+    bool LeaveHiddenTab();
     void SetTabHidden(int command, bool hidden);
 
     /// The first button with the command on that tab, or null.
