@@ -73,9 +73,13 @@ void StoreKit(const CommandCall& call, Staff& staff, DrumKit kit) {
         call.Execute(NewUpdateDrumKitMapAction(call.score, kit));
     } else if (const std::optional<WideString> name = AskDrumKitMapName(call.Owner(), call.score)) {
         kit.id = NextDrumKitId(call.score);
+        if (kit.id == DrumKit::NoId) {
+            ShowNoFreeDrumKitId(call.Owner());
+            return;
+        }
         kit.name = *name;
         call.Execute(NewAttachDrumKitMapAction(call.score, kit));
-        call.Execute(NewSetDrumKitMapAction(call.score, staff, kit.id));
+        if (call.score.FindDrumKit(kit.id)) call.Execute(NewSetDrumKitMapAction(call.score, staff, kit.id));
     }
 }
 

@@ -173,8 +173,12 @@ public:
     RemovedStaff RemoveStaff(Staff& staff);
     Staff& InsertStaff(RemovedStaff removed);
 
-    /// A kit without an id gets the next one. Null for the id of a built-in kit or one that is in use.
+    /// A kit without an id gets FreeDrumKitId(). Null for the id of a built-in kit, one that is in use or one that a
+    /// score file cannot keep.
     DrumKit* AddDrumKit(std::unique_ptr<DrumKit> kit);
+    /// The id after the last when a score file can keep it, else the lowest that no kit uses; NoId when every custom id
+    /// is taken.
+    int FreeDrumKitId() const;
     /// Both answer the kit that had the id, and do nothing when there is none.
     std::unique_ptr<DrumKit> ReplaceDrumKit(std::unique_ptr<DrumKit> kit);
     std::unique_ptr<DrumKit> RemoveDrumKit(int id);

@@ -207,9 +207,20 @@ void Score::OnStavesRearranged() {
     MarkAllDirty();
 }
 
+int Score::FreeDrumKitId() const {
+    if (lastDrumKitId < DrumKit::LastCustomId && !FindDrumKit(lastDrumKitId + 1)) return lastDrumKitId + 1;
+    // The kits are sorted by id, so the first gap between them is the lowest free id.
+    int candidate = DrumKit::FirstCustomId;
+    for (const DrumKit& kit : customDrumKits) {
+        if (kit.id > candidate) break;
+        if (kit.id == candidate) ++candidate;
+    }
+    return candidate <= DrumKit::LastCustomId ? candidate : DrumKit::NoId;
+}
+
 DrumKit* Score::AddDrumKit(std::unique_ptr<DrumKit> kit) {
-    if (kit->id == DrumKit::NoId && lastDrumKitId < std::numeric_limits<int>::max()) kit->id = lastDrumKitId + 1;
-    if (kit->id < DrumKit::FirstCustomId || FindDrumKit(kit->id)) return nullptr;
+    if (kit->id == DrumKit::NoId) kit->id = FreeDrumKitId();
+    if (kit->id < DrumKit::FirstCustomId || kit->id > DrumKit::LastCustomId || FindDrumKit(kit->id)) return nullptr;
     lastDrumKitId = std::max(lastDrumKitId, kit->id);
 
     int position = customDrumKits.Count();

@@ -3,7 +3,9 @@
 #include "editor/dialogs/staves/drum_kit_dialog.h"
 #include "editor/dialogs/staves/name_entry_dialog.h"
 #include "editor/undo/actions/staff_actions.h"
+#include "vesk/controls/message_box.h"
 #include "vesk/core/format.h"
+#include "vesk/core/product.h"
 
 namespace varnelo {
 namespace {
@@ -18,21 +20,30 @@ WideString DescribeNameConflict(const Score& score, const WideString& name) {
     return {};
 }
 
-void GiveStaffNewKit(ScoreEditor& editor, Staff& staff, const DrumKit& instruments, const WideString& name,
+void GiveStaffNewKit(HWND owner, ScoreEditor& editor, Staff& staff, const DrumKit& instruments, const WideString& name,
                      std::wstring_view stepName) {
     Score& score = editor.GetScore();
     DrumKit kit;
     kit.CopyFrom(instruments);
     kit.SetName(name);
-    const int id = NextDrumKitId(score);
+    kit.id = NextDrumKitId(score);
+    if (kit.id == DrumKit::NoId) {
+        ShowNoFreeDrumKitId(owner);
+        return;
+    }
 
     editor.ResetForDialog();
     const ActionGroup group(editor, stepName);
     editor.ExecuteAction(NewAttachDrumKitMapAction(score, kit));
-    editor.ExecuteAction(NewSetDrumKitMapAction(score, staff, id));
+    // A staff is never moved onto a map that the score does not hold.
+    if (score.FindDrumKit(kit.id)) editor.ExecuteAction(NewSetDrumKitMapAction(score, staff, kit.id));
 }
 
 }  // namespace
+
+void ShowNoFreeDrumKitId(HWND owner) {
+    ShowErrorMessage(owner, L"De partituur heeft geen ruimte voor nog een drumkitkaart.", ProductName);
+}
 
 std::optional<WideString> AskDrumKitMapName(HWND owner, const Score& score, const WideString& caption,
                                             const WideString& presentName) {
@@ -55,13 +66,13 @@ void EditDrumKitMap(HWND owner, ScoreEditor& editor, Staff& staff) {
         editor.ResetForDialog();
         editor.ExecuteAction(NewUpdateDrumKitMapAction(editor.GetScore(), *edited));
     } else if (const auto name = AskDrumKitMapName(owner, editor.GetScore())) {
-        GiveStaffNewKit(editor, staff, *edited, *name, L"Bewerk en pas drumkitkaart toe");
+        GiveStaffNewKit(owner, editor, staff, *edited, *name, L"Bewerk en pas drumkitkaart toe");
     }
 }
 
 void DuplicateDrumKitMap(HWND owner, ScoreEditor& editor, Staff& staff) {
     if (const auto name = AskDrumKitMapName(owner, editor.GetScore(), L"Voer Drumkitkaart in")) {
-        GiveStaffNewKit(editor, staff, staff.GetDrumKit(), *name, L"Dupliceer en pas drumkitkaart toe");
+        GiveStaffNewKit(owner, editor, staff, staff.GetDrumKit(), *name, L"Dupliceer en pas drumkitkaart toe");
     }
 }
 

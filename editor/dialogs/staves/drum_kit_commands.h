@@ -20,5 +20,7 @@ void DeleteDrumKitMap(ScoreEditor& editor, Staff& staff);
 std::optional<WideString> AskDrumKitMapName(HWND owner, const Score& score,
                                             const WideString& caption = L"Voer Drumkit Kaartnaam in",
                                             const WideString& presentName = {});
+/// Says that the score has no id left for a new kit.
+void ShowNoFreeDrumKitId(HWND owner);
 
 }  // namespace varnelo

@@ -309,7 +309,7 @@ Action NewAddTablatureTuningAction(Score& score, const WideString& name, const T
 }
 
 int NextDrumKitId(const Score& score) {
-    return score.lastDrumKitId + 1;
+    return score.FreeDrumKitId();
 }
 
 Action NewAttachDrumKitMapAction(Score& score, const DrumKit& kit) {

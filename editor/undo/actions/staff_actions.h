@@ -45,7 +45,7 @@ Action NewAddTablatureTuningAction(Score& score, const WideString& name, const T
 
 // Drum kits
 
-/// The id that the next kit without one will get.
+/// The id that the next kit without one will get; NoId when the score has none left.
 int NextDrumKitId(const Score& score);
 Action NewAttachDrumKitMapAction(Score& score, const DrumKit& kit);
 /// Replaces the score's kit that has the same id.

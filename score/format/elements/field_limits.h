@@ -43,7 +43,7 @@ inline constexpr Bounds Strings{1, Tuning::MaxStrings};
 inline constexpr Bounds StringPosition{NoteProperties::NoString, 2 * (Tuning::MaxStrings - 1)};
 inline constexpr Bounds NotePosition{-PitchCount, PitchCount};
 inline constexpr Bounds DrumPosition{LowestStaffPosition, HighestStaffPosition};
-inline constexpr Bounds CustomKitId{DrumKit::FirstCustomId, 1'000'000'000};
+inline constexpr Bounds CustomKitId{DrumKit::FirstCustomId, DrumKit::LastCustomId};
 inline constexpr Bounds Verse{0, MaxVerse};
 
 // A dozen bytes of a file can ask for kilobytes of memory, or for work that grows with the square of their number.

@@ -45,6 +45,8 @@ public:
     static constexpr int StandardId = 0;
     /// Lower ids are reserved for built-in kits.
     static constexpr int FirstCustomId = 256;
+    /// The highest id that a score file keeps.
+    static constexpr int LastCustomId = 1'000'000'000;
 
     static bool IsBuiltInId(int id) { return id >= 0 && id < FirstCustomId; }
     /// Null when there is no such kit.

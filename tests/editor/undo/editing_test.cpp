@@ -4,6 +4,7 @@
 
 #include "editor/undo/actions.h"
 #include "score/format/clipboard_blobs.h"
+#include "score/format/score_file.h"
 #include "score/model/instruments/tuning_presets.h"
 #include "tests/fixtures/editor/undo/music_text.h"
 #include "tests/fixtures/editor/undo/recording_host.h"
@@ -566,6 +567,49 @@ TEST_F(StrictEditing, RestsThatFillABarGiveWayToNotes) {
     Click(score.FindEvent({0, 0, 0, 2})->x, G4);
     EXPECT_EQ(Music(), "C4:4 D4:4 G4:4 r:4");
     EXPECT_EQ(score.MeasureCount(), 1);
+}
+
+TEST_F(Editing, ANewKitTakesAnIdThatTheFileKeepsAndNoKitUses) {
+    struct Case {
+        std::vector<int> stored;
+        int expected;
+    };
+    const Case cases[] = {
+        {{300}, 301},
+        {{DrumKit::LastCustomId}, DrumKit::FirstCustomId},  // The highest id a file keeps has nothing after it.
+        {{DrumKit::FirstCustomId, DrumKit::FirstCustomId + 1, DrumKit::LastCustomId}, DrumKit::FirstCustomId + 2},
+    };
+    for (const Case& row : cases) {
+        const std::unique_ptr<Score> owned = MakeScore(1, 1);
+        Score& score = *owned;
+        ScoreEditor editor{score, host};
+        Staff& staff = AddStaff(score, StaffType::Percussion);
+        for (const int id : row.stored) {
+            auto kit = std::make_unique<DrumKit>();
+            kit->id = id;
+            ASSERT_TRUE(score.AddDrumKit(std::move(kit)));
+        }
+        DrumKit copy;
+        copy.CopyFrom(DefaultDrumKit());
+        copy.SetName(L"Kopie");
+        copy.id = NextDrumKitId(score);
+        EXPECT_EQ(copy.id, row.expected);
+        {
+            const ActionGroup group(editor, L"Dupliceer en pas drumkitkaart toe");
+            EXPECT_TRUE(editor.ExecuteAction(NewAttachDrumKitMapAction(score, copy)));
+            EXPECT_TRUE(editor.ExecuteAction(NewSetDrumKitMapAction(score, staff, copy.id)));
+        }
+        EXPECT_EQ(staff.GetDrumKit().name, L"Kopie");
+
+        const std::optional<ByteBuffer> bytes = SerializeScore(score);
+        ASSERT_TRUE(bytes);
+        Score reread;
+        MemoryReader source(*bytes);
+        ASSERT_TRUE(GaveScore(ReadScore(reread, source)));
+        EXPECT_EQ(reread.staves[staff.index].GetDrumKit().name, L"Kopie") << "the copy survives a save";
+        EXPECT_EQ(reread.customDrumKits.size(), row.stored.size() + 1);
+        EXPECT_TRUE(IsConsistent(score));
+    }
 }
 
 }  // namespace

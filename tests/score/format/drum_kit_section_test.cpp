@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "score/format/elements/instrument_sections.h"
 #include "vesk/core/structured_container.h"
 
@@ -87,10 +89,12 @@ TEST(DrumKitSection, ReadsOnlyEntriesThatFitTheKit) {
 }
 
 TEST(DrumKitSection, AKitWithoutACustomIdGetsAFreshOne) {
-    for (const std::optional<int> id : {std::optional<int>(), std::optional(0), std::optional(255)}) {
+    for (const std::optional<int> id : {std::optional<int>(), std::optional(0), std::optional(255),
+                                        std::optional(DrumKit::LastCustomId + 1), std::optional(INT_MAX)}) {
         Score score;
         const DrumKit& kit = ReadKit(score, KitSection(id, {{.note = 40}}));
         EXPECT_GE(kit.id, DrumKit::FirstCustomId);
+        EXPECT_LE(kit.id, DrumKit::LastCustomId);
         EXPECT_EQ(kit.GetNoteEntry(40).name, L"Trom");
     }
 }
