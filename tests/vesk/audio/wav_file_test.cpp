@@ -64,6 +64,8 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
     noChannels.channels = 0;
     WaveFormat tooMany = wide;
     tooMany.channels = 256;
+    WaveFormat lowByte = wide;
+    lowByte.channels = 257;
     // Extra bytes that claim more room than the block has end with the block.
     WaveFormat crowded = WaveFormat::Pcm(22'050, 1, 8);
     crowded.extra.assign(1010, 0x11);
@@ -78,6 +80,7 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
         {stored(noRate), std::nullopt},
         {stored(noChannels), std::nullopt},
         {stored(tooMany), std::nullopt},
+        {stored(lowByte), lowByte},
         {overclaiming, crowded},
         {"", std::nullopt},
     };

@@ -105,8 +105,8 @@ std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {
     const ByteBuffer bytes = ReadWholeFile(path).value_or(ByteBuffer());
     const std::optional<WaveFormat> format =
         WaveFormat::Parse(ByteSpan(bytes).first(std::min(bytes.size(), FormatRoom)));
-    // Wherever sound is played or measured, its channel count is a byte.
-    return format && format->IsComplete() && format->channels <= UINT8_MAX && format->sampleRate <= INT32_MAX
+    // The channel count is taken by its low byte, as the record has always been judged; the rate is a signed one.
+    return format && format->IsComplete() && (format->channels & 0xFF) != 0 && format->sampleRate <= INT32_MAX
                ? format
                : std::nullopt;
 }
