@@ -458,6 +458,53 @@ TEST(MidiOutputPort, ThatNeverReportsABlockDoneHoldsPlaybackUpForASecondABlock) 
     EXPECT_GE(driver.blocks, 3);
 }
 
+// Every channel starts at the master volume; a channel's volume is sent as its expression controller.
+TEST(MidiOutputPort, SendsChannelVolumesAsExpression) {
+    struct RecordingPort final : MidiPort {
+        explicit RecordingPort(std::vector<MidiEvent>& sent) : sent(sent) {}
+        bool Open() override { return true; }
+        bool Close() override { return true; }
+        bool Start(int) override { return true; }
+        bool Stop() override { return true; }
+        int32_t GetTimeMs() override { return 0; }
+        bool SendBlock(std::span<const MidiStreamRecord>) override { return true; }
+        bool SendNow(const MidiEvent& event) override {
+            sent.push_back(event);
+            return true;
+        }
+        std::vector<MidiEvent>& sent;
+    };
+    struct RecordingDriver final : MidiDevices {
+        StringList OutputNames() override { return {L"Opnamepoort"}; }
+        std::unique_ptr<MidiPort> CreateOutput(int, MidiPort::Callbacks) override {
+            return std::make_unique<RecordingPort>(sent);
+        }
+        StringList InputNames() override { return {}; }
+        std::unique_ptr<MidiInputPort> OpenInput(int, MidiInputPort::Receiver) override { return nullptr; }
+
+        std::vector<MidiEvent> sent;
+        ScopedService<MidiDevices> service{*this};
+    } driver;
+
+    MidiOutput output;
+    ASSERT_TRUE(output.Open(0));
+    ASSERT_EQ(driver.sent.size(), 16u);
+    for (int channel = 0; channel < 16; ++channel) {
+        EXPECT_EQ(driver.sent[static_cast<size_t>(channel)].ShortMessage(), 0x7F0BB0u + static_cast<uint32_t>(channel));
+    }
+    const struct {
+        int channel;
+        double volume;
+        uint32_t message;
+    } cases[] = {{3, 0.5, 0x3F0BB3}, {0, 1.0, 0x7F0BB0}, {15, 0.0, 0x000BBF}, {9, 1.5, 0x7F0BB9}, {2, -0.25, 0x000BB2}};
+    for (const auto& [channel, volume, message] : cases) {
+        driver.sent.clear();
+        EXPECT_TRUE(output.SetChannelVolume(channel, volume));
+        ASSERT_EQ(driver.sent.size(), 1u);
+        EXPECT_EQ(driver.sent[0].ShortMessage(), message) << volume;
+    }
+}
+
 // A clock that keeps to real time is in step; one that jumps, either way, is told once, and is in step from there.
 TEST(MidiOutputPort, TellsOfAClockThatHasJumped) {
     /// Takes every block at once; from the fifth block on its clock stands that far from real time.
