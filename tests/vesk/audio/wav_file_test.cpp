@@ -104,6 +104,13 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
     ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(wide))));
     LoadWavExportCodec(record);
     EXPECT_EQ(record, wide);
+    // A short file is read over the record: the fields it lacks keep their values.
+    record = standard;
+    ASSERT_TRUE(WriteWholeFile(chosen, AsBytes("\x01\0\x01\0"s)));
+    LoadWavExportCodec(record);
+    WaveFormat mono = standard;
+    mono.channels = 1;
+    EXPECT_EQ(record, mono);
 }
 
 TEST(WavExportCodec, ThePcmFormTakesWholeBytesPerSampleAndNoExtraBytes) {

@@ -98,22 +98,36 @@ void BuildPcmWaveFormat(WaveFormat& record, int bitsPerSample, int sampleRate, i
               blockAlign,   static_cast<uint16_t>(bitsPerSample)};
 }
 
+namespace {
+
+/// The file is the block in which a format record is kept: the record, then room for its extra bytes.
+constexpr size_t FormatRoom = 1028;
+
+bool DescribesSound(const WaveFormat& format) {
+    // The channel count is judged by its low byte, as stored records always were; the rate is a signed one.
+    return format.IsComplete() && (format.channels & 0xFF) != 0 && format.sampleRate <= INT32_MAX;
+}
+
+}  // namespace
+
 std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {
     if (!HasExtension(path, L".wff")) return std::nullopt;
-    // The file is the block in which a format record is kept: the record, then room for its extra bytes.
-    constexpr size_t FormatRoom = 1028;
     const ByteBuffer bytes = ReadWholeFile(path).value_or(ByteBuffer());
     const std::optional<WaveFormat> format =
         WaveFormat::Parse(ByteSpan(bytes).first(std::min(bytes.size(), FormatRoom)));
-    // The channel count is taken by its low byte, as the record has always been judged; the rate is a signed one.
-    return format && format->IsComplete() && (format->channels & 0xFF) != 0 && format->sampleRate <= INT32_MAX
-               ? format
-               : std::nullopt;
+    return format && DescribesSound(*format) ? format : std::nullopt;
 }
 
 void LoadWavExportCodec(WaveFormat& record) {
-    if (std::optional<WaveFormat> stored = LoadWaveFormatFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff"))) {
-        record = std::move(*stored);
+    const std::optional<ByteBuffer> bytes = ReadWholeFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff"));
+    if (!bytes) return;
+    // The stored block is read over a copy of the record: what a short file lacks stays as the record had it.
+    const size_t stored = std::min(bytes->size(), FormatRoom);
+    ByteBuffer block = record.Serialize();
+    block.resize(std::max(block.size(), stored));
+    std::copy_n(bytes->begin(), stored, block.begin());
+    if (const std::optional<WaveFormat> copy = WaveFormat::Parse(block); copy && DescribesSound(*copy)) {
+        record = *copy;
     }
 }
 
