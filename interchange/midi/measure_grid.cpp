@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace varnelo {
 namespace {
@@ -12,13 +13,19 @@ Key KeyFromSharpsOrFlats(int sharpsOrFlats) {
     return std::abs(sharpsOrFlats) <= MostAccidentals ? KeyFromFifths(sharpsOrFlats) : Key::C;
 }
 
+/// A signature without beats, or with a unit finer than a 256th note, makes no bar: the one in force goes on.
+bool MakesBars(const MidiTimeSignatureEntry& entry) {
+    constexpr uint8_t FinestUnitPower = 8;
+    return entry.numerator > 0 && entry.denominatorPower <= FinestUnitPower;
+}
+
 }  // namespace
 
 MeasureGrid::MeasureGrid(const MidiSequence& sequence, const MidiImportOptions& options, Score& score)
     : sequence_(sequence), options_(options), score_(score) {
-    const std::vector<MidiTimeSignatureEntry>& entries = sequence.TimeSignatures();
-    if (!options.timeSignatures || entries.empty() || entries.front().time > 0) AddSegment(0, {});
-    if (!options.timeSignatures) return;
+    std::vector<MidiTimeSignatureEntry> entries;
+    if (options.timeSignatures) std::ranges::copy_if(sequence.TimeSignatures(), std::back_inserter(entries), MakesBars);
+    if (entries.empty() || entries.front().time > 0) AddSegment(0, {});
     for (const MidiTimeSignatureEntry& entry : entries) {
         AddSegment(entry.time, {TimeSignatureKind::Numeric, entry.numerator, 1 << entry.denominatorPower});
     }

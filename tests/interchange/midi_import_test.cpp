@@ -218,6 +218,24 @@ TEST_F(MidiImport, ARepeatedSignatureStartsNoBarEvenForRegroupedChannels) {
     }
 }
 
+// A signature without beats, or with a unit finer than a 256th note, makes no bar: at the start the score's own 4/4
+// stands, later the signature in force goes on.
+TEST_F(MidiImport, ASignatureThatMakesNoBarLeavesTheOneInForce) {
+    const MidiTimeSignatureEntry cases[] = {{0, 0, 2}, {0, 3, 9}, {0, 3, 255}, {1920, 0, 2}, {1920, 5, 12}};
+    for (const MidiTimeSignatureEntry& entry : cases) {
+        source_ = MidiSequence();
+        source_.SetDivision(Quarter);
+        if (entry.time > 0) source_.AddTimeSignature({0, 3, 2});
+        source_.AddTimeSignature(entry);
+        AddTrack({{0, 480, 60}, {2880, 480, 62}});
+        ASSERT_EQ(Import(), TaskResult::Done) << entry.time;
+        const TimeSignature expected{TimeSignatureKind::Numeric, entry.time > 0 ? 3 : 4, 4};
+        for (const Measure& measure : score_->measures) {
+            EXPECT_EQ(measure.timeSignature, expected) << entry.time << ' ' << int{entry.denominatorPower};
+        }
+    }
+}
+
 TEST_F(MidiImport, AKeySignatureBeyondSevenSharpsOrFlatsIsC) {
     // Key codes: 1 to 7 count sharps, 8 to 14 one to seven flats.
     const std::pair<int8_t, int> cases[] = {{7, 7}, {-1, 8}, {-7, 14}, {8, 0}, {-8, 0}, {12, 0}, {127, 0}, {-128, 0}};

@@ -390,8 +390,9 @@ TEST(MidiFile, PassesOverChunksOfOtherKinds) {
     EXPECT_FALSE(ReadMidiStream(cut, read));
 }
 
-// A key beyond seven sharps or flats is kept: the score reads it as C.
-TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
+// Tempos and signatures are kept as the file gives them (a key beyond seven sharps or flats too: the score reads it as
+// C); only a tempo too short for its three bytes is passed over.
+TEST(MidiFile, KeepsMetaEventsAsTheFileGivesThem) {
     MidiSequence read;
     ASSERT_TRUE(ReadMidiStream(MidiFileOf(1, {{0, 0xFF, 0x51, 3, 0, 0, 0},
                                               {0, 0xFF, 0x51, 1, 7},
@@ -399,7 +400,9 @@ TEST(MidiFile, SkipsMetaEventsThatCannotBeComputedWith) {
                                               {0, 0xFF, 0x58, 4, 4, 9, 24, 8},
                                               {0, 0xFF, 0x59, 2, 8, 0}}),
                                read));
-    EXPECT_TRUE(read.TempoMap().empty() && read.TimeSignatures().empty());
+    ASSERT_EQ(read.TempoMap().size(), 1u);
+    EXPECT_EQ(read.TempoMap()[0].microsecondsPerQuarter, 1) << "a tempo of 0 is held at the fastest";
+    EXPECT_EQ(read.TimeSignatures(), (std::vector<MidiTimeSignatureEntry>{{0, 0, 2, 24, 8}, {0, 4, 9, 24, 8}}));
     EXPECT_EQ(read.KeySignatures(), (std::vector<MidiKeySignatureEntry>{{0, 8, 0}}));
     EXPECT_EQ(read.GetTrackCount(), 0);
 }

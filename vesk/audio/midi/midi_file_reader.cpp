@@ -13,7 +13,6 @@ namespace vesk {
 namespace {
 
 constexpr uint32_t TimecodeDivisionBit = 0x8000;
-constexpr uint8_t MaxDenominatorPower = 8;
 
 /// Takes values off the front of a run of bytes. Taking more than is there marks it cut, and gives nothing.
 class ByteCursor {
@@ -156,14 +155,14 @@ private:
                 if (namesTitle_ && sequence_.GetTitle().empty()) sequence_.SetTitle(track_.name);
                 break;
             case smf::Meta::Tempo:
-                if (const auto tempo = static_cast<int32_t>(ByteCursor(data).BigEndian(smf::TempoSize))) {
-                    maps_.tempos.push_back({Now(), tempo});
+                // Any value is taken; the sequence holds a tempo of 0 at its fastest.
+                if (data.size() >= smf::TempoSize) {
+                    maps_.tempos.push_back({Now(), static_cast<int32_t>(ByteCursor(data).BigEndian(smf::TempoSize))});
                 }
                 break;
             case smf::Meta::TimeSignature:
-                if (data.size() >= 4 && data[0] != 0 && data[1] <= MaxDenominatorPower) {
-                    maps_.timeSignatures.push_back({Now(), data[0], data[1], data[2], data[3]});
-                }
+                // As the file gives it: what cannot make a bar is the reader of the bars' to pass over.
+                if (data.size() >= 4) maps_.timeSignatures.push_back({Now(), data[0], data[1], data[2], data[3]});
                 break;
             case smf::Meta::KeySignature:
                 if (data.size() >= 2) {
