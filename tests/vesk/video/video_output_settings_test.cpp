@@ -72,6 +72,10 @@ TEST(VideoOutputSettings, DescribesWhatOurWritersMake) {
     VideoOutputSettings recorder(VideoOutputType::M2ts);
     recorder.m2ts.startMs = 1500;
     EXPECT_EQ(Described(recorder).startMs, 1500);
+    // Its clip information says 16:9 by the settings' flag, not by the picture's shape.
+    EXPECT_TRUE(Described(recorder).wide);
+    recorder.m2ts.wide = false;
+    EXPECT_FALSE(Described(recorder).wide);
     // Its form: only the recorders' form goes to our own stream writer.
     EXPECT_EQ(EncodeSession::ChooseMuxer(Described(recorder)), MuxerKind::TransportStream);
     recorder.m2ts.bluray = false;

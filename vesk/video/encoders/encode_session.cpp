@@ -214,9 +214,8 @@ int EncodeSession::AddVideo(const VideoFormat& format) {
             temporaryClipPath_ = TemporaryPathBeside(ClipInformationPath(path_));
             if (temporaryClipPath_.empty()) return StreamFailed;
             try {
-                muxer_ = std::make_unique<TsWriter>(file_, path_, format_.frameRate,
-                                                    int64_t{image.width} * 9 >= int64_t{image.height} * 16,
-                                                    codecs_.startMs, temporaryClipPath_);
+                muxer_ = std::make_unique<TsWriter>(file_, path_, format_.frameRate, codecs_.wide, codecs_.startMs,
+                                                    temporaryClipPath_);
             } catch (const std::bad_alloc&) {
                 ReportAllocationFailure();
                 return StreamFailed;

@@ -406,6 +406,7 @@ bool DescribeOutputCodecs(const VideoOutputSettings& settings, SessionCodecs& co
             codecs.videoQuality = settings.m2ts.h264;
             codecs.startMs = settings.m2ts.startMs;
             codecs.bluray = settings.m2ts.bluray;
+            codecs.wide = settings.m2ts.wide;
             // Stereo at 96 kHz, as the stream's tables and clip information declare it.
             codecs.sampleRate = 96'000;
             codecs.channels = 2;

@@ -68,6 +68,7 @@ struct SessionCodecs {
     bool aviPipelineH264 = false;
     int64_t startMs = 0;  ///< Where the clock of a transport stream begins.
     bool bluray = false;  ///< A transport stream in the recorders' form: the settings' flag for it.
+    bool wide = false;    ///< A transport stream's clip information declares 16:9 pictures; otherwise 4:3.
     bool multithreading = true;
 };
 
