@@ -361,6 +361,35 @@ TEST(VideoConversion, ConvertsAFrameIntoTheSinksOwnPicture) {
     EXPECT_EQ(written, 0);
 }
 
+TEST(VideoConversion, AFrameIsConvertedOnlyWhenItsFormatIsNotTheSinksOwn) {
+    // A sink that writes Bgra32 behind its Bgr24: frames come in Bgra32, converted until the sink takes them so.
+    struct WritingBgra final : FrameSink {
+        std::vector<PixelFormat> received;
+        WritingBgra() : FrameSink({.image = ImageInfo(PixelFormat::Bgr24, 2, 2)}) {}
+        PixelFormat WrittenFormat() const override { return PixelFormat::Bgra32; }
+        bool WriteFrame(const VideoFrame& frame) override {
+            received.push_back(frame.image.Format());
+            return true;
+        }
+    };
+    for (const bool takesThemAsWritten : {false, true}) {
+        SCOPED_TRACE(takesThemAsWritten);
+        VideoConversionJob job;
+        job.frames = FrameSourceRef(new ListedFrames({0, 40}, 80));
+        auto* sink = new WritingBgra;
+        if (takesThemAsWritten) sink->TakeFramesAsWritten();
+        EXPECT_EQ(sink->Format().image.format, takesThemAsWritten ? PixelFormat::Bgra32 : PixelFormat::Bgr24);
+        EXPECT_TRUE(sink->Format().image.SameSize(ImageInfo(PixelFormat::Bgr24, 2, 2)));
+        sink->AddRef();
+        job.writer.sink = FrameSinkRef(sink);
+        PlainTaskContext task;
+        EXPECT_EQ(RunVideoConversion(task, job), TaskResult::Done);
+        const PixelFormat expected = takesThemAsWritten ? PixelFormat::Bgra32 : PixelFormat::Bgr24;
+        EXPECT_EQ(sink->received, std::vector<PixelFormat>(2, expected));
+        sink->Release();
+    }
+}
+
 TEST(VideoConversion, TellsThePositionAndTheClock) {
     EXPECT_EQ(VideoPositionText(3'723'004), L"Videopositie:  01:02:03.004");
     EXPECT_EQ(VideoPositionText(0), L"Videopositie:  00:00:00.000");

@@ -136,10 +136,7 @@ private:
         FrameSink& sink = *job_.writer.sink;
         const VideoFrame* written = &frame;
         VideoFrame converted;
-        // A frame in the format the sink writes, at its size, needs no conversion in front of it.
-        const bool asWritten =
-            frame.image.Format() == sink.WrittenFormat() && frame.image.Info().SameSize(sink.Format().image);
-        if (frame.image.Format() != sink.Format().image.format && !asWritten) {
+        if (frame.image.Format() != sink.Format().image.format) {
             // The sink's own picture: a frame of another size is refused by the conversion.
             converted.image = RasterImage(sink.Format().image);
             if (!converted.image.IsValid() || !ConvertImage(converted.image, frame.image)) {

@@ -352,8 +352,10 @@ bool PrepareFrameSourceAndWriter(TaskContext& task, FrameSourceRef& source, int 
     if (!OpenVideoWriter(task, chain->Format(), sampleRate, channels, path, settings, writer)) return false;
     const VideoFormat target = writer.sink->Format();
     const bool transparent = settings.type == VideoOutputType::Gif || settings.type == VideoOutputType::Apng;
-    chain = AdaptToSinkFormat(chain, FramesDrawnAsWritten(chain, *writer.sink, !transparent), !transparent,
-                              settings.type == VideoOutputType::Dv);
+    const VideoFormat delivered = FramesDrawnAsWritten(chain, *writer.sink, !transparent);
+    // Frames that their drawing threads turn into the written format meet a sink that takes them so.
+    if (delivered.image.format != target.image.format) writer.sink->TakeFramesAsWritten();
+    chain = AdaptToSinkFormat(chain, delivered, !transparent, settings.type == VideoOutputType::Dv);
     if (WantsConstantRate(settings)) {
         chain = CreateFrameRateFilter(chain, target.frameRate);
     } else if (!settings.picture.setRate && MayKeepVariableRate(settings)) {

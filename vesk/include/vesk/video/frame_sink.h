@@ -17,6 +17,16 @@ public:
     /// The format into which the sink turns every frame before it writes it; a frame already in it, at the sink's
     /// size, it writes as it is. The sink's own format unless the sink says otherwise.
     virtual PixelFormat WrittenFormat() const { return format_.image.format; }
+    /// The frames are to come already in the format that the sink writes, at its size: that becomes its own.
+    void TakeFramesAsWritten() {
+        if (WrittenFormat() == format_.image.format) return;
+        ImageInfo own(WrittenFormat(), format_.image.width, format_.image.height);
+        own.aspectX = format_.image.aspectX;
+        own.aspectY = format_.image.aspectY;
+        own.resolutionX = format_.image.resolutionX;
+        own.resolutionY = format_.image.resolutionY;
+        format_.image = own;
+    }
 
     /// False stops the film.
     [[nodiscard]] virtual bool WriteFrame(const VideoFrame& frame) = 0;
