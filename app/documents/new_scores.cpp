@@ -69,6 +69,7 @@ void NewScoreCommand(Session& session, FileState state, const std::function<bool
     counter.Write(counter.Read() + 1);
     if (firstStaff.type == StaffType::Tablature) firstStaff.SetProgram(NylonGuitarProgram);
     session.AddTab(std::move(score), UntitledScoreName, state);
+    session.SaveSession();
 }
 
 void AddFixedScoreCommand(MainScoreWindow& window, Session& session, Command command, void (*fill)(Score&)) {
@@ -76,6 +77,7 @@ void AddFixedScoreCommand(MainScoreWindow& window, Session& session, Command com
         auto score = std::make_unique<Score>();
         fill(*score);
         session.AddTab(std::move(score), UntitledScoreName, FileState::Saved);
+        session.SaveSession();
     });
 }
 

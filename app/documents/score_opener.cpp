@@ -103,15 +103,18 @@ ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& t
     CommandTable& commands = window.Commands();
     commands.Add({Command::Open, Command::OpenButton}, [this] { OpenFilesCommand(); });
     commands.Add(Command::ImportMidi, [this] {
-        const WideString path = ChooseFileToImport(L"Importeer MIDI", MidiFileFilter(), L"mid");
-        if (!path.empty()) ImportMidiFileCommand(path);
+        const std::optional<WideString> path = ChooseFileToImport(L"Importeer MIDI", MidiFileFilter(), L"mid");
+        if (path && !path->empty()) ImportMidiFileCommand(*path);
         // Whatever came of it, the session lists the tabs as they now are.
         session_.SaveSession();
     });
     commands.Add(Command::ImportMusicXml, [this] {
-        const WideString path = ChooseFileToImport(
+        const std::optional<WideString> path = ChooseFileToImport(
             L"Importeer MusicXML", {L"MusicXML-bestanden (.mxl;.musicxml)", L"*.mxl;*.musicxml"}, L"mxl;musicxml");
-        if (!path.empty()) ImportMusicXmlCommand(path);
+        // A file that is not there ends it at its message; otherwise the session is written, a cancel included.
+        if (path && path->empty()) return;
+        if (path) ImportMusicXmlCommand(*path);
+        session_.SaveSession();
     });
     commands.Add(Command::OpenAllExamples, [this] { OpenAllExampleScores(Raise::Yes); });
     commands.AddRun(Command::FirstExample, Command::LastExample,
@@ -131,16 +134,18 @@ void ScoreOpener::OpenFilesCommand() {
         if (!CheckChosenFile(path)) continue;
         OpenFileByType(path);
         RememberFolderOf(path);
+        session_.SaveSession();
         if (overlayShowing) setting::HideHelpOverlay.WriteIfChanged(true);
     }
 }
 
-WideString ScoreOpener::ChooseFileToImport(const WideString& title, const FileFilter& filter,
-                                           const WideString& extension) const {
+std::optional<WideString> ScoreOpener::ChooseFileToImport(const WideString& title, const FileFilter& filter,
+                                                          const WideString& extension) const {
     WideString path;
     WideString folder = GetDefaultFolder();
-    if (!ChooseOpenFile({window_.Handle(), title, {filter}, extension, L"Importeer"}, path, folder)) return {};
-    if (!CheckChosenFile(path)) return {};
+    if (!ChooseOpenFile({window_.Handle(), title, {filter}, extension, L"Importeer"}, path, folder))
+        return std::nullopt;
+    if (!CheckChosenFile(path)) return WideString();
     RememberFolderOf(path);
     return path;
 }
@@ -266,6 +271,7 @@ void ScoreOpener::OpenAutoSavedFile(const WideString& autoSavedPath, const WideS
 
 void ScoreOpener::OpenAllExampleScores(Raise raise) {
     for (int index = 0; index < std::ssize(ExampleNames); ++index) OpenExampleScore(index, raise);
+    session_.SaveSession();
 }
 
 void ScoreOpener::OpenExampleScore(int index, Raise raise) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <memory>
 
 #include "app/documents/session.h"
@@ -47,8 +49,9 @@ private:
     void RefuseFile(const WideString& path) const;
     void AskAudioFileAction(const WideString& path) const;
 
-    /// Empty when the user gives up or names a file that is not there.
-    WideString ChooseFileToImport(const WideString& title, const FileFilter& filter, const WideString& extension) const;
+    /// None when the user gives up; empty when they name a file that is not there.
+    std::optional<WideString> ChooseFileToImport(const WideString& title, const FileFilter& filter,
+                                                 const WideString& extension) const;
     bool CheckChosenFile(const WideString& path) const;
     /// Shows a score read from that file; one that the file does not hold as it stands, as an import, is unsaved.
     /// A MusicXML import leaves the window where it is.

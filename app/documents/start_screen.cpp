@@ -2,6 +2,7 @@
 
 #include "app/frame/main_score_window.h"
 #include "app/frame/recent_files.h"
+#include "app/frame/score_tabs.h"
 #include "app/frame/workspace.h"
 #include "app/start/run_record.h"
 #include "app/start/start_overlay.h"
@@ -58,7 +59,8 @@ void StartScreen::AfterHelpOverlay() {
     window_.DeferDelete(std::move(overlay_));
     if (IsFeatureOn(Feature::StartScreenOption) && setting::ShowStartScreen.Read()) {
         ShowStartPanel();
-    } else if (setting::Runs.Read() <= LastRunWithExamples) {
+    } else if (window_.Tabs().All().empty() && setting::Runs.Read() <= LastRunWithExamples) {
+        // A score given at the start, or brought back from the last run, is what the user came for.
         window_.Run(Command::OpenAllExamples);
     }
 }

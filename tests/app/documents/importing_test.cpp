@@ -1,9 +1,13 @@
+#include "app/documents/session.h"
+#include "app/documents/session_file.h"
 #include "interchange/import_status.h"
 #include "interchange/midi/midi_import_options.h"
 #include "tests/app/documents/document_fixture.h"
 #include "vesk/audio/midi_file.h"
+#include "vesk/core/file.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
+#include "vesk/core/path.h"
 
 namespace varnelo {
 namespace {
@@ -95,6 +99,28 @@ TEST_F(Importing, ACancelledMusicXmlImportOpensNothingAndSaysNothing) {
                          measures + "</part></score-partwise>");
     OpenWith(path, {Press(L"Bestand Importeren", L"Annuleer")});
     EXPECT_EQ(TabCount(), 0u);
+}
+
+// The session lists what the picker led to, a cancel included.
+TEST_F(Importing, TheMusicXmlPickerWritesTheSessionAfterAnImportOrACancel) {
+    const WideString session = JoinPath(Session::Folder(), L"session");
+    const WideString song = folder.Write(
+        L"kort.musicxml",
+        "<?xml version='1.0'?><score-partwise><part-list><score-part id='P1'><part-name>Fluit</part-name>"
+        "</score-part></part-list><part id='P1'><measure number='1'><note><pitch><step>C</step><octave>5</octave>"
+        "</pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>");
+    const auto pickThen = [&](std::initializer_list<Reaction> reactions) {
+        EXPECT_TRUE(!FileExists(session) || DeleteFileW(session.c_str()));
+        const User user(reactions);
+        window->Run(Command::ImportMusicXml);
+    };
+    pickThen({Dismiss(L"Importeer MusicXML")});
+    EXPECT_EQ(ReadSessionFile(session).documents.size(), 0u);
+    EXPECT_TRUE(FileExists(session));
+
+    pickThen({PickFile(L"Importeer MusicXML", song)});
+    EXPECT_EQ(TabCount(), 1u);
+    EXPECT_EQ(ReadSessionFile(session).documents.size(), 1u);
 }
 
 /// The first program of each track with notes, in order, and the first metre.

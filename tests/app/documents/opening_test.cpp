@@ -2,6 +2,8 @@
 
 #include "app/documents/missing_fonts.h"
 #include "app/documents/older_recent_files.h"
+#include "app/documents/session.h"
+#include "app/documents/session_file.h"
 #include "app/frame/notices.h"
 #include "app/frame/recent_files.h"
 #include "score/format/score_file.h"
@@ -9,6 +11,7 @@
 #include "tests/fixtures/score/model/score_builder.h"
 #include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
+#include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/format.h"
@@ -128,9 +131,13 @@ TEST_F(Opening, AnOlderFileIsReadOnlyAfterItsBackupWasMade) {
 
 TEST_F(Opening, ExamplesAndNewScoresAreUnchangedAndHaveNoFile) {
     using enum Command;
+    const WideString session = JoinPath(Session::Folder(), L"session");
     for (const Command command : {OpenAllExamples, NewTrebleScore, NewTablatureScore, NewDrumScore, NewNumberedScore,
                                   NewVoiceAndGuitarScore, NewSnareDrumScore}) {
+        ASSERT_TRUE(!FileExists(session) || DeleteFileW(session.c_str()));
         window->Run(command);
+        // A crash now would bring back what the command made.
+        EXPECT_EQ(ReadSessionFile(session).documents.size(), TabCount()) << static_cast<int>(command);
     }
     const User user{Dismiss(L"")};
     window->Run(NewScore);

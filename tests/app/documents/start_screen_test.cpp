@@ -226,5 +226,17 @@ TEST_F(StartWithoutOverlay, ShowsTheStartScreenOrInTheFirstRunsTheExamples) {
     }
 }
 
+TEST_F(StartWithoutOverlay, AScoreGivenAtTheStartKeepsTheExamplesAway) {
+    const WideString song = WriteSong(L"lied.vnl", L"Lied");
+    window.reset();
+    const ScratchSettings afresh;
+    const ScopedFeatures features{FeatureChoices::AllOff()};
+    ASSERT_TRUE(WriteSettingInt(sections::Settings, L"Runs", 1));
+    Restart({song});
+    gui::WaitForIdle();
+    ASSERT_EQ(TabCount(), 1u);
+    EXPECT_EQ(Active().GetScore().filePath, song);
+}
+
 }  // namespace
 }  // namespace varnelo
