@@ -123,20 +123,23 @@ ScoreOpener::ScoreOpener(MainScoreWindow& window, Session& session, ScoreTabs& t
 
 // Choosing a file
 
-void ScoreOpener::OpenFilesCommand() {
+bool ScoreOpener::OpenFilesCommand() {
     // The picker takes the activation, and the overlay goes with it: what counts is that it showed when the command
     // came.
     const bool overlayShowing = StartOverlay::IsShowing();
     StringList paths;
     WideString folder = GetDefaultFolder();
-    if (!ChooseScoreFiles(window_.Handle(), paths, folder)) return;
+    if (!ChooseScoreFiles(window_.Handle(), paths, folder)) return false;
+    bool opened = false;
     for (const WideString& path : paths) {
         if (!CheckChosenFile(path)) continue;
+        opened = true;
         OpenFileByType(path);
         RememberFolderOf(path);
         session_.SaveSession();
         if (overlayShowing) setting::HideHelpOverlay.WriteIfChanged(true);
     }
+    return opened;
 }
 
 std::optional<WideString> ScoreOpener::ChooseFileToImport(const WideString& title, const FileFilter& filter,

@@ -39,7 +39,8 @@ public:
     [[nodiscard]] bool ConfirmReloadOpenFile(const WideString& path, IfChanged ifChanged);
 
 private:
-    void OpenFilesCommand();
+    /// True when at least one chosen file was there to open.
+    bool OpenFilesCommand();
     void OpenScoreFile(const WideString& path);
     bool BackUpOlderFile(const WideString& path) const;
     void ShowMissingResources(const Score& score) const;
