@@ -407,6 +407,14 @@ TEST_F(Performing, PreviewsSoundAsWritten) {
     ASSERT_TRUE(PreviewFretboardChordOn(track, symbol));
     EXPECT_EQ(NotesOf(track), "45@0+-1 57@0+-1 69@0+-1");
 
+    // An open E major, struck at the fixed strength of a strummed chord and held a quarter.
+    symbol.data.SetFrets(std::array<int8_t, 6>{0, 2, 2, 1, 0, 0});
+    symbol.data.baseFret = 1;
+    ASSERT_TRUE(PreviewFretboardChord(sequence_, symbol));
+    EXPECT_EQ(NotesOf(sequence_.GetTrack(0)), "40@0+2048 47@0+2048 52@0+2048 56@0+2048 59@0+2048 64@0+2048");
+    EXPECT_TRUE(std::ranges::all_of(sequence_.GetTrack(0).events,
+                                    [](const MidiEvent& event) { return !event.IsNoteOn() || event.data2 == 78; }));
+
     // A drum staff sounds on the drum channel, its program change too.
     score_->staves[0].type = StaffType::Percussion;
     ASSERT_TRUE(PreviewChord(sequence_, *chords[0]));
