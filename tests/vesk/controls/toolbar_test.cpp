@@ -1045,6 +1045,26 @@ TEST(CaptionToolbar, TheFrameSeemsHiddenWhileTheSystemActivatesItOrChangesItsTit
     }
 }
 
+/// A change of theme or composition is answered 0, and the frame's own listeners still hear of it.
+TEST(CaptionToolbar, AThemeOrCompositionChangeIsAnsweredZeroAndPassedOn) {
+    gui::TestWindow window;
+    window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
+    std::vector<UINT> heard;
+    ScopedSubclass beneath;
+    beneath.Attach(window, [&](const SubclassMessage& message) {
+        if (message.id == WM_THEMECHANGED || message.id == WM_DWMCOMPOSITIONCHANGED) {
+            heard.push_back(message.id);
+            return LRESULT{7};
+        }
+        return message.Forward();
+    });
+    CaptionToolbar caption;
+    caption.Attach(window, Keys);
+    EXPECT_EQ(window.Send(WM_THEMECHANGED), 0);
+    EXPECT_EQ(window.Send(WM_DWMCOMPOSITIONCHANGED), 0);
+    EXPECT_EQ(heard, (std::vector<UINT>{WM_THEMECHANGED, WM_DWMCOMPOSITIONCHANGED}));
+}
+
 TEST(FrameControls, PaintInBothLooks) {
     for (const bool flat : {false, true}) {
         const ScopedOsVersion system(flat ? Windows10 : OsVersion{.major = 6, .minor = 1});

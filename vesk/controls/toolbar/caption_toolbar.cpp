@@ -183,8 +183,10 @@ LRESULT CaptionToolbar::OnMessage(const SubclassMessage& message) {
             return HitTest(message);
         case WM_THEMECHANGED:
         case WM_DWMCOMPOSITIONCHANGED:
+            // The frame's other listeners, such as its toolbar, still hear of the change.
+            message.Forward();
             UpdateMode();
-            break;
+            return 0;
         case WM_SETTINGCHANGE:
             ReadMetrics();
             Redraw();
@@ -277,7 +279,7 @@ void CaptionToolbar::OnPress(bool down, POINT point) {
     SetHot(index);
     tipDelay_.Stop();
     tip_.Hide();
-    pressed_ = down;
+    pressed_ = down && buttons_[index].enabled;
     Redraw();
     if (!down && buttons_[index].enabled) frame_.SendCommand(buttons_[index].command);
 }
