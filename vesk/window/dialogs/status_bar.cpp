@@ -218,14 +218,14 @@ void StatusBarPanel::PlaceZoom(int height) const {
     // In a narrow part the slider gives up room, so that the percentage stays whole and clear of the next part.
     const int others = zoom_.zoomInWidth + zoom_.zoomOutWidth + ChildPadding + zoom_.labelWidth + LabelSlack;
     const int sliderWidth = std::clamp(right - part->x - others, 0, bar_.ColumnsToPixels(SliderColumns));
-    // Below the part's top, so that the bar's upper edge runs on above them.
-    const int top = part->y;
-    placeLeftwards(zoom_.zoomIn, zoom_.zoomInWidth, top, height - top);
+    // The buttons and the label are as high as the bar.
+    const int top = 0;
+    placeLeftwards(zoom_.zoomIn, zoom_.zoomInWidth, top, height);
     const bool tabThemed = static_cast<bool>(Theme(bar_.Handle(), L"TAB"));
     placeLeftwards(zoom_.slider, sliderWidth, part->y + 1, tabThemed ? part->height : part->height - 2);
-    placeLeftwards(zoom_.zoomOut, zoom_.zoomOutWidth, top, height - top);
+    placeLeftwards(zoom_.zoomOut, zoom_.zoomOutWidth, top, height);
     right -= ChildPadding;
-    placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, top, height - top);
+    placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, top, height);
     zoom_.slider.Send(TBM_SETTHUMBLENGTH, bar_.ColumnsToPixels(ThumbColumns));
 }
 
