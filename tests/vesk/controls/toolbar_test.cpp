@@ -1045,8 +1045,9 @@ TEST(CaptionToolbar, TheFrameSeemsHiddenWhileTheSystemActivatesItOrChangesItsTit
     }
 }
 
-/// A change of theme or composition is answered 0, and the frame's own listeners still hear of it.
-TEST(CaptionToolbar, AThemeOrCompositionChangeIsAnsweredZeroAndPassedOn) {
+/// The frame names its toolbar, which answers for the frame's top inset while it lives. A change of theme or
+/// composition is answered 0, and the frame's own listeners still hear of it.
+TEST(CaptionToolbar, TheFrameNamesItsToolbarWhichAnswersThemeChangesWithZero) {
     gui::TestWindow window;
     window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
     std::vector<UINT> heard;
@@ -1058,6 +1059,15 @@ TEST(CaptionToolbar, AThemeOrCompositionChangeIsAnsweredZeroAndPassedOn) {
         }
         return message.Forward();
     });
+    {
+        CaptionToolbar caption;
+        caption.Attach(window, Keys);
+        EXPECT_EQ(GetPropW(window, L"CaptionToolbar"), &caption);
+        EXPECT_EQ(CaptionToolbar::GetTopInset(window), window.CaptionToolbarHeight());
+    }
+    // A window whose toolbar has gone has no inset.
+    EXPECT_EQ(GetPropW(window, L"CaptionToolbar"), nullptr);
+    EXPECT_EQ(CaptionToolbar::GetTopInset(window), 0);
     CaptionToolbar caption;
     caption.Attach(window, Keys);
     EXPECT_EQ(window.Send(WM_THEMECHANGED), 0);
