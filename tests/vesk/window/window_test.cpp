@@ -916,6 +916,19 @@ TEST(HotspotImage, PostsTheCommandsOfTheSpotUnderThePointerAndShowsItsTip) {
     EXPECT_EQ(VisibleTips(), 0);
 }
 
+/// The end of the thread's message loop takes its balloons away, as a user action does.
+TEST(Balloon, GoesWhenTheThreadsLoopEnds) {
+    gui::TestWindow window;
+    Balloon balloon;
+    balloon.Show(window, {L"Een naam is nodig."});
+    ASSERT_TRUE(balloon.IsShown());
+    MSG message{};
+    PostQuitMessage(0);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_QUIT) DispatchMessageW(&message);
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_FALSE(balloon.IsShown());
+}
+
 TEST(TrackingTip, StaysOnTheMonitorIsCentredOnRequestAndNeedsAVisibleTool) {
     gui::TestWindow window;
     MONITORINFO monitor = {sizeof monitor};
