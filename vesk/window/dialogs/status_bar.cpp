@@ -12,11 +12,6 @@ namespace {
 constexpr int ProgressRange = 100;
 constexpr int ChildPadding = 5;
 constexpr ItemId PaintedChildId = 6013;
-
-}  // namespace
-
-namespace {
-
 constexpr int StripHeight = 18;  // Pixels.
 
 /// A strip from the window colour at the top to the given colour at the bottom.
@@ -54,18 +49,19 @@ HBITMAP BackgroundStrip() {
 UniqueBrush StatusBarPattern(int height) {
     height = std::max(height, 1);
     const HBITMAP strip = BackgroundStrip();
-    const UniqueDC screen(CreateCompatibleDC(nullptr));
+    const UniqueDC target(CreateCompatibleDC(nullptr));
     const UniqueDC source(CreateCompatibleDC(nullptr));
     const HDC display = GetDC(nullptr);
     UniqueBitmap stretched(CreateCompatibleBitmap(display, 1, height));
     ReleaseDC(nullptr, display);
-    if (!strip || !screen || !source || !stretched) return {};
+    if (!strip || !target || !source || !stretched) return {};
     {
-        const SelectedObject into(screen.get(), stretched.get());
+        const SelectedObject into(target.get(), stretched.get());
         const SelectedObject from(source.get(), strip);
-        SetStretchBltMode(screen.get(), COLORONCOLOR);
-        StretchBlt(screen.get(), 0, 0, 1, height, source.get(), 0, 0, 1, StripHeight, SRCCOPY);
+        SetStretchBltMode(target.get(), COLORONCOLOR);
+        StretchBlt(target.get(), 0, 0, 1, height, source.get(), 0, 0, 1, StripHeight, SRCCOPY);
     }
+    // The brush keeps a copy of the pixels.
     return UniqueBrush(CreatePatternBrush(stretched.get()));
 }
 
