@@ -584,6 +584,12 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     gui::RightClick(strip, POINT{3, 12});
     EXPECT_EQ(window.commands, Commands{Context});
     EXPECT_FALSE(strip.ContextKey());
+    // Just beside its close box a tab is chosen, not closed.
+    window.commands.clear();
+    const ItemRect box = strip.CloseBoxRect(strip.Tabs()[4]);
+    gui::Click(strip, POINT{box.x - 1, box.Centre().y});
+    EXPECT_EQ(window.commands, (Commands{Before, After}));
+    EXPECT_EQ(strip.CurrentKey(), 4);
 
     const int start = strip.TabRect(strip.Tabs()[0]).x;
     gui::Click(strip, POINT{395, 12});
