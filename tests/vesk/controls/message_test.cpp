@@ -500,6 +500,21 @@ TEST(DialogTaskContext, MessagesAfterTheStopWaitForTheTaskToEnd) {
     EXPECT_EQ(window.commands, (std::vector<int>{Stop, Later}));
 }
 
+/// Beside the message queue only the first 63 handles of a set are waited for.
+TEST(DialogTaskContext, WaitsForTheFirst63HandlesOfASet) {
+    gui::TestWindow window;
+    DialogTaskContext task(window, NoItem, {});
+    std::vector<UniqueHandle<HANDLE, CloseHandle>> events;
+    std::vector<HANDLE> handles;
+    for (int index = 0; index < 64; ++index) {
+        handles.push_back(events.emplace_back(CreateEventW(nullptr, TRUE, FALSE, nullptr)).get());
+    }
+    SetEvent(handles.back());
+    EXPECT_EQ(task.WaitForAny(handles, 1), WaitResult::TimedOut);
+    SetEvent(handles[62]);
+    EXPECT_EQ(task.WaitForAny(handles, 1), WaitResult::Done);
+}
+
 /// The task starts once the page shows, reports on the page, ignores F1 on a page without help, and stops when the
 /// user cancels the wizard.
 TEST(TaskPage, RunsWhenShownReportsOnThePageAndStopsOnCancel) {

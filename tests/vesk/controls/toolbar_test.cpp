@@ -584,6 +584,12 @@ TEST(TabStrip, ClicksChangeAndCloseTabsAndTheCurrentOneStaysInView) {
     gui::RightClick(strip, POINT{3, 12});
     EXPECT_EQ(window.commands, Commands{Context});
     EXPECT_FALSE(strip.ContextKey());
+    // Just beside its close box a tab is chosen, not closed.
+    window.commands.clear();
+    const ItemRect box = strip.CloseBoxRect(strip.Tabs()[4]);
+    gui::Click(strip, POINT{box.x - 1, box.Centre().y});
+    EXPECT_EQ(window.commands, (Commands{Before, After}));
+    EXPECT_EQ(strip.CurrentKey(), 4);
 
     const int start = strip.TabRect(strip.Tabs()[0]).x;
     gui::Click(strip, POINT{395, 12});
@@ -1043,6 +1049,36 @@ TEST(CaptionToolbar, TheFrameSeemsHiddenWhileTheSystemActivatesItOrChangesItsTit
         EXPECT_TRUE(window.IsVisible());
         EXPECT_EQ(window.GetText(), L"Partituur 2");
     }
+}
+
+/// The frame names its toolbar, which answers for the frame's top inset while it lives. A change of theme or
+/// composition is answered 0, and the frame's own listeners still hear of it.
+TEST(CaptionToolbar, TheFrameNamesItsToolbarWhichAnswersThemeChangesWithZero) {
+    gui::TestWindow window;
+    window.ChangeStyle(0, WS_CAPTION | WS_SYSMENU);
+    std::vector<UINT> heard;
+    ScopedSubclass beneath;
+    beneath.Attach(window, [&](const SubclassMessage& message) {
+        if (message.id == WM_THEMECHANGED || message.id == WM_DWMCOMPOSITIONCHANGED) {
+            heard.push_back(message.id);
+            return LRESULT{7};
+        }
+        return message.Forward();
+    });
+    {
+        CaptionToolbar caption;
+        caption.Attach(window, Keys);
+        EXPECT_EQ(GetPropW(window, L"CaptionToolbar"), &caption);
+        EXPECT_EQ(CaptionToolbar::GetTopInset(window), window.CaptionToolbarHeight());
+    }
+    // A window whose toolbar has gone has no inset.
+    EXPECT_EQ(GetPropW(window, L"CaptionToolbar"), nullptr);
+    EXPECT_EQ(CaptionToolbar::GetTopInset(window), 0);
+    CaptionToolbar caption;
+    caption.Attach(window, Keys);
+    EXPECT_EQ(window.Send(WM_THEMECHANGED), 0);
+    EXPECT_EQ(window.Send(WM_DWMCOMPOSITIONCHANGED), 0);
+    EXPECT_EQ(heard, (std::vector<UINT>{WM_THEMECHANGED, WM_DWMCOMPOSITIONCHANGED}));
 }
 
 TEST(FrameControls, PaintInBothLooks) {

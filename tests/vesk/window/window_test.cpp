@@ -746,6 +746,27 @@ TEST(TipBanner, WrapsOnlyAMessageThatDoesNotFitAndDrawsItsCrossInTheCloseBox) {
     EXPECT_GE(strokePixels, 30);
 }
 
+/// Before Windows 7 a bar's ground is the strip stretched over its height, from the window colour down to the face
+/// colour, whatever the area's place; from Windows 7 on it is the window colour.
+TEST(StatusBar, TheGroundIsTheStripStretchedToTheHeightBeforeWindows7) {
+    const auto rgb = [](COLORREF colour) {
+        return uint32_t{GetRValue(colour)} << 16 | uint32_t{GetGValue(colour)} << 8 | GetBValue(colour);
+    };
+    const uint32_t window = rgb(GetSysColor(COLOR_WINDOW));
+    const uint32_t face = rgb(GetSysColor(COLOR_BTNFACE));
+    for (const bool seven : {false, true}) {
+        const ScopedOsVersion system(seven ? OsVersion{.major = 6, .minor = 1} : OsVersion{.major = 6, .minor = 0});
+        const DibSection surface = CreateDibSection(3, 90);
+        const UniqueDC dc(CreateCompatibleDC(nullptr));
+        const SelectedObject selected(dc.get(), surface.bitmap.get());
+        FillStatusBarBackground(dc.get(), {0, 10, 3, 80});
+        const auto at = [&](int y) { return surface.pixels[y * 3 + 1] & 0xFFFFFF; };
+        EXPECT_EQ(at(10), window) << seven;
+        EXPECT_EQ(at(79), seven ? window : face) << seven;
+        EXPECT_EQ(at(5), 0u) << "outside the area";
+    }
+}
+
 TEST(StatusBar, HidesItsProgressWhenAllButDone) {
     Frame frame;
     frame.status.SetProgress(0.995);
@@ -893,6 +914,19 @@ TEST(HotspotImage, PostsTheCommandsOfTheSpotUnderThePointerAndShowsItsTip) {
     gui::WaitForIdle();
     EXPECT_EQ(window.commands, std::vector<int>{Open});
     EXPECT_EQ(VisibleTips(), 0);
+}
+
+/// The end of the thread's message loop takes its balloons away, as a user action does.
+TEST(Balloon, GoesWhenTheThreadsLoopEnds) {
+    gui::TestWindow window;
+    Balloon balloon;
+    balloon.Show(window, {L"Een naam is nodig."});
+    ASSERT_TRUE(balloon.IsShown());
+    MSG message{};
+    PostQuitMessage(0);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_QUIT) DispatchMessageW(&message);
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_FALSE(balloon.IsShown());
 }
 
 TEST(TrackingTip, StaysOnTheMonitorIsCentredOnRequestAndNeedsAVisibleTool) {

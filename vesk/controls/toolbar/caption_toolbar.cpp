@@ -15,6 +15,8 @@ constexpr int IconMargin = 2;
 constexpr int IconMarginOnWindows10 = 6;
 constexpr int IconAndSeparatorSpacing = 11;
 constexpr int AccessoryMargin = 8;
+/// The frame's pointer to its toolbar.
+constexpr wchar_t ToolbarProperty[] = L"CaptionToolbar";
 /// How far the glass, and the top row of a composited frame's borders, reach below the caption band.
 constexpr int GlassBelowCaption = 4;
 
@@ -36,8 +38,23 @@ int CompositedFrame::HitTest(POINT point) const {
     return hit == HTCLIENT && point.y < captionBottom + menuHeight ? HTMENU : hit;
 }
 
+CaptionToolbar::~CaptionToolbar() {
+    if (frame_.Exists() && GetPropW(frame_, ToolbarProperty) == this) RemovePropW(frame_, ToolbarProperty);
+}
+
+int CaptionToolbar::GetTopInset(HWND window) {
+    const auto* toolbar = static_cast<const CaptionToolbar*>(GetPropW(window, ToolbarProperty));
+    return toolbar ? toolbar->TopInset() : 0;
+}
+
+int CaptionToolbar::TopInset() const {
+    if (mode_ != CaptionMode::Composited) return 0;
+    return GlassHeight() + (GetMenu(frame_) ? GetSystemMetrics(SM_CYMENU) : 0);
+}
+
 void CaptionToolbar::Attach(Window& frame, Shortcuts shortcuts) {
     frame_ = frame.Handle();
+    SetPropW(frame_, ToolbarProperty, this);
     shortcuts_ = shortcuts;
     subclass_.Attach(frame_, [this](const SubclassMessage& message) { return OnMessage(message); });
     mouse_.Attach(frame);
@@ -84,13 +101,11 @@ void CaptionToolbar::UpdateMode() {
     mode_ = CurrentMode(frame_);
     ReadMetrics();
 
-    int inset = 0;
     if (mode_ == CaptionMode::Composited) {
         const MARGINS glass{0, 0, GlassHeight(), 0};
         if (const auto extend = ThemeApi::Get().DwmExtendFrameIntoClientArea) extend(frame_, &glass);
-        inset = glass.cyTopHeight + (GetMenu(frame_) ? GetSystemMetrics(SM_CYMENU) : 0);
     }
-    frame_.SetCaptionToolbarHeight(inset);
+    frame_.SetCaptionToolbarHeight(TopInset());
     SetWindowPos(frame_, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -183,8 +198,10 @@ LRESULT CaptionToolbar::OnMessage(const SubclassMessage& message) {
             return HitTest(message);
         case WM_THEMECHANGED:
         case WM_DWMCOMPOSITIONCHANGED:
+            // The frame's other listeners, such as its toolbar, still hear of the change.
+            message.Forward();
             UpdateMode();
-            break;
+            return 0;
         case WM_SETTINGCHANGE:
             ReadMetrics();
             Redraw();
@@ -277,7 +294,7 @@ void CaptionToolbar::OnPress(bool down, POINT point) {
     SetHot(index);
     tipDelay_.Stop();
     tip_.Hide();
-    pressed_ = down;
+    pressed_ = down && buttons_[index].enabled;
     Redraw();
     if (!down && buttons_[index].enabled) frame_.SendCommand(buttons_[index].command);
 }

@@ -242,8 +242,7 @@ TabStrip::Target TabStrip::HitTest(POINT point) const {
         if (CanScroll(arrow) && ArrowRect(arrow).Contains(point)) return {arrow};
     }
     for (const StripTab& tab : tabs_) {
-        const int slack = options_.closeBoxes ? Share(CloseBoxGap) : 0;
-        if (CloseBoxRect(tab).Inset(-slack, -slack).Contains(point)) return {Part::CloseBox, tab.key};
+        if (CloseBoxRect(tab).Contains(point)) return {Part::CloseBox, tab.key};
         if (TabRect(tab).Contains(point)) return {Part::Tab, tab.key};
     }
     return {};

@@ -95,8 +95,18 @@ void ZoomControl::Step(int direction) {
     SetZoom((direction > 0 ? Zoom() + StepSize : Zoom() - 1) / StepSize * StepSize);
 }
 
-HBRUSH ZoomControl::Background() const {
-    return StatusBarBackground();
+/// The slider and the value label stand on the bar's strip while a style draws the bar, and on the scroll-bar colour
+/// without one; the two buttons let the bar show through.
+LRESULT ZoomControl::ChildBackground(HWND child, HDC dc) {
+    if (!Theme(bar_.Handle(), L"TAB")) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+    SetBkMode(dc, TRANSPARENT);
+    if (child == parts_.zoomIn || child == parts_.zoomOut) return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    const int height = NativeWindow(child).ClientRect().height;
+    if (!pattern_ || patternHeight_ != height) {
+        pattern_ = StatusBarPattern(height);
+        patternHeight_ = height;
+    }
+    return reinterpret_cast<LRESULT>(pattern_.get());
 }
 
 LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
@@ -105,10 +115,10 @@ LRESULT ZoomControl::OnBarMessage(const SubclassMessage& message) {
         OnSliderScroll(LOWORD(message.wParam), static_cast<int16_t>(HIWORD(message.wParam)));
         return 0;
     }
-    if (message.id == WM_CTLCOLORSTATIC && fromSlider) {
-        // Without a style the slider keeps the classic scroll-bar ground.
-        const bool styled = static_cast<bool>(Theme(bar_.Handle(), L"TAB"));
-        return reinterpret_cast<LRESULT>(styled ? Background() : GetSysColorBrush(COLOR_SCROLLBAR));
+    const HWND from = reinterpret_cast<HWND>(message.lParam);
+    const bool fromButton = from == parts_.label || from == parts_.zoomIn || from == parts_.zoomOut;
+    if ((message.id == WM_CTLCOLORSTATIC && fromSlider) || (message.id == WM_CTLCOLORBTN && fromButton)) {
+        return ChildBackground(from, reinterpret_cast<HDC>(message.wParam));
     }
     if (message.id == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(message.lParam);
@@ -215,7 +225,7 @@ void ZoomControl::PaintButton(const NativeWindow& button) const {
     const PaintScope paint(button);
     RECT rect = button.ClientRect().ToRect();
     MemoryDC context(paint.Dc(), rect);
-    FillRect(context.Dc(), &rect, Background());
+    FillStatusBarBackground(context.Dc(), rect);
     if (hot_ == button) context.FillRect(repeat_.IsRunning() ? PressedFill : HotFill, rect);
     if (button.Handle() == parts_.label.Handle()) {
         // The arrow is a square as high as the text, level with its top.

@@ -56,6 +56,7 @@ bool IsUserAction(UINT message) {
         case WM_KEYDOWN:
         case WM_COMMAND:
         case WM_LBUTTONDOWN:
+        case WM_QUIT:  // The thread's loop ends, and its balloons with it.
             return true;
         default:
             return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vesk/core/system_info.h"
+#include "vesk/graphics/gdi_objects.h"
 #include "vesk/window/theme.h"
 
 namespace vesk {
@@ -11,11 +12,69 @@ namespace {
 constexpr int ProgressRange = 100;
 constexpr int ChildPadding = 5;
 constexpr ItemId PaintedChildId = 6013;
+constexpr int StripHeight = 18;  // Pixels.
+
+/// A strip from the window colour at the top to the given colour at the bottom.
+UniqueBitmap MakeStrip(COLORREF bottom) {
+    const BITMAPINFO info{.bmiHeader = {.biSize = sizeof(BITMAPINFOHEADER),
+                                        .biWidth = 1,
+                                        .biHeight = -StripHeight,
+                                        .biPlanes = 1,
+                                        .biBitCount = 32,
+                                        .biCompression = BI_RGB}};
+    void* bits = nullptr;
+    UniqueBitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap) return bitmap;
+    const COLORREF top = GetSysColor(COLOR_WINDOW);
+    const auto mix = [](int from, int to, int row) { return from + (to - from) * row / (StripHeight - 1); };
+    auto* pixels = static_cast<uint32_t*>(bits);
+    for (int row = 0; row < StripHeight; ++row) {
+        pixels[row] = mix(GetRValue(top), GetRValue(bottom), row) << 16 |
+                      mix(GetGValue(top), GetGValue(bottom), row) << 8 | mix(GetBValue(top), GetBValue(bottom), row);
+    }
+    return bitmap;
+}
+
+/// Both are shared by every status bar and zoom control of the process, and go at exit. Before Windows 7 the strip
+/// shades from the window colour to the face colour; from Windows 7 on, where the bars are of the window colour, it is
+/// all of the window colour, so that the controls on a bar match it.
+HBITMAP BackgroundStrip() {
+    static const UniqueBitmap shaded = MakeStrip(GetSysColor(COLOR_BTNFACE));
+    static const UniqueBitmap plain = MakeStrip(GetSysColor(COLOR_WINDOW));
+    return IsWindows7OrLater() ? plain.get() : shaded.get();
+}
 
 }  // namespace
 
-HBRUSH StatusBarBackground() {
-    return GetSysColorBrush(IsWindows7OrLater() ? COLOR_WINDOW : COLOR_BTNFACE);
+UniqueBrush StatusBarPattern(int height) {
+    height = std::max(height, 1);
+    const HBITMAP strip = BackgroundStrip();
+    const UniqueDC target(CreateCompatibleDC(nullptr));
+    const UniqueDC source(CreateCompatibleDC(nullptr));
+    const HDC display = GetDC(nullptr);
+    UniqueBitmap stretched(CreateCompatibleBitmap(display, 1, height));
+    ReleaseDC(nullptr, display);
+    if (!strip || !target || !source || !stretched) return {};
+    {
+        const SelectedObject into(target.get(), stretched.get());
+        const SelectedObject from(source.get(), strip);
+        SetStretchBltMode(target.get(), COLORONCOLOR);
+        StretchBlt(target.get(), 0, 0, 1, height, source.get(), 0, 0, 1, StripHeight, SRCCOPY);
+    }
+    // The brush keeps a copy of the pixels.
+    return UniqueBrush(CreatePatternBrush(stretched.get()));
+}
+
+void FillStatusBarBackground(HDC dc, const RECT& area) {
+    if (IsWindows7OrLater()) {
+        FillRect(dc, &area, GetSysColorBrush(COLOR_WINDOW));
+        return;
+    }
+    const UniqueBrush pattern = StatusBarPattern(area.bottom - area.top);
+    POINT before{};
+    SetBrushOrgEx(dc, area.left, area.top, &before);
+    FillRect(dc, &area, pattern ? pattern.get() : GetSysColorBrush(COLOR_BTNFACE));
+    SetBrushOrgEx(dc, before.x, before.y, nullptr);
 }
 
 void StatusBarPanel::Create(Window& owner) {
@@ -27,7 +86,7 @@ void StatusBarPanel::Create(Window& owner) {
         if (fromChild) return NativeWindow(message.window).Parent().Send(message.id, message.wParam, message.lParam);
         if (message.id == WM_ERASEBKGND && Theme(message.window, L"TAB")) {
             const RECT area = NativeWindow(message.window).ClientRect().ToRect();
-            FillRect(reinterpret_cast<HDC>(message.wParam), &area, StatusBarBackground());
+            FillStatusBarBackground(reinterpret_cast<HDC>(message.wParam), area);
             return LRESULT{TRUE};
         }
         return message.Forward();
@@ -155,14 +214,14 @@ void StatusBarPanel::PlaceZoom(int height) const {
     // In a narrow part the slider gives up room, so that the percentage stays whole and clear of the next part.
     const int others = zoom_.zoomInWidth + zoom_.zoomOutWidth + ChildPadding + zoom_.labelWidth + LabelSlack;
     const int sliderWidth = std::clamp(right - part->x - others, 0, bar_.ColumnsToPixels(SliderColumns));
-    // Below the part's top, so that the bar's upper edge runs on above them.
-    const int top = part->y;
-    placeLeftwards(zoom_.zoomIn, zoom_.zoomInWidth, top, height - top);
+    // The buttons and the label are as high as the bar.
+    const int top = 0;
+    placeLeftwards(zoom_.zoomIn, zoom_.zoomInWidth, top, height);
     const bool tabThemed = static_cast<bool>(Theme(bar_.Handle(), L"TAB"));
     placeLeftwards(zoom_.slider, sliderWidth, part->y + 1, tabThemed ? part->height : part->height - 2);
-    placeLeftwards(zoom_.zoomOut, zoom_.zoomOutWidth, top, height - top);
+    placeLeftwards(zoom_.zoomOut, zoom_.zoomOutWidth, top, height);
     right -= ChildPadding;
-    placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, top, height - top);
+    placeLeftwards(zoom_.label, zoom_.labelWidth + LabelSlack, top, height);
     zoom_.slider.Send(TBM_SETTHUMBLENGTH, bar_.ColumnsToPixels(ThumbColumns));
 }
 

@@ -53,6 +53,15 @@ struct CompositedFrame {
 /// CaptionToolbarHeight up to date.
 class CaptionToolbar {
 public:
+    CaptionToolbar() = default;
+    CaptionToolbar(const CaptionToolbar&) = delete;
+    CaptionToolbar& operator=(const CaptionToolbar&) = delete;
+    ~CaptionToolbar();
+
+    /// Where the client area of a window whose toolbar draws on glass starts below its title bar and menu, in pixels;
+    /// 0 for any other window.
+    static int GetTopInset(HWND window);
+
     /// The shortcuts, which the tooltips name, must outlive the toolbar.
     void Attach(Window& frame, Shortcuts shortcuts);
     void AddButton(CommandId command, Picture picture, const WideString& tooltip);
@@ -113,6 +122,7 @@ private:
     ItemRect Band() const;
     /// From the window's top to the glass's bottom edge, in pixels: the caption band and the strip below it.
     int GlassHeight() const;
+    int TopInset() const;
     int SystemButtonsWidth() const;
     int StripEnd() const;
     int ButtonAt(POINT point) const;

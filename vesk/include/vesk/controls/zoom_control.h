@@ -47,7 +47,7 @@ private:
     void PressButton(HWND button);
     void ShowLevelMenu();
     void PaintButton(const NativeWindow& button) const;
-    HBRUSH Background() const;
+    LRESULT ChildBackground(HWND child, HDC dc);
 
     ZoomOptions options_;
     DialogItems bar_;
@@ -57,6 +57,8 @@ private:
     bool automatic_ = false;
     int repeatTicks_ = 0;
     int valueTextHeight_ = 0;
+    UniqueBrush pattern_;  // Rebuilt when the height of the control asking for it changes.
+    int patternHeight_ = 0;
     UniqueFont valueFont_;
     UniqueFont signFont_;
     Tooltips tooltips_;

@@ -10,8 +10,11 @@
 
 namespace vesk {
 
-/// Under a visual style, what a status bar and the controls in it stand on: the window colour from Windows 7 on.
-HBRUSH StatusBarBackground();
+/// What a status bar and the controls in it stand on: a strip of 18 pixels, one wide, stretched to the height of the
+/// area. The brush repeats every height pixels from the device context's origin.
+UniqueBrush StatusBarPattern(int height);
+/// Under a visual style: the window colour from Windows 7 on, before it the stretched strip.
+void FillStatusBarBackground(HDC dc, const RECT& area);
 
 /// The children of a status bar that make up a zoom control. The two buttons and the label keep their widths.
 struct StatusZoomParts {
