@@ -64,7 +64,7 @@ bool HasAudibleNotes(const Score& score) {
 namespace {
 
 /// The export proper: the sound, the frames and the film.
-TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task) {
+TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task, bool& soundBrokeDown) {
     VideoOutputSettings output(OutputTypeFromExtension(settings.outputPath));
     ApplyResolutionToOutputSettings(output, settings.resolution);
     if (!HasVideoWriter(output)) {
@@ -90,8 +90,13 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
         // The sound is rendered while the frames are drawn; the writer waits for it where it must.
         rendered = OpenMidiFileRenderingAhead(midi.Path(), rendering);
     }
-    // Sound that could not be made comes back silent.
-    if (!rendered->IsGood() || rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
+    // A rendering that broke down comes back with a bad status, after saying what it could; one that came out empty is
+    // a film that cannot be made.
+    if (!rendered->IsGood() && !task.IsCancelled()) {
+        soundBrokeDown = true;
+        return TaskResult::Failed;
+    }
+    if (rendered->GetLength() <= 0 || task.IsCancelled()) return Unless(task);
     task.SetProgress(0.3);
 
     const int32_t musicMs = SamplesToMilliseconds(rendered->GetLength(), rendered->SampleRate());
@@ -131,11 +136,14 @@ TaskResult WriteScoreVideo(Score& score, const VideoExportSettings& settings, Ta
 
 }  // namespace
 
-TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task) {
+TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task,
+                            bool* soundBrokeDown) {
     // What killed exports left behind goes as the save's leftovers go: from the temporary folder now, and from the
     // film's folder when this film is done.
     RemoveLeftoverExportFiles(UserTempFolder());
-    const TaskResult result = WriteScoreVideo(score, settings, task);
+    bool brokeDown = false;
+    const TaskResult result = WriteScoreVideo(score, settings, task, brokeDown);
+    if (soundBrokeDown) *soundBrokeDown = brokeDown;
     RemoveLeftoverFilms(GetFolderPart(settings.outputPath));
     return result;
 }

@@ -38,6 +38,8 @@ bool HasAudibleNotes(const Score& score);
 /// The film of the score, written to the settings' output path through the same road for the window and the console:
 /// the performance rendered to sound with two seconds of silence after it, and the pages drawn as it plays. An older
 /// file of that name is replaced only by a complete film; after a failure or a cancel nothing new is left.
-[[nodiscard]] TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task);
+/// soundBrokeDown, when given, tells whether the failure was a sound rendering that came back with a bad status.
+[[nodiscard]] TaskResult ExportScoreVideo(Score& score, const VideoExportSettings& settings, TaskContext& task,
+                                          bool* soundBrokeDown = nullptr);
 
 }  // namespace varnelo

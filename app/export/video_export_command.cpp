@@ -40,12 +40,14 @@ void ScoreVideoExport::Export(MainScoreWindow& window, ScoreTab& tab) {
     if (!ShowExportVideoDialog(window.Handle(), settings)) return;
 
     window.Sound().StopPlayback();
+    bool soundBrokeDown = false;
     const TaskResult result =
         RunProgressTask(window.Handle(), L"Partituur Exporteren naar Video",
-                        [&](TaskContext& task) { return ExportScoreVideo(score, settings, task); });
+                        [&](TaskContext& task) { return ExportScoreVideo(score, settings, task, &soundBrokeDown); });
+    // A sound rendering that broke down ends the export without the box: it has said what it could.
     if (result == TaskResult::Done) {
         ShowExportDoneBanner(window.GetNotices(), settings.outputPath, L"Exporteren naar video succesvol");
-    } else if (result == TaskResult::Failed) {
+    } else if (result == TaskResult::Failed && !soundBrokeDown) {
         ShowErrorMessage(window.Handle(), L"Kan partituur niet exporteren naar video", L"");
     }
 }
