@@ -13,6 +13,7 @@
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
 #include "vesk/core/path.h"
+#include "vesk/core/product.h"
 #include "vesk/core/settings.h"
 
 namespace varnelo {
@@ -168,6 +169,29 @@ TEST_F(VideoExportTest, TheCommandWritesTheFilmAndTellsWhereItWent) {
     EXPECT_EQ(window->GetNotices().bannerFile, film);
     EXPECT_TRUE(ListFolder(folder.Path(), L"*.tmp").empty());
     for (const WideString& file : leftovers) EXPECT_FALSE(FileExists(file)) << file;
+}
+
+TEST_F(VideoExportTest, ASoundRenderingThatBreaksDownFailsWithoutTheErrorBox) {
+    // A damaged bank of instrument sounds where the installed one is looked for first.
+    const DataFolderRoots& current = *ScopedDataFolders::Current();
+    const ScopedDataFolders roots({current.user, folder.Path(L"gedeeld"), current.temp});
+    const WideString sounds = JoinPath(JoinPath(JoinPath(folder.Path(L"gedeeld"), MakerName), ProductName), L"sounds");
+    const WideString bank = JoinPath(sounds, L"instruments.sf2");
+    ASSERT_TRUE(CreateFolderPath(sounds));
+    ASSERT_TRUE(WriteWholeFile(bank, ByteBuffer{0x52, 0x49, 0x46, 0x46}));
+    ASSERT_EQ(InstalledDataPath(L"sounds\\instruments.sf2"), bank);
+
+    Score& score = Open(WriteSong(L"Lied.vnl", L"Lied", 1)).GetScore();
+    VideoExportSettings settings;
+    settings.windowWidth = 320;
+    settings.windowHeight = 180;
+    settings.outputPath = folder.Path(L"Lied.mp4");
+    RecordingTask task;
+    bool soundBrokeDown = false;
+    EXPECT_EQ(ExportScoreVideo(score, settings, task, &soundBrokeDown), TaskResult::Failed);
+    EXPECT_TRUE(soundBrokeDown) << "the window would add its error box to the rendering's own message";
+    EXPECT_EQ(task.errors.size(), 1u);
+    EXPECT_FALSE(FileExists(settings.outputPath));
 }
 
 TEST_F(VideoExportTest, ACancelWhileSeveralThreadsDrawTheFramesLeavesNoFile) {
