@@ -271,8 +271,8 @@ void LDBEdit::Draw(DeviceContext& dc) {
         return ItemRect{from, track.y, std::max(to - from, 0), track.height};
     };
 
-    // Green up to the thumb; when loud, green up to 0 dB and red from there to the thumb.
-    const bool loud = value_ > RedAbove() && value_ > 0;
+    // Green up to the thumb; above the threshold, green up to 0 dB and red from there to the thumb.
+    const bool loud = value_ > RedAbove();
     const int thumbX = ValueToX(value_);
     const int safeEnd = loud ? ValueToX(0) : thumbX;
     DrawBarPart(dc, between(track.x, safeEnd), shades.safe, {.left = true, .right = false});
