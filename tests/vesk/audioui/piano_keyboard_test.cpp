@@ -217,6 +217,34 @@ TEST_F(PianoKeyboardTest, ReleasingAComputerKeyOrShiftingItsOctaveUnlightsTheKey
     EXPECT_EQ(played, (std::vector{60, -60}));
 }
 
+TEST_F(PianoKeyboardTest, TheHoverLightsAKeyThatAComputerKeyHoldsUntilItEnds) {
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    constexpr int C4 = 60, E2 = 40;  // C4 is the computer's first key.
+    window.Keyboard().Control().Move(
+        {0, 0, CeilFloat(keys.GetTotalWidth()), window.Keyboard().Control().ClientRect().height});
+    const auto face = [&] {
+        const RectF key = keys.KeyRect(C4);
+        const PointF point = keys.OriginInHost() + PointF{key.Centre().x, key.bottom - 3};
+        return gui::Capture(window.Keyboard().Control()).Pixel(RoundFloat(point.x), RoundFloat(point.y));
+    };
+    const auto hover = [&](int note) {
+        keys.HandleEvent({ElementEvent::Kind::MouseMove, keys.KeyRect(note).Centre()});
+    };
+    constexpr Color Lit = Color::FromRgb(0xFFFFFF);
+    constexpr Color Pressed = Color::FromRgb(0xC3C2C2);
+    keys.ComputerKeyDown(0);
+    EXPECT_EQ(face(), Pressed);
+    hover(C4);
+    EXPECT_EQ(face(), Lit);
+    hover(E2);
+    EXPECT_EQ(face(), Lit);
+    keys.ComputerKeyUp(0);
+    keys.ComputerKeyDown(0);
+    EXPECT_EQ(face(), Pressed);
+    keys.ComputerKeyUp(0);
+    EXPECT_EQ(played, (std::vector{C4, -C4, C4, -C4}));
+}
+
 // Without a range the keys run over every MIDI note, and the keys that the computer plays stand in the middle.
 TEST_F(PianoKeyboardTest, WithoutARangeEveryNoteIsThereAndTheComputersKeysStandInTheMiddle) {
     PianoKeyboardWindow whole([](int, bool, uint32_t) {}, nullptr, [] {});

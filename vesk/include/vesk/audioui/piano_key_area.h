@@ -93,6 +93,7 @@ private:
     int FirstComputerNote() const;
     void SetOctaveWidth(int width);
     bool IsLit(int note) const;
+    bool LooksPressed(int note) const;
     /// Lights the computer's keys and unlights the key that the pointer lit, unless it is the one spared, which is lit.
     void Relight(std::optional<int> spare = std::nullopt);
     /// From the left edge of the lowest C there is to that of the first white key at or above the note.
@@ -113,6 +114,8 @@ private:
     int octaveWidth_ = 0;
     bool showKeyText_ = true;
     std::bitset<MidiKeyCount> down_;
+    /// Held keys that the pointer passed over without the button: they show lit, not pressed, until they end.
+    std::bitset<MidiKeyCount> shownLit_;
     /// The note that each computer key started, by the key's index.
     std::map<int, int> computerNotes_;
     /// Lit by the pointer, over it or, off the keys, until it leaves the keyboard.
