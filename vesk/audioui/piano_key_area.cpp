@@ -118,11 +118,13 @@ void PianoKeyArea::ComputerKeyDown(int index) {
 }
 
 bool PianoKeyArea::ComputerKeyUp(int index) {
+    if (index < 0 || index >= ComputerKeyCount) return false;
     const auto held = computerNotes_.extract(index);
-    if (!held) return false;
+    const int note = held ? held.mapped() : FirstComputerNote() + index;
+    if (!held && !range_.Contains(note)) return false;
     Relight();
-    SetDown(held.mapped(), false);
-    return true;
+    SetDown(note, false);
+    return static_cast<bool>(held);
 }
 
 void PianoKeyArea::ReleaseComputerKeys() {

@@ -66,7 +66,8 @@ public:
 
     /// By the place of the key in ComputerKeyIndex. A note outside the keys is ignored.
     void ComputerKeyDown(int index);
-    /// Ends the note that the key started, even after a change of octave; false when it started none.
+    /// Ends the note that the key started, even after a change of octave. A key that started none ends the note it
+    /// stands for, when that lies on the keys. True only when the key had started a note.
     bool ComputerKeyUp(int index);
     /// For when the releases of the keys that are down will not arrive.
     void ReleaseComputerKeys();
