@@ -339,6 +339,8 @@ TEST_F(DbEditTest, OtherCodeReadsItsWindowWordsAndChangesItsRange) {
     SetWindowWord(window, int(Minimum), static_cast<WORD>(-128));
     edit_->SetValue(-128);
     EXPECT_EQ(edit_->Value(), -128);
+    EXPECT_EQ(edit_->Field().GetText(), L"0dB");  // The text is written only when asked for.
+    edit_->UpdateText();
     EXPECT_EQ(edit_->Field().GetText(), L"-127dB");
 }
 
