@@ -10,16 +10,6 @@ using namespace transcription_items;
 
 namespace {
 
-/// A slider with the focus keeps the keys that move it.
-bool IsSliderKey(KeyCode key) {
-    wchar_t className[32] = {};
-    GetClassNameW(GetFocus(), className, static_cast<int>(std::size(className)));
-    const UINT virtualKey = VirtualKey(key);
-    return _wcsicmp(className, TRACKBAR_CLASSW) == 0 && key == virtualKey &&
-           (virtualKey == VK_LEFT || virtualKey == VK_RIGHT || virtualKey == VK_HOME || virtualKey == VK_END ||
-            virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_PRIOR || virtualKey == VK_NEXT);
-}
-
 /// The virtual key that types a letter without a modifier, or the letter's own key where the layout has none.
 KeyCode KeyTyping(wchar_t letter) {
     const SHORT scan = VkKeyScanW(letter);
@@ -44,7 +34,7 @@ Shortcuts transcription_items::TranscriptionShortcuts() {
 }
 
 bool TranscriptionWindow::OnKeyDown(KeyCode key) {
-    if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
+    if (!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) return false;
     switch (key) {
         case VK_SPACE:
             TogglePlay();
@@ -90,7 +80,7 @@ bool TranscriptionWindow::OnKeyRepeat(KeyCode key) {
 }
 
 bool TranscriptionWindow::OnKeyUp(KeyCode key) {
-    if ((!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) || IsSliderKey(key)) return false;
+    if (!IsChild(Handle(), GetFocus()) && GetFocus() != Handle()) return false;
     if (key == VK_LEFT || key == VK_RIGHT) {
         ReleaseSeek(key == VK_RIGHT);
         return true;

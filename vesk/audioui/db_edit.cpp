@@ -128,14 +128,18 @@ void LDBEdit::SetValue(int value) {
     const DbValue before = value_;
     value_ = Range().Clamp(value);
     StoreWord(DbEditWord::Value, value_);
-    const ScopedValue writing(writingText_, true);
-    Field().SetText(FormatDb(ClampDecibels(value_)));
     if (!Exists()) return;
     // Between the old and the new thumb, a thumb's width on either side: the bar changes only there.
     const int margin = ScaleForDpi(ThumbWidth);
     const int from = std::max(std::min(ValueToX(before), ValueToX(value_)) - margin, FieldWidth());
     const int to = std::max(ValueToX(before), ValueToX(value_)) + margin;
     if (to >= from) Invalidate({from, 0, to - from + 1, Height()});
+}
+
+void LDBEdit::UpdateText() {
+    if (options_.compact) return;
+    const ScopedValue writing(writingText_, true);
+    Field().SetText(FormatDb(ClampDecibels(value_)));
 }
 
 void LDBEdit::OnAttached() {
@@ -174,7 +178,6 @@ LRESULT LDBEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void LDBEdit::OnCommand(int, int notification) {
-    if (notification == EN_KILLFOCUS) SetValue(value_);
     if (notification != EN_CHANGE || writingText_) return;
     // The text stays as it is being typed.
     // What was typed is compared as it reads; the value keeps within the range.
@@ -258,6 +261,7 @@ void LDBEdit::DragTo(int x) {
 void LDBEdit::ChangeByMouse(int value) {
     const DbValue before = value_;
     SetValue(value);
+    UpdateText();
     if (value_ == before) return;
     if (!Owner()) return NotifyOwner(EN_CHANGE);
     (void)Owner()->Post(WM_COMMAND, MAKEWPARAM(Id(), EN_CHANGE), reinterpret_cast<LPARAM>(Handle()));
@@ -271,8 +275,8 @@ void LDBEdit::Draw(DeviceContext& dc) {
         return ItemRect{from, track.y, std::max(to - from, 0), track.height};
     };
 
-    // Green up to the thumb; when loud, green up to 0 dB and red from there to the thumb.
-    const bool loud = value_ > RedAbove() && value_ > 0;
+    // Green up to the thumb; above the threshold, green up to 0 dB and red from there to the thumb.
+    const bool loud = value_ > RedAbove();
     const int thumbX = ValueToX(value_);
     const int safeEnd = loud ? ValueToX(0) : thumbX;
     DrawBarPart(dc, between(track.x, safeEnd), shades.safe, {.left = true, .right = false});

@@ -118,11 +118,13 @@ void PianoKeyArea::ComputerKeyDown(int index) {
 }
 
 bool PianoKeyArea::ComputerKeyUp(int index) {
+    if (index < 0 || index >= ComputerKeyCount) return false;
     const auto held = computerNotes_.extract(index);
-    if (!held) return false;
+    const int note = held ? held.mapped() : FirstComputerNote() + index;
+    if (!held && !range_.Contains(note)) return false;
     Relight();
-    SetDown(held.mapped(), false);
-    return true;
+    SetDown(note, false);
+    return static_cast<bool>(held);
 }
 
 void PianoKeyArea::ReleaseComputerKeys() {
@@ -133,8 +135,13 @@ int PianoKeyArea::FirstComputerNote() const {
     return (range_.octave + 1) * NotesPerOctave;
 }
 
+bool PianoKeyArea::LooksPressed(int note) const {
+    return down_[note] && !shownLit_[note];
+}
+
 bool PianoKeyArea::IsLit(int note) const {
-    return note == pointedAt_ || (note >= FirstComputerNote() && note < FirstComputerNote() + ComputerKeyCount);
+    return note == pointedAt_ || shownLit_[note] ||
+           (note >= FirstComputerNote() && note < FirstComputerNote() + ComputerKeyCount);
 }
 
 int PianoKeyArea::WhiteEdge(int note) const {
@@ -175,6 +182,7 @@ std::optional<int> PianoKeyArea::KeyAt(PointF point) {
 
 void PianoKeyArea::SetDown(int note, bool down) {
     down_[note] = down;
+    shownLit_[note] = false;
     InvalidateRect(KeyRect(note));
     Notify(note | (down ? NoteOn : NoteOff));
 }
@@ -195,6 +203,10 @@ void PianoKeyArea::Glide(std::optional<int> note) {
         if (pressed_) SetDown(*pressed_, false);
         pressed_ = note;
         SetDown(*note, true);
+    }
+    if (!mouseDown_ && down_[*note] && !shownLit_[*note]) {
+        shownLit_[*note] = true;
+        InvalidateRect(KeyRect(*note));
     }
     Relight(note);
 }
@@ -254,20 +266,20 @@ void PianoKeyArea::PaintElement(GraphicsContext& context) {
 void PianoKeyArea::PaintWhiteKey(GraphicsContext& context, int note) {
     const RectF key = KeyRect(note);
     // Between its two edges; a pressed key has no light right edge, so the gap between the keys shows there.
-    context.FillRectWithBrush(RectF{key.left + 1, key.top, key.right - 1, key.bottom}, down_[note]   ? PressedFace
+    context.FillRectWithBrush(RectF{key.left + 1, key.top, key.right - 1, key.bottom}, LooksPressed(note) ? PressedFace
                                                                                        : IsLit(note) ? colors::White
                                                                                                      : WhiteFace);
     context.FillRect(Shadow, key.left, 0, 1, key.Height());
-    if (!down_[note]) context.FillRect(colors::White, key.right - 1, 0, 1, key.Height());
+    if (!LooksPressed(note)) context.FillRect(colors::White, key.right - 1, 0, 1, key.Height());
     context.FillRect(Rim, key.left, key.bottom - 1, key.Width(), 1);
 }
 
 void PianoKeyArea::PaintBlackKey(GraphicsContext& context, int note) {
     const RectF key = KeyRect(note);
-    const bool lit = IsLit(note) && !down_[note];
+    const bool lit = IsLit(note) && !LooksPressed(note);
     const Color face = lit ? LitBlackFace : colors::Black;
     const float side = std::floor(key.Width() / 5);
-    const auto depth = static_cast<float>(BlackKeyTop(static_cast<int>(key.Height()), down_[note]));
+    const auto depth = static_cast<float>(BlackKeyTop(static_cast<int>(key.Height()), LooksPressed(note)));
     context.FillRect(face, key.left, 0, key.Width(), key.Height() - 2);
     context.FillGradientRectV({key.left, 0, key.right, depth}, face, lit ? Grey : BlackSheen);
     for (const float x : {key.left + side, key.right - side}) context.FillRect(Rim, x, 0, 1, depth);

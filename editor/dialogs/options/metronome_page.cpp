@@ -58,6 +58,7 @@ private:
             LayoutBox& cell = volumes.Row(id, volume.label, id - 1);
             volume.edit.Create(*this, id);
             volume.edit.SetValue(volume.stored.Read());
+            volume.edit.UpdateText();
             cell.AddFixedControl(id, DluToPixelsX(VolumeWidthDlu), DluToPixelsY(VolumeHeightDlu));
             id += VolumeIdStep;
         }

@@ -861,6 +861,21 @@ TEST_F(TranscriptionWindowTest, KeysTypedInTheWindowAreItsOwnAndLeaveTheScoreAlo
     EXPECT_FALSE(transcriber->IsPlaying());
 }
 
+TEST_F(TranscriptionWindowTest, TheArrowKeysSeekAlsoWhileASliderHasTheFocus) {
+    TranscriptionWindow transcriber({});
+    ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"toon.wav", 440, 3000)));
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.IsLoaded(); }));
+    gui::Activate(transcriber);
+    const NativeWindow speed = transcriber.Item(transcription_items::SpeedId);
+    SetFocus(speed.Handle());
+    const auto before = speed.Send(TBM_GETPOS, 0, 0);
+    gui::HoldKey(VK_RIGHT);
+    ASSERT_TRUE(gui::WaitUntil([&] { return transcriber.PlayPosition() > 0; }));
+    gui::ReleaseKey(VK_RIGHT);
+    EXPECT_EQ(transcriber.PlayPosition(), 8000u);
+    EXPECT_EQ(speed.Send(TBM_GETPOS, 0, 0), before);
+}
+
 TEST_F(TranscriptionWindowTest, ItsToolbarStandsAboveTheRecordingAndNamesTheKeysOfItsButtons) {
     TranscriptionWindow transcriber({});
     ASSERT_TRUE(transcriber.Open(window->Handle(), WriteTone(L"kort.wav", 440, 700)));

@@ -339,6 +339,8 @@ TEST_F(DbEditTest, OtherCodeReadsItsWindowWordsAndChangesItsRange) {
     SetWindowWord(window, int(Minimum), static_cast<WORD>(-128));
     edit_->SetValue(-128);
     EXPECT_EQ(edit_->Value(), -128);
+    EXPECT_EQ(edit_->Field().GetText(), L"0dB");  // The text is written only when asked for.
+    edit_->UpdateText();
     EXPECT_EQ(edit_->Field().GetText(), L"-127dB");
 }
 
@@ -376,6 +378,27 @@ TEST_F(DbEditTest, PaintsTheLoudPartRedAndTurnsDarkByItsProperty) {
     EXPECT_EQ(edges(1), std::pair(Color{113, 123, 111}, Color{75, 81, 84}));
     DestroyWindow(edit_->Handle());
     EXPECT_FALSE(GetPropW(window_.Item(ControlId), DarkDbEditProperty));
+}
+
+TEST_F(DbEditTest, TheRedZoneFollowsTheThresholdWord) {
+    // Red from 0 dB to the thumb only while the value is above the threshold; the grey part starts at the thumb.
+    Make();
+    const ItemRect track = edit_->Track();
+    const int zero = track.x + 36 * track.width / 48;
+    const struct {
+        int threshold, value;
+        Color afterZero;
+    } cases[] = {
+        {0, 6, {192, 0, 85}},    {3, 6, {192, 0, 85}},       {6, 6, {153, 204, 102}},
+        {8, 6, {153, 204, 102}}, {-12, -6, {167, 174, 166}},
+    };
+    for (const auto& c : cases) {
+        SetWindowWord(edit_->Handle(), int(DbEditWord::RedAbove), static_cast<WORD>(c.threshold));
+        edit_->SetValue(c.value);
+        InvalidateRect(edit_->Handle(), nullptr, TRUE);
+        UpdateWindow(edit_->Handle());
+        EXPECT_EQ(gui::Capture(edit_->Handle()).Pixel(zero + 2, track.y + 5), c.afterZero) << c.threshold;
+    }
 }
 
 TEST_F(DbEditTest, TheCompactFormStepsWithThePlusAndMinusKeys) {

@@ -99,6 +99,7 @@ TEST_F(PianoKeyboardTest, ABlackKeyHasItsLightLineAtTheLeftOnly) {
 TEST_F(PianoKeyboardTest, AComputerKeyEndsTheNoteThatItStarted) {
     PianoKeyboard& keyboard = window.Keyboard();
     EXPECT_FALSE(keyboard.HandleKeyDown(CtrlKey | 'A'));
+    // Its release still ends the key's note, which need not sound; with Ctrl it is left to the window all the same.
     EXPECT_FALSE(keyboard.HandleKeyUp(CtrlKey | 'A'));
     EXPECT_TRUE(keyboard.HandleKeyDown('A'));
     for (int octave = 0; octave < 9; ++octave) keyboard.HandleKeyDown('X');
@@ -106,7 +107,8 @@ TEST_F(PianoKeyboardTest, AComputerKeyEndsTheNoteThatItStarted) {
     keyboard.HandleKeyDown('W');
     keyboard.HandleKeyDown('P');  // Beyond the piano's highest key.
     keyboard.Keys().ReleaseComputerKeys();
-    EXPECT_EQ(played, (std::vector{60, -60, 97, -97}));
+    keyboard.Keys().ComputerKeyUp(15);  // P: its note lies off the keys.
+    EXPECT_EQ(played, (std::vector{-60, 60, -60, 97, -97}));
 }
 
 // Shift leaves a key the keyboard's; with Ctrl or Alt it is the window's shortcut, and plays or moves nothing.
@@ -135,14 +137,15 @@ TEST_F(PianoKeyboardTest, AKeyWithShiftPlaysAndOneWithCtrlOrAltIsLeftToTheWindow
         EXPECT_EQ(played, c.played);
         keys.ReleaseComputerKeys();
     }
-    // A release ends its note whatever is held by then; with Ctrl or Alt and no note it is the window's.
+    // A release ends its note whatever is held by then, and sends the note's end again when it started none;
+    // with Ctrl or Alt and no note of its own it is the window's.
     played.clear();
     keys.SetOctave(4);
     ASSERT_TRUE(keyboard.HandleKeyDown('A'));
     EXPECT_TRUE(keyboard.HandleKeyUp(CtrlKey | 'A'));
     EXPECT_FALSE(keyboard.HandleKeyUp(CtrlKey | 'A'));
     EXPECT_TRUE(keyboard.HandleKeyUp(ShiftKey | 'A'));
-    EXPECT_EQ(played, (std::vector{60, -60}));
+    EXPECT_EQ(played, (std::vector{60, -60, -60, -60}));
 }
 
 TEST_F(PianoKeyboardTest, APressCarriesItsTimeAndTheReleaseHowLongTheKeyWasHeld) {
@@ -215,6 +218,34 @@ TEST_F(PianoKeyboardTest, ReleasingAComputerKeyOrShiftingItsOctaveUnlightsTheKey
     keys.OctaveUp();
     EXPECT_EQ(face(), Unlit);
     EXPECT_EQ(played, (std::vector{60, -60}));
+}
+
+TEST_F(PianoKeyboardTest, TheHoverLightsAKeyThatAComputerKeyHoldsUntilItEnds) {
+    PianoKeyArea& keys = window.Keyboard().Keys();
+    constexpr int C4 = 60, E2 = 40;  // C4 is the computer's first key.
+    window.Keyboard().Control().Move(
+        {0, 0, CeilFloat(keys.GetTotalWidth()), window.Keyboard().Control().ClientRect().height});
+    const auto face = [&] {
+        const RectF key = keys.KeyRect(C4);
+        const PointF point = keys.OriginInHost() + PointF{key.Centre().x, key.bottom - 3};
+        return gui::Capture(window.Keyboard().Control()).Pixel(RoundFloat(point.x), RoundFloat(point.y));
+    };
+    const auto hover = [&](int note) {
+        keys.HandleEvent({ElementEvent::Kind::MouseMove, keys.KeyRect(note).Centre()});
+    };
+    constexpr Color Lit = Color::FromRgb(0xFFFFFF);
+    constexpr Color Pressed = Color::FromRgb(0xC3C2C2);
+    keys.ComputerKeyDown(0);
+    EXPECT_EQ(face(), Pressed);
+    hover(C4);
+    EXPECT_EQ(face(), Lit);
+    hover(E2);
+    EXPECT_EQ(face(), Lit);
+    keys.ComputerKeyUp(0);
+    keys.ComputerKeyDown(0);
+    EXPECT_EQ(face(), Pressed);
+    keys.ComputerKeyUp(0);
+    EXPECT_EQ(played, (std::vector{C4, -C4, C4, -C4}));
 }
 
 // Without a range the keys run over every MIDI note, and the keys that the computer plays stand in the middle.

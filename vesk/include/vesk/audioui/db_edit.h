@@ -42,8 +42,10 @@ public:
     explicit LDBEdit(LDBEditOptions options = {});
 
     DbValue Value() const { return value_; }
-    /// Limited to the range; does not notify.
+    /// Limited to the range; does not notify, and leaves the edit box's text as it is.
     void SetValue(int value);
+    /// Writes the value into the edit box as "%ddB"; below -126 it reads -127.
+    void UpdateText();
     /// Does not exist in the compact form.
     EditBox Field() const;
     /// The bar, right of the edit box.

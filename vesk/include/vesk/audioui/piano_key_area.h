@@ -66,7 +66,8 @@ public:
 
     /// By the place of the key in ComputerKeyIndex. A note outside the keys is ignored.
     void ComputerKeyDown(int index);
-    /// Ends the note that the key started, even after a change of octave; false when it started none.
+    /// Ends the note that the key started, even after a change of octave. A key that started none ends the note it
+    /// stands for, when that lies on the keys. True only when the key had started a note.
     bool ComputerKeyUp(int index);
     /// For when the releases of the keys that are down will not arrive.
     void ReleaseComputerKeys();
@@ -93,6 +94,7 @@ private:
     int FirstComputerNote() const;
     void SetOctaveWidth(int width);
     bool IsLit(int note) const;
+    bool LooksPressed(int note) const;
     /// Lights the computer's keys and unlights the key that the pointer lit, unless it is the one spared, which is lit.
     void Relight(std::optional<int> spare = std::nullopt);
     /// From the left edge of the lowest C there is to that of the first white key at or above the note.
@@ -113,6 +115,8 @@ private:
     int octaveWidth_ = 0;
     bool showKeyText_ = true;
     std::bitset<MidiKeyCount> down_;
+    /// Held keys that the pointer passed over without the button: they show lit, not pressed, until they end.
+    std::bitset<MidiKeyCount> shownLit_;
     /// The note that each computer key started, by the key's index.
     std::map<int, int> computerNotes_;
     /// Lit by the pointer, over it or, off the keys, until it leaves the keyboard.
