@@ -269,7 +269,9 @@ void SoundJob::PruneRack() {
 
 bool SoundJob::PrepareForOptions() {
     instrumentWindow_.Close();
-    if (!IsMetronomeRunning()) return true;
+    // Heard alone while notes are entered, or beside playback.
+    const bool heard = metronomeOn_ && window_.ActiveView() && !outputs_.player.IsStopped();
+    if (!heard) return true;
     const bool stop = AskTwoChoices(
         window_,
         L"Varnelo moet de metronoom stoppen voordat u toegang krijgt tot de opties. Wilt u nu de metronoom stoppen?",

@@ -377,6 +377,39 @@ TEST_F(Sound, TheMetronomeCountsOnThroughTheNotesThatAreHeardAsTheyAreEntered) {
     window->Run(Command::Metronome);
 }
 
+// A metronome that is heard, alone or beside playback, is stopped before the options open, or they stay shut.
+TEST_F(Sound, TheOptionsOpenOnlyOnceAHeardMetronomeMayStop) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 8));
+    const auto metronomeOn = [this] { return window->Commands().IsChecked(Command::Metronome).value_or(false); };
+    const wchar_t Question[] = L"Stop eerst de metronoom";
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "beside playback" : "while notes are entered");
+        window->Run(Command::Metronome);
+        if (playing) window->Run(Command::Play);
+        ASSERT_EQ(window->Sound().IsPlaying(), playing);
+        {
+            const User user{Press(Question, L"Annuleer")};
+            window->Run(Command::Options);
+        }
+        EXPECT_FALSE(gui::FindWindowByTitle(L"Varnelo Opties").Exists());
+        EXPECT_TRUE(metronomeOn());
+        EXPECT_EQ(window->Sound().IsPlaying(), playing) << "a refusal changes nothing";
+        EXPECT_TRUE(playing || window->Sound().IsMetronomeRunning());
+
+        {
+            const User user{Press(Question, L"Stop Metronoom"),
+                            Reaction{L"Varnelo Opties", [](DialogItems sheet) { gui::Click(sheet.Item(IDCANCEL)); }}};
+            window->Run(Command::Options);
+        }
+        EXPECT_FALSE(metronomeOn());
+        EXPECT_FALSE(window->Sound().IsMetronomeRunning());
+        window->Run(Command::Stop);
+    }
+    // Unheard, it does not stand in the way.
+    const User user{Reaction{L"Varnelo Opties", [](DialogItems sheet) { gui::Click(sheet.Item(IDCANCEL)); }}};
+    window->Run(Command::Options);
+}
+
 TEST_F(Sound, AStoredInputThatIsGoneGivesWayToTheFirstThatOpens) {
     setting::MidiInputDevice.Write(L"Oud klavier");
     Restart();
