@@ -193,10 +193,14 @@ void StaffPerformer::PlayNote(const Stroke& stroke) {
     const bool runs = !(event.arpeggio && event.arpeggio->kind != ArpeggioKind::None && event.notes.Count() > 1);
     const int key = context_.keys.KeyOf(stroke.note);
     if (!ContinueTie(stroke)) {
-        // A glissando runs in place of the note, unless the note is held on through a tie.
+        // A glissando runs in place of the note-on, unless the note is held on through a tie; the note still ends
+        // at its end, as every note does.
         const bool tiedOnward = stroke.note.tie && stroke.note.FindTiedNote();
-        if (runs && !tiedOnward && PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) return;
-        HoldOrRelease(Strike(stroke, key), stroke);
+        if (runs && !tiedOnward && PlayChromaticRun(stroke, RunTarget(stroke.note.GetLink()))) {
+            EmitNote(MidiEvent::NoteOff(stroke.start + stroke.length, channel_, key, stroke.velocity), {&stroke.note});
+        } else {
+            HoldOrRelease(Strike(stroke, key), stroke);
+        }
     }
     // A slide runs beside the note, or, when it cannot, strikes it once more.
     const Note* slideTo = runs ? RunTarget(stroke.note.GetShiftSlide()) : nullptr;

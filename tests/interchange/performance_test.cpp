@@ -209,6 +209,18 @@ TEST_F(Performing, MarksShapeTheNotes) {
     AddSlur(*chords[0], *chords[1]);
     score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[1]->notes.front());
     EXPECT_EQ(Played(), "60@0+512 61@512+512 62@1024+512 63@1536+512 64@2048+1945");
+    // A note that starts a glissando and a slide runs both, and the note itself still ends at its end.
+    chords = Write("C4:4 E4 D4");
+    AddSlur(*chords[0], *chords[1]);
+    score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[1]->notes.front());
+    score_->NewShiftSlide(false).Attach(chords[0]->notes.front(), chords[2]->notes.front());
+    EXPECT_EQ(OfNoteOns(&MidiEvent::data1), (std::vector{60, 60, 61, 62, 61, 63, 64, 62}));
+    {
+        const std::vector<MidiEvent>& played = sequence_.GetTrack(0).events;
+        EXPECT_TRUE(std::ranges::any_of(played, [](const MidiEvent& event) {
+            return event.IsNoteOff() && event.data1 == 60 && event.time == 2048;
+        }));
+    }
     chords = Write("C2:64 C6:4");
     chords[0]->AddArticulationKind(ArticulationKind::Staccatissimo);
     score_->NewLink(LinkKind::WavyGlissando).Attach(chords[0]->notes.front(), chords[1]->notes.front());
