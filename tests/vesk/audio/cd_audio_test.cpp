@@ -547,6 +547,36 @@ TEST(CdToc, AudioIsWhatLacksTheDataBitAndEachSessionEndsAtItsLeadOut) {
     EXPECT_EQ(ReadToc(task, drive, count, entries), TaskResult::Failed);
 }
 
+TEST(CdAudioFaults, AReadyTestAfterABlockFailsTheRipOnItsWholeSenseByteTwo) {
+    struct Case {
+        uint8_t byte2;
+        TaskResult result;
+    };
+    // 0x20 is no sense with the incorrect-length bit: the key alone would pass it.
+    const Case cases[] = {
+        {0x00, TaskResult::Done}, {0x01, TaskResult::Done}, {0x02, TaskResult::Failed}, {0x20, TaskResult::Failed}};
+    for (const Case& test : cases) {
+        ScriptedDrives drives;
+        drives.raw = false;
+        drives.AddFormatted(0x10, 1, 0);
+        drives.AddFormatted(0x10, 0xAA, 60);
+        bool reading = false;
+        drives.respond = [&](PassThroughBlock& block, std::vector<uint8_t>&) {
+            if (block.header.Cdb[0] == static_cast<uint8_t>(MmcCommand::ReadCd)) reading = true;
+            if (!reading || block.header.Cdb[0] != static_cast<uint8_t>(MmcCommand::TestUnitReady)) return;
+            block.SetSense(0, 0, 0);
+            block.sense[2] = test.byte2;
+        };
+        const ScopedService<OpticalDrives> service(drives);
+        const ScopedOpticalDriveLimits limits(OpticalDriveLimits{1500, 800, 2000});
+        RecordingTask task;
+        CdTrackRequest request;
+        request.writer = std::make_shared<MemoryWriter>(44'100, 2);
+        EXPECT_EQ(RipTrack(task, request), test.result) << int{test.byte2};
+        EXPECT_TRUE(reading) << int{test.byte2};
+    }
+}
+
 TEST(CdDriveScan, ScansTheFirstSixteenDrivesAndKeepsTheDiscInformationRecord) {
     ScriptedDrives drives;
     drives.roots.clear();

@@ -130,8 +130,9 @@ TaskResult AwaitRead(DriveHandle& drive, TaskContext& task) {
     if (drive.Complete() != TaskResult::Done) return TaskResult::Failed;
     const TaskResult ready = TestUnitReady(drive, task, ReadyCheckMs);
     if (ready != TaskResult::Done) return ready;
-    // A sense key of 2 or more (not ready, medium or hardware error and worse) fails the read.
-    if (drive.HasCheckCondition() && drive.Block().SenseKey() >= 2) return TaskResult::Failed;
+    // Sense byte 2 taken whole fails the read from 2 on: a key of not ready or worse, and any key with a flag bit set
+    // (filemark, end of medium, incorrect length).
+    if (drive.HasCheckCondition() && drive.Block().SenseByte2() >= 2) return TaskResult::Failed;
     return TaskResult::Done;
 }
 

@@ -33,6 +33,8 @@ struct alignas(16) PassThroughBlock {
 
     /// The low four bits of byte 2: the filemark, end-of-medium and length bits beside it are not the key.
     uint8_t SenseKey() const { return sense[2] & 0x0F; }
+    /// Byte 2 whole: the sense key with the filemark, end-of-medium and length bits.
+    uint8_t SenseByte2() const { return sense[2]; }
     uint8_t Asc() const { return sense[12]; }
     uint8_t Ascq() const { return sense[13]; }
     /// CHECK CONDITION with that sense.
