@@ -147,19 +147,56 @@ TEST(SvgReader, RoundedCornersTakeTheLargerRadiusAndDashesAreCountedInStrokeWidt
         {"stroke-width='4' stroke-dasharray='4,2,1'", {1, 0.5f, 0.25f, 1, 0.5f, 0.25f}},
         {"stroke-dasharray='3 1'", {3, 1}},
         {"stroke-width='2' stroke-dasharray='4 2' stroke-linecap='square' stroke-dashoffset='1'", {2, 1}},
-        // Round caps are added to each dash: ours lie within it, so the dash takes them from its gap.
-        {"stroke-width='2' stroke-dasharray='4 2' stroke-linecap='round'", {3, 0}},
+        // Round caps leave the pattern, its flat dash ends and its start alone.
+        {"stroke-width='2' stroke-dasharray='4 2' stroke-linecap='round'", {2, 1}},
     };
     for (const auto& [style, expected] : dashes) {
         const SvgPicture picture = PictureOf(
             Format("<svg width='9' height='9'><line x1='0' y1='0' x2='9' y2='9' stroke='red' %s/></svg>", style));
         const StrokeStyle& pen = picture.items.at(0).strokeStyle;
         EXPECT_EQ(pen.dashArray, expected) << style;
-        const bool round = style.ends_with("round'");
-        EXPECT_EQ(std::pair(pen.dashCap, pen.dashOffset),
-                  round ? std::pair(DashCap::Round, 0.5f) : std::pair(DashCap::Flat, 0.0f))
-            << style;
+        EXPECT_EQ(std::pair(pen.dashCap, pen.dashOffset), std::pair(DashCap::Flat, 0.0f)) << style;
     }
+}
+
+TEST(SvgReader, EveryShapeIsFilledTextFallsBackToBlackAndImagesDrawOpaque) {
+    PlainTaskContext task;
+    RasterImage image;
+    // A polyline is filled as the polygon of the same points is; only the closing line differs.
+    for (const std::string_view kind : {"polygon", "polyline"}) {
+        const SvgPicture picture =
+            PictureOf(Format("<svg width='20' height='20'><%s fill='red' points='0 0 20 0 20 20'/></svg>", kind));
+        ASSERT_EQ(RenderSvgPicture(image, picture, {20, 20}, task), TaskResult::Done);
+        EXPECT_EQ(image.Pixel(15, 5), (Color{255, 0, 0})) << kind;
+        EXPECT_EQ(image.Pixel(5, 15).alpha, 0) << kind;
+    }
+    const SvgPicture line = PictureOf("<svg width='9' height='9'><line x2='9' y2='9' fill='red' stroke='blue'/></svg>");
+    EXPECT_EQ(line.items.at(0).fill.kind, PaintKind::Solid);
+
+    // Text without a fill paint is filled in opaque black, whatever its opacity; with one it keeps it.
+    const std::pair<std::string_view, Paint> texts[] = {
+        {"fill='none'", Paint(Color{0, 0, 0})},
+        {"fill='none' stroke='red' opacity='0.5'", Paint(Color{0, 0, 0})},
+        {"fill='blue'", Paint(Color{0, 0, 255})},
+    };
+    for (const auto& [style, fill] : texts) {
+        const SvgPicture picture =
+            PictureOf(Format("<svg width='90' height='30' font-size='20'><text y='20' %s>Ab</text></svg>", style));
+        ASSERT_FALSE(picture.items.empty()) << style;
+        EXPECT_EQ(picture.items[0].fill.kind, fill.kind) << style;
+        EXPECT_EQ(picture.items[0].fill.color, fill.color) << style;
+    }
+
+    // An embedded image is drawn with opacity 1 whatever its element's opacity.
+    RasterImage redPixel(PixelFormat::Bgra32, 1, 1);
+    redPixel.FillColour((Color{255, 0, 0}));
+    const ByteString red = Base64EncodeLines(SaveImageToMemory(redPixel, ImageType::Png), Base64Options::NoLineBreaks);
+    const SvgPicture faded = PictureOf(Format(
+        "<svg width='4' height='4'><image width='4' height='4' opacity='0.5' xlink:href='data:image/png;base64,%s'/>"
+        "</svg>",
+        red));
+    ASSERT_EQ(RenderSvgPicture(image, faded, {4, 4}, task), TaskResult::Done);
+    EXPECT_EQ(image.Pixel(2, 2), (Color{255, 0, 0}));
 }
 
 TEST(SvgReader, TextRunsContinueWhereTheLastEndedAndAnchorsMoveThemBack) {

@@ -141,7 +141,7 @@ private:
         const WideString& name = element.name;
         if (auto outline = SvgShapeOutline(element, style)) {
             outline->SetFillMode(style.fillRule);
-            AddOutline(std::move(*outline), style, name != L"line" && name != L"polyline");
+            AddOutline(std::move(*outline), style, false);
         } else if (name == L"use") {
             Use(style);
         } else if (name == L"image") {
@@ -214,15 +214,17 @@ private:
         }
     }
 
-    void AddOutline(GraphicsPath outline, const SvgStyle& style, bool fillable) {
+    /// Every outline is filled and stroked alike; text without a fill paint is filled in opaque black.
+    void AddOutline(GraphicsPath outline, const SvgStyle& style, bool isText) {
         work_ += outline.Points().size();
         if (clipOutline_) {
             outline.Transform(style.transform);
             clipOutline_->AddPath(outline);
         } else if (!outline.IsEmpty()) {
             SvgItem& item = AddItem(std::move(outline), style);
-            if (fillable) {
-                item.fill = PaintOf(style.fill, style, item.outline);
+            item.fill = PaintOf(style.fill, style, item.outline);
+            if (isText && item.fill.kind == PaintKind::None) {
+                item.fill = Paint(Color{0, 0, 0});
             }
             if (style.StrokeWidth() > 0) {
                 item.stroke = PaintOf(style.stroke, style, item.outline);
@@ -238,9 +240,6 @@ private:
             work_ += image.Info().BufferSize() / 4 / PixelsPerWork;
             SvgItem& item = AddItem(RectanglePath(SvgImageBounds(image, style)), style);
             item.image = std::move(image);
-            // An image fades with its element's opacity as the shapes do: drawn opaque, a translucent picture of the
-            // document would hide what lies below it.
-            item.imageOpacity = style.Opacity();
         }
     }
 

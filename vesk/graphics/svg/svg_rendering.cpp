@@ -20,7 +20,7 @@ void DrawItem(GraphicsContext& context, const SvgItem& item) {
     }
     context.MultiplyTransform(item.transform);
     const RectF bounds = item.outline.GetBounds();
-    context.DrawRasterImage(item.image, bounds.left, bounds.top, bounds.Width(), bounds.Height(), item.imageOpacity);
+    context.DrawRasterImage(item.image, bounds.left, bounds.top, bounds.Width(), bounds.Height(), 1.0f);
     context.FillPath(item.fill, item.outline);
     context.StrokePath(item.stroke, item.outline, item.strokeWidth, &item.strokeStyle);
 }

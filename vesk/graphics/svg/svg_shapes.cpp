@@ -139,23 +139,12 @@ Paint BuildSvgGradientPaint(const XmlNode& gradient, const SvgDeclarations& decl
 
 StrokeStyle SvgStrokeStyle(const SvgStyle& style) {
     StrokeStyle pen = style.strokeStyle;
-    // Dashes are measured in pen widths, and end flat from the start of the pattern.
+    // Dashes are measured in pen widths, and end flat from the start of the pattern, whatever the line's caps.
     for (float& length : pen.dashArray) {
         length /= style.StrokeWidth();
     }
     pen.dashCap = DashCap::Flat;
     pen.dashOffset = 0;
-    if (pen.startCap == LineCap::Round && !pen.dashArray.empty()) {
-        // In SVG a round cap is added to each dash, not only to the ends of the line: drawn flat, a dotted line of
-        // round caps comes out as bare bars. Ours lie within the dash, so each dash takes up to a pen width of its gap.
-        pen.dashCap = DashCap::Round;
-        pen.dashOffset = 0.5f;
-        for (size_t index = 0; index < pen.dashArray.size(); index += 2) {
-            const float taken = std::min(pen.dashArray[index + 1], 1.0f);
-            pen.dashArray[index] += taken;
-            pen.dashArray[index + 1] -= taken;
-        }
-    }
     return pen;
 }
 

@@ -24,7 +24,6 @@ struct SvgItem {
     float strokeWidth = 0;
     StrokeStyle strokeStyle;
     RasterImage image;  ///< When valid, it is shown in the bounds of the outline.
-    float imageOpacity = 1;
 };
 
 /// Lengths are in user units, which are pixels at 96 dots per inch.
