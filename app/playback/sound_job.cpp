@@ -235,8 +235,13 @@ void SoundJob::ShowMetronomeVolumePopup(bool underToolbar) {
 }
 
 void SoundJob::ApplyMetronomeMasterVolume() {
-    if (IsPlaying() && metronomeOn_) playback_.SetMetronome(true);
-    if (IsMetronomeRunning()) outputs_.player.SetVolume(MetronomeMasterVolume());
+    // Only a metronome that is heard changes: a playback that plays through MIDI alone starts none.
+    if (outputs_.player.IsStopped() || !metronomeOn_) return;
+    if (IsPlaying()) {
+        playback_.SetMetronome(true);
+    } else {
+        outputs_.player.SetVolume(MetronomeMasterVolume());
+    }
 }
 
 // Instruments
