@@ -128,13 +128,13 @@ struct BegunTsFile {
     }
 };
 
-TEST(TsWriter, LeavesOutWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
+TEST(TsWriter, WritesWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
     BegunTsFile film;
     ASSERT_TRUE(film.writer);
     TsWriter& writer = *film.writer;
     const WideString& path = film.path;
     ASSERT_TRUE(writer.WritePacket({0, 0, {1, 25}, true, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
-    // Audio ahead of the video waits for a later picture; at the end, still waiting, it is not written.
+    // Audio ahead of the video waits, and is written at the end rather than lost.
     ASSERT_TRUE(writer.WritePacket({0, 0, {1, 48000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
     ASSERT_TRUE(writer.WritePacket({480, 480, {1, 48000}, true, ByteBuffer(2884, 2)}, TsWriter::AudioStream));
     ASSERT_TRUE(writer.Finish());
@@ -147,7 +147,7 @@ TEST(TsWriter, LeavesOutWaitingAudioPadsAndPutsClipInformationBesideTheStream) {
         ASSERT_EQ(bytes[at + 4], 0x47);
         audioPackets += ((bytes[at + 5] & 0x1F) << 8 | bytes[at + 6]) == 0x1100 ? 1 : 0;
     }
-    EXPECT_EQ(audioPackets, 0u);
+    EXPECT_EQ(audioPackets, 2 * 16u);  // Each PES of 2884 + 14 bytes takes 16 packets.
     const ByteBuffer clip = ReadWholeFile(film.folder.Path(L"film.clpi")).value();
     EXPECT_EQ(std::string(clip.begin(), clip.begin() + 8), "HDMV0100");
     EXPECT_EQ(clip.size(), 308u + 24 + 8 + 4 + 4);  // One key frame: one coarse and one fine entry.
@@ -172,9 +172,8 @@ TEST(TsWriter, AVideoPacketReleasesEveryWaitingAudioPacketDueBeforeIt) {
         audioPackets += pid == 0x1100 ? 1 : 0;
     }
     EXPECT_EQ(pictures, 2u);
-    // The 10 ms packet, though the 20 ms one was queued before it; the 20 ms one is never released.
-    EXPECT_EQ(audioBeforeSecondPicture, 16u);  // Each PES of 2884 + 14 bytes takes 16 packets.
-    EXPECT_EQ(audioPackets, 16u);
+    EXPECT_EQ(audioBeforeSecondPicture, 16u);  // The 10 ms packet, though the 20 ms one was queued before it.
+    EXPECT_EQ(audioPackets, 32u);
 }
 
 TEST(TsWriter, DescribesItsKeyFramesRateAndStartInTheClipInformation) {

@@ -156,7 +156,7 @@ bool TsWriter::WritePcrPacket() {
 }
 
 bool TsWriter::Finish() {
-    bool whole = true;
+    bool whole = WritePending(INT64_MAX);
     while (sourcePackets_ % 32 != 0) {
         TsPacket null;
         null.pid = 0x1FFF;
@@ -164,10 +164,7 @@ bool TsWriter::Finish() {
         whole = WriteSourcePacket(null, true) && whole;
     }
     whole = file_.Close() && whole;
-    whole = WriteClipInfo() && whole;
-    // Sound that no later picture released stays out of the stream.
-    pending_.clear();
-    return whole;
+    return WriteClipInfo() && whole;
 }
 
 bool TsWriter::WriteClipInfo() const {

@@ -10,7 +10,7 @@ namespace vesk {
 
 /// Writes the transport streams of recorders (.m2ts): 192-byte source packets carrying H.264 video (stream 1) and
 /// LPCM audio (stream 2, packets with their 4-byte header), and beside the stream its clip information file, of the
-/// same name with the extension ".clpi". Audio that is ahead of the video waits until a later picture releases it.
+/// same name with the extension ".clpi". Audio that is ahead of the video waits until the video catches up.
 class TsWriter final : public Muxer {
 public:
     static constexpr int VideoStream = 1;
@@ -24,8 +24,7 @@ public:
 
     [[nodiscard]] bool Begin() override;
     [[nodiscard]] bool WritePacket(const EncodedPacket& packet, int stream) override;
-    /// Pads the stream to whole aligned units and writes the clip information. Audio that no picture released is
-    /// left out.
+    /// Writes the audio still waiting, pads the stream to whole aligned units, and writes the clip information.
     [[nodiscard]] bool Finish() override;
 
     int32_t SourcePackets() const { return sourcePackets_; }
