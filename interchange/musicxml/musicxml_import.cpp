@@ -20,7 +20,10 @@
 #include "vesk/core/file.h"
 #include "vesk/core/file_stream.h"
 #include "vesk/core/folder.h"
+#include "vesk/core/format.h"
 #include "vesk/core/path.h"
+#include "vesk/core/process.h"
+#include "vesk/core/product.h"
 #include "vesk/core/zip.h"
 #include "vesk/core/zip_tool.h"
 
@@ -48,6 +51,8 @@ constexpr wchar_t UnzipComponent[] = L"infozip3";
 
 /// In the user's temporary folder. It is left behind after an import and emptied by the next.
 constexpr wchar_t UnpackingFolderName[] = L"vn_compressed";
+
+constexpr DWORD LockPollMilliseconds = 50;
 
 /// Empties the folder when it is there, else creates it. False when it cannot be had.
 bool PrepareUnpackingFolder(const WideString& folder, TaskContext& emptying) {
@@ -158,6 +163,11 @@ private:
         QuietTaskContext unpacking(task_, start, UnpackingShare, 1);
         // Emptying the folder tells the upper line, while the bar stands still.
         ForwardingTaskContext emptying(task_, start, 0);
+        // Another import, in this program or another, empties the folder first: it waits until this score is read.
+        NamedMutex folderInUse(Format(L"Local\\%s %s", ProductName, UnpackingFolderName));
+        while (!folderInUse.Acquire(LockPollMilliseconds)) {
+            if (task_.IsCancelled()) return {TaskResult::Cancelled};
+        }
         if (!PrepareUnpackingFolder(folder, emptying)) {
             return {task_.IsCancelled() ? TaskResult::Cancelled : TaskResult::Failed};
         }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "interchange/performance/note_keys.h"
 #include "score/engrave/layout/layout_pass.h"
@@ -223,6 +224,28 @@ TEST_F(MusicXmlImport, OpensAnArchiveOnlyWhenItsScoreIsAtTheTopAndNoNameLeadsOut
             << outward;
     }
     EXPECT_TRUE(task_.errors.empty());
+
+    // While another import unpacks, this one waits; cancelling ends the wait.
+    const UniqueKernelHandle released(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const UniqueKernelHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread other([&] {
+        NamedMutex folderInUse(L"Local\\Varnelo vn_compressed");
+        EXPECT_TRUE(folderInUse.Acquire(INFINITE));
+        SetEvent(held.get());
+        WaitForSingleObject(released.get(), INFINITE);
+    });
+    WaitForSingleObject(held.get(), INFINITE);
+    struct PatientTask : RecordingTask {
+        int asked = 0;
+        bool IsCancelled() override { return ++asked > 20; }
+    } patient;
+    score_ = std::make_unique<Score>();
+    EXPECT_EQ(ImportMusicXml(folder_.Write(L"b.mxl", archive), *score_, patient).result, TaskResult::Cancelled);
+    EXPECT_GT(patient.asked, 20);
+    SetEvent(released.get());
+    other.join();
+    patient.asked = -1000;
+    EXPECT_EQ(ImportMusicXml(folder_.Path(L"b.mxl"), *score_, patient).result, TaskResult::Done);
 
     // The unzip component is installed when it is missing. Without it nothing is unpacked, and the folder is left as
     // it is, also when the user cancelled the installation.
