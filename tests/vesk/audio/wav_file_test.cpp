@@ -62,10 +62,8 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
     noRate.sampleRate = 0;
     WaveFormat noChannels = wide;
     noChannels.channels = 0;
-    WaveFormat tooMany = wide;
-    tooMany.channels = 256;
-    WaveFormat lowByte = wide;
-    lowByte.channels = 257;
+    WaveFormat manyChannels = wide;
+    manyChannels.channels = 256;
     // Extra bytes that claim more room than the block has end with the block.
     WaveFormat crowded = WaveFormat::Pcm(22'050, 1, 8);
     crowded.extra.assign(1010, 0x11);
@@ -79,23 +77,28 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
         {stored(noTag), std::nullopt},
         {stored(noRate), std::nullopt},
         {stored(noChannels), std::nullopt},
-        {stored(tooMany), std::nullopt},
-        {stored(lowByte), lowByte},
+        {stored(manyChannels), manyChannels},
         {overclaiming, crowded},
         {"", std::nullopt},
     };
+    const WaveFormat standard = WaveFormat::Pcm(44'100, 2, 16);
     for (const auto& [bytes, read] : cases) {
-        EXPECT_EQ(LoadWaveFormatFile(folder_.Write(L"WavCodec.wff", bytes)), read) << bytes.size();
+        WaveFormat record = standard;
+        EXPECT_EQ(LoadWaveFormatFile(record, folder_.Write(L"WavCodec.wff", bytes)), WaveFormatFileResult::Read);
+        EXPECT_EQ(record, read.value_or(standard)) << bytes.size();
     }
-    EXPECT_EQ(LoadWaveFormatFile(folder_.Write(L"WavCodec.bin", stored(wide))), std::nullopt);
+    // Another extension or no file at all leaves the record alone, and says which.
+    WaveFormat record = standard;
+    EXPECT_EQ(LoadWaveFormatFile(record, folder_.Write(L"WavCodec.bin", stored(wide))),
+              WaveFormatFileResult::OtherExtension);
+    EXPECT_EQ(LoadWaveFormatFile(record, folder_.Path(L"Elders.wff")), WaveFormatFileResult::Missing);
+    EXPECT_EQ(record, standard);
 
     // The export codec that the user chose lies in the user's data folder, and replaces the record only when it
     // describes sound.
     const WideString chosen = JoinPath(CreateUserDataFolder(), L"WavCodec.wff");
     const ScopeExit forget([&] { std::ignore = DeleteFileRetrying(chosen); });
     std::ignore = DeleteFileRetrying(chosen);
-    const WaveFormat standard = WaveFormat::Pcm(44'100, 2, 16);
-    WaveFormat record = standard;
     LoadWavExportCodec(record);
     EXPECT_EQ(record, standard);
     ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(noRate))));

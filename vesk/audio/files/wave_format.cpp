@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "vesk/core/byte_stream.h"
@@ -104,23 +106,16 @@ namespace {
 constexpr size_t FormatRoom = 1028;
 
 bool DescribesSound(const WaveFormat& format) {
-    // The channel count is judged by its low byte, as stored records always were; the rate is a signed one.
-    return format.IsComplete() && (format.channels & 0xFF) != 0 && format.sampleRate <= INT32_MAX;
+    // The rate is a signed number where the record is used.
+    return format.IsComplete() && format.sampleRate <= INT32_MAX;
 }
 
 }  // namespace
 
-std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path) {
-    if (!HasExtension(path, L".wff")) return std::nullopt;
-    const ByteBuffer bytes = ReadWholeFile(path).value_or(ByteBuffer());
-    const std::optional<WaveFormat> format =
-        WaveFormat::Parse(ByteSpan(bytes).first(std::min(bytes.size(), FormatRoom)));
-    return format && DescribesSound(*format) ? format : std::nullopt;
-}
-
-void LoadWavExportCodec(WaveFormat& record) {
-    const std::optional<ByteBuffer> bytes = ReadWholeFile(JoinPath(CreateUserDataFolder(), L"WavCodec.wff"));
-    if (!bytes) return;
+WaveFormatFileResult LoadWaveFormatFile(WaveFormat& record, const WideString& path) {
+    if (!HasExtension(path, L".wff")) return WaveFormatFileResult::OtherExtension;
+    const std::optional<ByteBuffer> bytes = ReadWholeFile(path);
+    if (!bytes) return WaveFormatFileResult::Missing;
     // The stored block is read over a copy of the record: what a short file lacks stays as the record had it.
     const size_t stored = std::min(bytes->size(), FormatRoom);
     ByteBuffer block = record.Serialize();
@@ -129,6 +124,11 @@ void LoadWavExportCodec(WaveFormat& record) {
     if (const std::optional<WaveFormat> copy = WaveFormat::Parse(block); copy && DescribesSound(*copy)) {
         record = *copy;
     }
+    return WaveFormatFileResult::Read;
+}
+
+void LoadWavExportCodec(WaveFormat& record) {
+    std::ignore = LoadWaveFormatFile(record, JoinPath(CreateUserDataFolder(), L"WavCodec.wff"));
 }
 
 }  // namespace vesk

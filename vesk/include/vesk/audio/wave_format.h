@@ -52,8 +52,11 @@ WaveFormat BuildPcm16WaveFormat(int sampleRate, int channels);
 /// The plain PCM form of a WAV export codec: whole bytes per sample (1, 2 or 4), no extra bytes at any channel count.
 void BuildPcmWaveFormat(WaveFormat& record, int bitsPerSample, int sampleRate, int channels);
 
-/// The format stored in a ".wff" file; nothing for any other file.
-std::optional<WaveFormat> LoadWaveFormatFile(const WideString& path);
+/// What came of reading a ".wff" file.
+enum class WaveFormatFileResult : int32_t { Read = 0, OtherExtension = 1, Missing = -1 };
+/// Reads the format stored in a ".wff" file over a copy of the record, and takes the copy in place of the record when
+/// it describes sound. A file that cannot be read counts as missing.
+[[nodiscard]] WaveFormatFileResult LoadWaveFormatFile(WaveFormat& record, const WideString& path);
 /// The WAV export codec that the user chose, kept as "WavCodec.wff" in the user's data folder, in place of the
 /// record; the record stays as it was when there is none or it describes no sound.
 void LoadWavExportCodec(WaveFormat& record);
