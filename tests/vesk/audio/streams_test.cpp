@@ -386,6 +386,30 @@ TEST(Limiter, TurnsDownAheadOfAPeakAndLeavesTheRestAlone) {
     for (int frame = 1; frame < 15'000; ++frame) ASSERT_NEAR(heard[frame], heard[frame - 1], 0.001F);
 }
 
+// Blocks of any size, across window ends, give the same frames; where no gain is taken off, both channels pass as
+// they came.
+TEST(Limiter, GivesTheSameFramesInAnyBlocksAndPassesQuietStereoExactly) {
+    constexpr int Frames = 10'000;
+    Samples samples(2 * Frames);
+    for (size_t index = 0; index < samples.size(); ++index)
+        samples[index] = 0.9F * std::sin(0.01F * static_cast<float>(index));
+    samples[2 * 6000 + 1] = 2;
+    const auto limited = [&] { return LimiterTransform().Apply(MakeSampleStream(samples, 2)); };
+    const Samples whole = ReadFrames(limited(), Frames);
+    EXPECT_LE(PeakAbs(whole), FullScale);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 2 * 900, samples.begin()));
+    EXPECT_NE(whole[2 * 6000 + 1], samples[2 * 6000 + 1]);
+    for (const int block : {1, 777, 1260, 1261}) {
+        const SoundStreamRef stream = limited();
+        Samples pieces;
+        for (int done = 0; done < Frames; done += block) {
+            const Samples piece = ReadFrames(stream, std::min(block, Frames - done));
+            pieces.insert(pieces.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(pieces, whole) << block;
+    }
+}
+
 TEST(Limiter, LeavesAStreamAloneThatCannotExceedTheThreshold) {
     const SoundStreamRef quiet = MakeSampleStream({0.5F}, 1, DefaultSampleRate, FullScale);
     EXPECT_EQ(LimiterTransform().Apply(quiet), quiet);

@@ -40,14 +40,19 @@ public:
     }
 
     void Read(float* buffer, int frames) override {
-        const float ceiling = Scale();
-        for (int frame = 0; frame < frames; ++frame) {
+        while (frames > 0) {
             if (index_ >= windowFrames_) NextWindow();
-            const auto gain = static_cast<float>(gain_);
-            for (const float sample : std::span(windows_[0].samples).subspan(SampleCount(index_++), SampleCount(1))) {
-                *buffer++ = std::clamp(sample * gain, -ceiling, ceiling);  // Catches the last bit of rounding.
+            const int taken = std::min(frames, windowFrames_ - index_);
+            const std::span<const float> samples =
+                std::span(windows_[0].samples).subspan(SampleCount(index_), SampleCount(taken));
+            // At full gain with no ramp, the window is within the ceiling as it stands.
+            if (gain_ >= 1 && gainStep_ == 0) {
+                buffer = std::ranges::copy(samples, buffer).out;
+            } else {
+                buffer = Ramp(samples, buffer);
             }
-            gain_ += gainStep_;
+            index_ += taken;
+            frames -= taken;
         }
     }
 
@@ -95,6 +100,20 @@ private:
         Input().Read(window.samples.data(), windowFrames_);
         const float peak = PeakAbs(window.samples);
         window.gain = peak <= Scale() ? 1 : Scale() / peak;
+    }
+
+    /// Writes the frames at the running gain, which moves on by the step after each frame.
+    float* Ramp(std::span<const float> samples, float* buffer) {
+        const float ceiling = Scale();
+        const size_t channels = SampleCount(1);
+        for (size_t frame = 0; frame < samples.size(); frame += channels) {
+            const auto gain = static_cast<float>(gain_);
+            for (const float sample : samples.subspan(frame, channels)) {
+                *buffer++ = std::clamp(sample * gain, -ceiling, ceiling);  // Catches the last bit of rounding.
+            }
+            gain_ += gainStep_;
+        }
+        return buffer;
     }
 
     void NextWindow() {
