@@ -162,7 +162,14 @@ public:
         performance_->CloseDown();
     }
 
-    bool Open(const WideString& midiPath) { return CreatePort() && InstallSink() && ConnectPort() && Load(midiPath); }
+    /// Whether the system has the synthesiser, a port that hands its samples to the program, and a loader.
+    bool Prepare() { return CreatePort() && InstallSink() && ConnectPort() && CreateLoader(); }
+    bool Load(const WideString& midiPath) {
+        return SUCCEEDED(loader_->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8,
+                                                     WideString(midiPath).data(), Untyped(segment_))) &&
+               SUCCEEDED(segment_->SetParam(GUID_StandardMIDIFile, AllTracks, DMUS_SEG_ALLTRACKS, 0, nullptr)) &&
+               SUCCEEDED(segment_->Download(performance_.get()));
+    }
 
     TaskResult Record(const WideString& wavPath, TaskContext& task) {
         if (FAILED(performance_->PlaySegment(segment_.get(), 0, 0, nullptr))) return TaskResult::Failed;
@@ -178,7 +185,6 @@ public:
         // A step renders at most this many frames; a clock that leapt ahead is caught up over several steps.
         const int64_t stepFrames = int64_t{format.sampleRate} * LongestStepSeconds;
         std::vector<int16_t> buffer(static_cast<size_t>(stepFrames * format.channels));
-        bool heardSomething = false;
         REFERENCE_TIME lastAsked = sink_->ClockTime();
         // Each step renders the clock time since the one before, so the rendering keeps the performance's pace.
         REFERENCE_TIME stepStart = lastAsked;
@@ -193,7 +199,6 @@ public:
                 std::ranges::fill(samples, int16_t{0});
                 const ByteSpan bytes(reinterpret_cast<const uint8_t*>(samples.data()), samples.size_bytes());
                 if (!sink_->Render(samples, rendered) || !file.Append(bytes)) return TaskResult::Failed;
-                heardSomething = heardSomething || std::ranges::any_of(samples, std::identity());
                 rendered += count;
             }
             // The task is asked, and told how far the rendering has come, each half second of the clock.
@@ -203,7 +208,7 @@ public:
                 task.SetProgress(static_cast<double>(rendered) / static_cast<double>(total));
             }
         }
-        return file.Complete() && heardSomething ? TaskResult::Done : TaskResult::Failed;
+        return file.Complete() ? TaskResult::Done : TaskResult::Failed;
     }
 
 private:
@@ -236,13 +241,9 @@ private:
                SUCCEEDED(performance_->AssignPChannelBlock(0, port_.get(), 1)) && sink_->IsConnected();
     }
 
-    bool Load(WideString midiPath) {
+    bool CreateLoader() {
         return SUCCEEDED(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader8,
-                                          Untyped(loader_))) &&
-               SUCCEEDED(loader_->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8,
-                                                     midiPath.data(), Untyped(segment_))) &&
-               SUCCEEDED(segment_->SetParam(GUID_StandardMIDIFile, AllTracks, DMUS_SEG_ALLTRACKS, 0, nullptr)) &&
-               SUCCEEDED(segment_->Download(performance_.get()));
+                                          Untyped(loader_)));
     }
 
     ComScope com_;
@@ -257,9 +258,11 @@ private:
 
 }  // namespace
 
-TaskResult RenderWithDirectMusic(const WideString& midiPath, const WideString& wavPath, TaskContext& task) {
+std::optional<TaskResult> RenderWithDirectMusic(const WideString& midiPath, const WideString& wavPath,
+                                                TaskContext& task) {
     DirectMusicSession session;
-    if (!session.Open(midiPath)) return TaskResult::Failed;
+    if (!session.Prepare()) return std::nullopt;
+    if (!session.Load(midiPath)) return TaskResult::Failed;
     return task.IsCancelled() ? TaskResult::Cancelled : session.Record(wavPath, task);
 }
 

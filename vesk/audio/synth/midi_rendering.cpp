@@ -103,9 +103,11 @@ TaskResult RenderMidiFile(const WideString& midiPath, TaskContext& task, WideStr
     task.SetStatusText(RenderingTitle, 0);
     task.SetStatusText(GetFileNamePart(midiPath), 1);
     const WideString target = MakeTempFileName(L".wav");
-    // Wine's DirectMusic reports success without making a sound.
-    TaskResult result = IsRunningUnderWine() ? TaskResult::Failed : RenderWithDirectMusic(midiPath, target, task);
-    if (result == TaskResult::Failed) result = RenderWithOwnSynthesizer(midiPath, target, task);
+    // Wine's DirectMusic reports success without making a sound, so it counts as none. The program's own
+    // synthesiser stands in only where the system has none; a file that the system's cannot play has failed.
+    const std::optional<TaskResult> direct =
+        IsRunningUnderWine() ? std::nullopt : RenderWithDirectMusic(midiPath, target, task);
+    const TaskResult result = direct ? *direct : RenderWithOwnSynthesizer(midiPath, target, task);
     // What a cancel leaves is kept as far as it got, and the caller told where; a failure leaves nothing.
     if (result == TaskResult::Failed) std::ignore = DeleteFileRetrying(target);
     wavPath = result == TaskResult::Failed ? WideString() : target;
