@@ -257,7 +257,8 @@ private:
         if (Is(L".au")) return KeepOwn(OpenSunAudioFile(path_));
         if (Is(L".aup")) return Keep(ImportAudioProject(path_, context_));
         if (Is(L".gsm")) return Keep(OpenGsmFile(path_));
-        if (Is(L".flac")) return KeepRecognised(OpenFlacFile);
+        // A damaged FLAC file still goes to the converter, which may read past what this reader could not.
+        if (Is(L".flac")) return Keep(OpenFlacFile(path_));
         if (Is(L".vox")) return OpenHeaderless(VoxAudioSection, ReadVoxAudioSettings());
         if (Is(L".raw") || Is(L".snd")) return OpenHeaderless(RawAudioSection, ReadRawAudioSettings());
         if (Is(L".qcp")) return DecodeToNamedWav(L"QCP-bestand Laden", DecodeQcp);

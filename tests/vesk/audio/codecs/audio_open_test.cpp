@@ -104,14 +104,12 @@ TEST_F(AudioOpen, AHeaderlessFileAsksOnceAndACancelEndsTheOpen) {
 // noise of it; one that goes on past its damage opens and says so.
 TEST_F(AudioOpen, KeepsDamagedFilesOfItsOwnFormats) {
     const ByteString header = "RIFF\x40\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x40\x1F\0\0\x80\x3E\0\0\2\0\x10\0"s;
-    // A FLAC header with no frames after it, and a single Layer III frame, which is no stream.
-    const ByteString flac = "fLaC\x80\0\0\x22"s + ByteString(34, '\0');
+    // A single Layer III frame, which is no stream.
     const ByteString mp3Frame = "\xFF\xFB\x90\0"s + ByteString(413, '\0');
     const std::vector<std::tuple<std::wstring_view, ByteString, std::wstring_view>> cases = {
         {L"a.wav", header + "LIST\4\0\0\0junk"s, L"omdat het corrupt is"},
         {L"a.wav", "RIFF"s, L"omdat het corrupt is"},
         {L"a.wav", "RIFX\0\0\0\0WAVE"s, L"omdat het corrupt is"},
-        {L"a.flac", flac, L"omdat het corrupt is"},
         {L"a.mp3", mp3Frame, L"niet een echt layer-3 MPEG-bestand"},
         {L"b.mp3", ByteString(200 * 1024, '\xFF'), L"niet een echt layer-3 MPEG-bestand"},
     };
@@ -154,8 +152,8 @@ TEST_F(AudioOpen, NamesTheLikeliestCauseOnceAndLeavesNothingBehind) {
         {L"a.dct", "\3\0\x23\0\0\0\2\0\0\0"s + ByteString(8, '\0') + "\x11"s + ByteString(15, '\0') + "\x32",
          L"omdat het versleuteld is"},
         {L"a.moh", "MOH", L"omdat het corrupt is"},
-        // The program's own reader says what is wrong, even when the decoders that come after it fail too.
-        {L"a.flac", "fLaC", L"omdat het corrupt is"},
+        // A FLAC file that the program's reader found damaged went through the decoders, which failed too.
+        {L"a.flac", "fLaC", L"Het decoderingsproces is mislukt"},
     };
     const auto leftovers = [] {
         StringList names;
@@ -267,8 +265,9 @@ TEST_F(AudioOpen, HandsWhatItCannotReadToTheRightDecoder) {
          "\0\0\0\0\0\0_VOC_File and the rest of its header"s,
          {L"VOC-bestand laden", L"SOX-bestand laden"},
          true},
-        // A file that the program's FLAC reader does not know for FLAC goes on to the converter.
+        // A FLAC file that the program's reader cannot read, damaged or not FLAC at all, goes on to the converter.
         {L"a.flac", "OggS\0\2", {L"SOX-bestand laden"}, true},
+        {L"b.flac", "fLaC\x80\0\0\x22"s + ByteString(34, '\0'), {L"SOX-bestand laden"}, true},
         {L"a.wv", "wvpk", {L"WavPack-bestand laden"}, true},
         {L"a.ds2", "\3ds2", {L"DS2-bestand laden"}, true},
         {L"a.ac3", "\x0B\x77", {}, true},
