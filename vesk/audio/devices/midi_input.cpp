@@ -64,21 +64,22 @@ bool MidiInput::Close() {
     KillIdleTimer();
     const bool closed = port_ && port_->Close();
     port_.reset();
-    // A message that was on its way while the device closed may have armed the timer again.
-    KillIdleTimer();
+    // A message that was on its way while the device closed finds input stopped and leaves the timer alone.
     if (std::exchange(started_, false)) PostNotice(Notice::Stopped, {}, lastTimestamp_);
     return closed;
 }
 
 void MidiInput::OnMessage(uint32_t message, uint32_t milliseconds) {
     if ((message & 0xFF) >= FirstSystemStatus) return;  // Clock, active sensing and the rest.
-    KillIdleTimer();
     const MidiEvent event = MidiEvent::FromShortMessage(message, MillisecondsToTicks(milliseconds, tempo_));
     PostNotice(Notice::Event, event, milliseconds);
     PostNotice(Notice::Time, event, milliseconds);
     lastTimestamp_ = milliseconds;
     lastTickCount_ = GetTickCount();
-    ArmIdleTimer();
+    // A timer belongs to the thread of its window: only that thread can set it again, which restarts its interval.
+    notify_.Post([this] {
+        if (started_) ArmIdleTimer();
+    });
 }
 
 void MidiInput::PostNotice(Notice notice, const MidiEvent& event, uint32_t milliseconds) {
@@ -104,7 +105,7 @@ void MidiInput::OnNotice(Notice notice, const MidiEvent& event, uint32_t millise
     }
 }
 
-// Both run on any thread: the timer's messages go to the thread that made the window.
+// Both run on the thread that made the window, which gets the timer's messages.
 void MidiInput::ArmIdleTimer() {
     if (timerWindow_) SetTimer(timerWindow_.get(), IdleTimerId, IdleMilliseconds, &IdleTimerProcedure);
 }

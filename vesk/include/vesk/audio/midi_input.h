@@ -76,7 +76,7 @@ private:
     std::atomic<uint32_t> lastTickCount_ = 0;
     uint32_t startTime_ = 0;
     NotifyWindow notify_;
-    /// Carries the idle timer, which the driver's thread arms too.
+    /// Carries the idle timer; the driver's thread has it set again through `notify_`.
     UniqueHandle<HWND, DestroyWindow> timerWindow_;
     std::unique_ptr<MidiInputPort> port_;
 };
