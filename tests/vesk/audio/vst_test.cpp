@@ -819,6 +819,11 @@ TEST(AudioEffect, SurvivesStoring) {
     EXPECT_EQ(other.type, EffectType::Foreign);
     EXPECT_EQ(other.name, L"Elders");
     EXPECT_FALSE(other.Equals(effect));
+    // Only a VST effect compares; one of any other kind neither equals nor differs.
+    EXPECT_TRUE(effect.Differs(other));
+    EXPECT_FALSE(other.Differs(effect));
+    EXPECT_FALSE(AudioEffect{}.Differs(AudioEffect{}));
+    EXPECT_FALSE(effect.Differs(read));
 
     effect.SaveSettings(L"Last");
     EXPECT_TRUE(AudioEffect::LoadSettings(L"Last").Equals(effect));

@@ -36,9 +36,10 @@ struct AudioEffect {
     bool FileExists() const;
     /// A live instance of a usable VST effect; null for any other.
     std::unique_ptr<VstPluginHost> CreateHost() const;
-    /// Whether both are the same plug-in file, spelled alike.
+    /// Of a VST effect: whether both are the same plug-in file, spelled alike. An effect of any other kind neither
+    /// equals nor differs from anything.
     bool Equals(const AudioEffect& other) const;
-    bool Differs(const AudioEffect& other) const { return !Equals(other); }
+    bool Differs(const AudioEffect& other) const { return type == EffectType::Vst && !Equals(other); }
 
     /// Under names that begin with the prefix.
     void SaveSettings(const WideString& prefix) const;
