@@ -317,11 +317,12 @@ TEST(TabbedToolbar, TheClickThatClosesAPopupOpensAndPressesNothing) {
 }
 
 /// The drop-down part of a split button is its rightmost 1.875 character widths.
-TEST(TabbedToolbar, TheDropPartOfASplitButtonIsItsLastEighthsOfTwoCharacters) {
+TEST(TabbedToolbar, TheDropPartOfASplitButtonIsOneAndSevenEighthsCharactersInWholeDialogUnits) {
     ToolbarFrame frame;
     const ItemRect drop = frame.toolbar.TargetRect({Kind::DropPart, 2});
     const ItemRect main = frame.toolbar.TargetRect({Kind::Button, 2});
-    EXPECT_EQ(drop.width, MulDiv(15, frame.CharsToPixels({1, 1}).cx, 8));
+    // 1.875 character widths are 7.5 dialog units, rounded to 8.
+    EXPECT_EQ(drop.width, MulDiv(8, frame.CharsToPixels({1, 1}).cx, 4));
     EXPECT_EQ(main.x + main.width, drop.x);
     EXPECT_EQ(frame.Click(Kind::DropPart, 2), Commands{SaveMenu});
     Sleep(5);

@@ -38,7 +38,7 @@ struct ToolbarMetrics {
     int smallGap = X(2);
     int helpSize = Y(10);
     int helpMenuWidth = X(6);
-    int dropPartWidth = MulDiv(15, character.cx, 8);  // 1.875 character widths.
+    int dropPartWidth = X(8);  // 1.875 character widths, in whole dialog units.
     int menuBarsWidth = X(10);
     int labelledCollapseWidth = X(68);
     int betaPadding = X(8);
