@@ -119,8 +119,9 @@ ItemRect KeyboardHost::LayoutBelowScore(const ItemRect& column) {
 bool KeyboardHost::OnKeyDown(KeyCode key) {
     if (!IsShown()) return false;
     if (form_ == Form::Docked) {
+        // Whatever window is in front; only text being typed into the score keeps the keys from it.
         const ScoreEditorView* view = window_.ActiveView();
-        return view && GetActiveWindow() == window_ && !view->IsTypingText() && Keyboard()->HandleKeyDown(key);
+        return docked_.IsVisible() && !(view && view->IsTypingText()) && Keyboard()->HandleKeyDown(key);
     }
     // The floating keyboard is in front whether or not a score is open.
     if (GetActiveWindow() != floating_) return false;

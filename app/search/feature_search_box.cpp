@@ -23,6 +23,18 @@ constexpr Color OfferColour{64, 64, 64};
 constexpr Color FrameColour{160, 160, 160};
 constexpr Color HotFrameColour{0, 102, 204};
 
+/// True for a key whose character message types into a text field: letters, digits, the space, the punctuation keys
+/// and the number pad, bare or with Shift, or with Ctrl and Alt together as AltGr.
+bool TypesCharacter(KeyCode key) {
+    const KeyCode chords = key & (CtrlKey | AltKey);
+    if (chords != 0 && chords != (CtrlKey | AltKey)) return false;
+    const UINT virtualKey = VirtualKey(key);
+    return (virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z') ||
+           virtualKey == VK_SPACE || (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_DIVIDE) ||
+           (virtualKey >= VK_OEM_1 && virtualKey <= VK_OEM_3) || (virtualKey >= VK_OEM_4 && virtualKey <= VK_OEM_8) ||
+           virtualKey == VK_OEM_102;
+}
+
 PointF ToPointF(POINT point) {
     return {static_cast<float>(point.x), static_cast<float>(point.y)};
 }
@@ -108,6 +120,12 @@ bool FeatureSearchBox::OnKeyDown(KeyCode key) {
     // Typing here must not leave the window stuck above every other.
     SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return true;
+}
+
+/// A key that would type into the open field reaches neither the score nor the shortcuts: its character comes next.
+/// Every other key it leaves goes on, so Ctrl+S still saves while the field is open.
+bool FeatureSearchBox::WantsKey(KeyCode key) const {
+    return state_ != State::Inactive && TypesCharacter(key);
 }
 
 bool FeatureSearchBox::OnCharacter(wchar_t character) {

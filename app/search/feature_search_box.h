@@ -33,7 +33,7 @@ private:
 
     bool OnKeyDown(KeyCode key) override;
     bool OnCharacter(wchar_t character) override;
-    bool WantsKey(KeyCode) const override { return state_ != State::Inactive; }
+    bool WantsKey(KeyCode key) const override;
 
     int Width() const override;
     void Draw(DeviceContext& context, const ItemRect& rect) override;

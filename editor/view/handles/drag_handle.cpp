@@ -34,7 +34,7 @@ HandleResult DragHandle::OnMouseMove() {
 HandleResult DragHandle::OnLeftUp() {
     Release();
     if (View().CommitPreview() && drag_.moved) drag_.moved();
-    if (!dragging_ && drag_.click) drag_.click();
+    if ((!dragging_ || drag_.clicksAfterMove) && drag_.click) drag_.click();
     return HandleResult::Done;
 }
 

@@ -15,6 +15,9 @@ struct Drag {
     std::function<Action(PointF travel)> move;
     /// For a release without a movement.
     std::function<void()> click;
+    /// The click comes at every release, after the movement has become an undo step. It must then find its object
+    /// anew: the one pressed has gone with the layout of the preview.
+    bool clicksAfterMove = false;
     /// After a move has become an undo step.
     std::function<void()> moved;
     /// The line that shows where the object belongs, as it stands now.

@@ -197,7 +197,12 @@ Drag DragPlanner::ForBarline(const BarlineObject& barline) const {
     const auto move = [&score = score_, &measure, start = measure.width + measure.extraWidth](PointF travel) {
         return NewSetBarWidthAction(score, measure, start + travel.x);
     };
-    return {.move = move, .click = OpenMenu(), .cursor = UpdateCursor(barline)};
+    // The bar line's menu comes after a change of the bar's width too, at the bar line as it now stands.
+    const auto openMenu = [&view = view_, &measure] {
+        if (LayoutObject* drawn = FindObject(*view.SceneRoot(), measure.barlineLayout))
+            view.OpenRadialMenu(TargetAtMouse(view, drawn->AsElement()));
+    };
+    return {.move = move, .click = openMenu, .clicksAfterMove = true, .cursor = UpdateCursor(barline)};
 }
 
 Drag DragPlanner::ForJumpMark(Measure& measure) const {

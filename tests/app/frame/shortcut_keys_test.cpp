@@ -1,6 +1,7 @@
 #include <map>
 
 #include "app/frame/command_table.h"
+#include "app/search/feature_index.h"
 #include "app/tables/shortcut_table.h"
 #include "editor/view/score_editor_view.h"
 #include "tests/app/documents/document_fixture.h"
@@ -65,8 +66,9 @@ TEST_F(ShortcutKeys, EachReachesItsCommand) {
     }
 }
 
-// What is in front has the first claim on a key; what it keeps from the score fires no shortcut either.
-TEST_F(ShortcutKeys, GoNowhereWhileTheSearchBoxOrAnEditingDialogHoldsTheKeyboard) {
+// What is in front has the first claim on a key. The open search box keeps from the score only the keys that type
+// into it; an editing dialog keeps them all.
+TEST_F(ShortcutKeys, TheSearchBoxKeepsTheKeysThatTypeIntoItAndAnEditingDialogKeepsAll) {
     RecordCommands();
     constexpr KeyCode SaveKey = CtrlKey | 'S';
     const auto pressOverScore = [this](KeyCode key) {
@@ -79,15 +81,23 @@ TEST_F(ShortcutKeys, GoNowhereWhileTheSearchBoxOrAnEditingDialogHoldsTheKeyboard
     ASSERT_EQ(pressOverScore(SaveKey), std::vector{Command::Save});
 
     // The box opens as the caption's search field is clicked.
+    setting::LastSearch.Write(L"");
     const ItemRect frame = window->ScreenRect();
     const POINT box = window->Caption().AccessoryRect().Moved(frame.x, frame.y).Centre();
     window->Send(WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(box.x, box.y));
     window->Send(WM_NCLBUTTONUP, HTMENU, MAKELPARAM(box.x, box.y));
     received.clear();
+    // Letters, digits, the space and the number pad are each a tool or playback over the score; the field's own
+    // keys (Delete among them) stay in the field too.
+    for (const KeyCode key : {KeyCode{'B'}, KeyCode{'3'}, KeyCode{VK_SPACE}, KeyCode{VK_NUMPAD2}, ShiftKey | '4',
+                              KeyCode{VK_LEFT}, KeyCode{VK_DELETE}}) {
+        gui::PressKey(key);
+        EXPECT_EQ(received, std::vector<Command>{}) << std::hex << key;
+    }
     gui::PressKey(SaveKey);
-    EXPECT_EQ(received, std::vector<Command>{});
+    EXPECT_EQ(received, std::vector{Command::Save});
     gui::PressKey(VK_ESCAPE);
-    EXPECT_EQ(pressOverScore(SaveKey), std::vector{Command::Save});
+    EXPECT_EQ(pressOverScore('B'), std::vector{CommandOf(Tool::Barline)});
 
     window->SetTextEditing(true);
     EXPECT_EQ(pressOverScore(SaveKey), std::vector<Command>{});

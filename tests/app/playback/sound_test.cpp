@@ -194,6 +194,15 @@ TEST_F(Sound, TheMidiKeyboardAndTheOneOnTheScreenEnterNotes) {
     gui::PressKey('A');
     gui::PressKey('D');
     EXPECT_EQ(Music(), before + " | G4:4 C4:4 E4:4");
+    // It plays them whichever window of the program is in front.
+    window->Run(Command::VoicesAndStaves);
+    const DialogItems voices = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    gui::Activate(voices);
+    ASSERT_EQ(GetActiveWindow(), voices.Handle());
+    gui::PressKey('S');
+    EXPECT_EQ(Music(), before + " | G4:4 C4:4 E4:4 D4:4");
+    gui::PressKey(VK_ESCAPE);
+    EXPECT_FALSE(gui::FindWindowByTitle(L"Stemmen en Notenbalken").Exists());
 
     // Closing the keyboard on the screen takes up the MIDI keyboard again.
     window->Run(Command::ToggleKeyboard);

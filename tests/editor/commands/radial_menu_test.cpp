@@ -108,5 +108,25 @@ TEST_F(RadialMenus, ABarLineAndATimeSignatureOpenTheirOwnRings) {
     EXPECT_EQ(score->measures[1].timeSignature, (TimeSignature{.beats = 3, .unit = 4}));
 }
 
+// A drag that changes the bar's width is one undo step, and the release opens the bar line's rings all the same, at
+// the bar line where it now stands.
+TEST_F(RadialMenus, ABarLineDraggedWiderStillOpensItsRingsOnRelease) {
+    Write("C4:1 | D4:1");
+    const float width = score->measures[0].width + score->measures[0].extraWidth;
+    DragBy(PixelOf(score->measures[0].barlineLayout), 2, 0);
+    EXPECT_GT(score->measures[0].width + score->measures[0].extraWidth, width);
+    ASSERT_TRUE(Menu());
+    EXPECT_EQ(view.History().CurrentIndex(), 0);
+    ClickItem(std::nullopt, 0);
+    ClickItem(0, 1);
+    EXPECT_EQ(score->measures[0].barlineStyle, BarlineStyle::Double);
+    EXPECT_EQ(view.History().CurrentIndex(), 1);
+    view.UndoLastAction();
+    view.UndoLastAction();
+    EXPECT_EQ(score->measures[0].barlineStyle, BarlineStyle::Normal);
+    EXPECT_NEAR(score->measures[0].width + score->measures[0].extraWidth, width, 1e-4f);
+    EXPECT_FALSE(view.CanUndo());
+}
+
 }  // namespace
 }  // namespace varnelo

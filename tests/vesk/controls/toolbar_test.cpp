@@ -11,6 +11,7 @@
 #include "vesk/core/memory.h"
 #include "vesk/core/system_info.h"
 #include "vesk/graphics/bitmaps.h"
+#include "vesk/window/timer.h"
 
 namespace vesk {
 namespace {
@@ -66,6 +67,15 @@ public:
 
     HMENU GetMenu() const override { return bar.get(); }
     bool FilterMessage(const MSG& message) override { return toolbar.PreTranslateMessage(message); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_ENTERMENULOOP) ++menusOpened;
+        return TestWindow::WindowProc(message, wParam, lParam);
+    }
+    /// A drop-down button's command shows its menu here and returns when that has closed; this stands for the menu.
+    void OnCommand(int id, int notification) override {
+        TestWindow::OnCommand(id, notification);
+        if (const auto once = std::exchange(duringCommand, nullptr)) once();
+    }
     void Resize(int width) { toolbar.Layout({0, 0, width, 2000}); }
     POINT At(Kind kind, int index = 0) const { return toolbar.TargetRect({kind, index}).Centre(); }
     Commands Click(Kind kind, int index = 0) {
@@ -75,6 +85,8 @@ public:
 
     UniqueMenu bar{CreateMenu()};
     TabbedToolbar toolbar;
+    int menusOpened = 0;
+    std::function<void()> duringCommand;
 };
 
 TEST(ToolbarModel, RadioButtonsTabsAndSearch) {
@@ -266,6 +278,56 @@ TEST(TabbedToolbar, TheMenuOpensByTabAndByAltAndLeavesTheBarWhole) {
     }
     const gui::ExpectMenu user([](HMENU) { return 0; });
     EXPECT_EQ(frame.Click(Kind::HelpMenu), Commands{Spare});
+}
+
+// The click that closes a popup stays queued and comes in as soon as the popup has gone: on the Menu tab it does not
+// open the popup again, on a button it presses nothing. A click that comes later acts as ever.
+TEST(TabbedToolbar, TheClickThatClosesAPopupOpensAndPressesNothing) {
+    ToolbarFrame frame;
+    const auto queueClick = [&](POINT at) {
+        PostMessageW(frame.toolbar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        PostMessageW(frame.toolbar.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    };
+    // A popup that opens again is closed at once, and counted.
+    Timer closer;
+    closer.StartRepeating(std::chrono::milliseconds(20), [&] {
+        if (frame.menusOpened > 1) EndMenu();
+    });
+    {
+        const gui::ExpectMenu user([&](HMENU) {
+            queueClick(frame.At(Kind::Tab));
+            return std::nullopt;
+        });
+        gui::Click(frame.toolbar, frame.At(Kind::Tab));
+    }
+    gui::WaitForIdle();
+    EXPECT_EQ(frame.menusOpened, 1);
+    closer.Stop();
+
+    // The menu of the drop-down button is closed by a click on the Open button.
+    frame.duringCommand = [&] { queueClick(frame.At(Kind::Button, 1)); };
+    EXPECT_EQ(frame.Click(Kind::Button, 0), Commands{New});
+    Sleep(5);
+    EXPECT_EQ(frame.Click(Kind::Button, 1), Commands{Open});
+    {
+        const gui::ExpectMenu user([](HMENU) { return std::nullopt; });
+        gui::Click(frame.toolbar, frame.At(Kind::Tab));
+    }
+    EXPECT_EQ(frame.menusOpened, 2);
+}
+
+/// The drop-down part of a split button is its rightmost 1.875 character widths.
+TEST(TabbedToolbar, TheDropPartOfASplitButtonIsOneAndSevenEighthsCharactersInWholeDialogUnits) {
+    ToolbarFrame frame;
+    const ItemRect drop = frame.toolbar.TargetRect({Kind::DropPart, 2});
+    const ItemRect main = frame.toolbar.TargetRect({Kind::Button, 2});
+    // 1.875 character widths are 7.5 dialog units, rounded to 8.
+    EXPECT_EQ(drop.width, MulDiv(8, frame.CharsToPixels({1, 1}).cx, 4));
+    EXPECT_EQ(main.x + main.width, drop.x);
+    EXPECT_EQ(frame.Click(Kind::DropPart, 2), Commands{SaveMenu});
+    Sleep(5);
+    gui::Click(frame.toolbar, POINT{drop.x - 1, drop.Centre().y});
+    EXPECT_EQ(std::exchange(frame.commands, {}), Commands{Save});
 }
 
 TEST(TabbedToolbar, TheHelpMenuEndsShortOfTheFoldElement) {

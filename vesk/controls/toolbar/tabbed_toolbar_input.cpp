@@ -11,6 +11,16 @@ using Kind = ToolbarTarget::Kind;
 
 constexpr ToolbarTarget MenuTabTarget{Kind::Tab, ToolbarModel::MenuTab};
 
+// The click that closes a popup stays in the queue and arrives as soon as the popup has gone; a press this soon after
+// a close is taken for it. Tick counts, shared by every toolbar of the program.
+constexpr DWORD ClosingClickTicks = 2;
+DWORD popupClosedAt = 0;  // The Menu popup or a drop-down button's menu; also set as the Menu tab is pressed.
+DWORD overflowClosedAt = 0;
+
+bool IsClosingClick(DWORD closedAt) {
+    return GetTickCount() - closedAt < ClosingClickTicks;
+}
+
 WideString WithKeyName(const WideString& text, const WideString& keyName) {
     return keyName.empty() ? text : Format(L"%s (%s)", text, keyName);
 }
@@ -139,11 +149,14 @@ bool TabbedToolbar::OpensMenu(ToolbarTarget target) const {
 
 void TabbedToolbar::OnLButtonDown(POINT point) {
     const ToolbarTarget target = HitTest(point);
-    // The click that closes a menu is delivered afterwards: it must neither open the menu again nor press a button.
-    const DWORD sinceOpening = GetMessageTime() - menuOpenedAt_;
-    const bool closedMenu = sinceOpening > 0 && sinceOpening <= menuClosedAt_ - menuOpenedAt_;
-    const bool ignoredAfterMenu = OpensMenu(target) || target == MenuTabTarget || target.kind == Kind::Button;
-    if (target.kind == Kind::None || (closedMenu && ignoredAfterMenu)) return;
+    if (target.kind == Kind::None) return;
+    // The click that closed a popup must neither open the Menu popup again nor press a button.
+    const bool closingClick = IsClosingClick(popupClosedAt);
+    if (target == MenuTabTarget) {
+        if (closingClick) return;
+        popupClosedAt = GetTickCount();
+    }
+    if (closingClick && (target.kind == Kind::Button || target.kind == Kind::DropPart)) return;
     if (target.kind == Kind::Beta) return PostCommandToParent(toolbar_command::Beta);
     if (OpensMenu(target)) return OpenMenuOf(target);
     if (target.kind == Kind::Tab && IsFirstRun()) emphasisedTab_ = -1;
@@ -214,19 +227,19 @@ void TabbedToolbar::OpenMenuOf(ToolbarTarget target) {
     hot_ = pressed_ = target;
     InvalidateAll();
     UpdateWindow(Handle());
-    const DWORD openedAt = GetTickCount();
     menuOpen_ = true;
     if (target == MenuTabTarget) {
         ShowMenuPopup();
+        popupClosedAt = GetTickCount();
     } else if (target.kind == Kind::HelpMenu) {
         ShowHelpMenu();
     } else if (const ToolbarButton& button = model_.CurrentTab().buttons[target.index]; button.isOverflow) {
         ShowOverflowMenu();
     } else {
+        // The owner shows the button's menu and returns when it has closed.
         SendCommandToParent(target.kind == Kind::DropPart ? button.secondCommand : button.command);
+        popupClosedAt = GetTickCount();
     }
-    menuOpenedAt_ = openedAt;
-    menuClosedAt_ = GetTickCount();
     menuOpen_ = false;
     hot_ = pressed_ = {};
     InvalidateAll();
@@ -275,7 +288,9 @@ void TabbedToolbar::ShowOverflowMenu() const {
         const bool opensSecond = split && !button->Has(ToolbarButtonStyle::DropDown);
         menu.AppendItem(opensSecond ? button->secondCommand : button->command, text, {.checked = button->checked});
     }
-    if (menu.Count() > 0) Track(menu.Handle(), {MenuRightEnd(), Height()}, TPM_RIGHTALIGN);
+    if (menu.Count() == 0 || IsClosingClick(overflowClosedAt)) return;
+    Track(menu.Handle(), {MenuRightEnd(), Height()}, TPM_RIGHTALIGN);
+    overflowClosedAt = GetTickCount();
 }
 
 void TabbedToolbar::ShowShareMenu(POINT point) {

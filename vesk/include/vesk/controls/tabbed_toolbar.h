@@ -110,9 +110,7 @@ private:
     ToolbarTarget hot_;
     ToolbarTarget pressed_;
     int emphasisedTab_ = -1;  // On the first run, until a tab is pressed.
-    DWORD menuOpenedAt_ = 0;  // Tick counts.
-    DWORD menuClosedAt_ = 0;
-    bool menuOpen_ = false;  // The target whose menu is open keeps its pressed look.
+    bool menuOpen_ = false;   // The target whose menu is open keeps its pressed look.
     bool collapsible_ = false;
     bool collapsed_ = false;
     bool beta_ = false;
