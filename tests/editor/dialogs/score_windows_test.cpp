@@ -1604,6 +1604,46 @@ TEST_F(ScoreWindows, VoicesAndStavesKnowThePresetOfAStaffWhoseFretsDiffer) {
     EXPECT_TRUE(presets.RemoveUserPreset(L"Korte Hals"));
 }
 
+// A drum staff cannot change between a program and a plug-in, but it can choose among the kind it plays through.
+TEST_F(ScoreWindows, VoicesAndStavesLetADrumStaffChooseItsInstrumentButNotItsKind) {
+    Staff& drums = AddStaff(*score, StaffType::Percussion);
+    RelayoutIfDirty(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE)));
+    gui::WaitForIdle();
+    constexpr int MidiRadio = 10011, VstRadio = 10014, ProgramButton = 10006, PluginList = 10015;
+    const auto enabled = [&] {
+        std::vector<bool> states;
+        for (const int id : {MidiRadio, VstRadio, ProgramButton, PluginList})
+            states.push_back(dialog.Item(id).IsEnabled());
+        return states;
+    };
+    ASSERT_EQ(dialog.Item(MidiRadio).Send(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(enabled(), (std::vector{false, false, true, false}));
+    bool offered = false;
+    {
+        const gui::ExpectMenu menu([&](HMENU) {
+            offered = true;
+            return std::optional<int>();
+        });
+        gui::Click(dialog.Item(ProgramButton));
+        gui::WaitForIdle();
+    }
+    EXPECT_TRUE(offered);
+    dialog.Send(WM_COMMAND, MAKEWPARAM(13000 + 118, 0));
+    gui::WaitForIdle();
+    EXPECT_EQ(drums.program, 118);
+
+    drums.playback = {L"C:\\Plug-ins\\Trommels.dll", L"Trommels"};
+    window->RefreshTree();
+    EXPECT_EQ(enabled(), (std::vector{false, false, false, true}));
+    window->Cancel();
+}
+
 // A preset that cannot be kept is reported, and the staff takes the edited tuning under the name it had.
 TEST_F(ScoreWindows, TuningSavedUnderANewNameThatCannotBeKeptLeavesTheStaffItsName) {
     class ReadOnlyStore : public TuningPresetStore {
