@@ -104,11 +104,12 @@ void PlaybackGroup::Show(const PartsTreeEntry& selection) {
         window_.Combo(PluginId).SetSel(known ? lastVstIndex_ : NoSelection);
     }
 
+    // A drum staff cannot change between the two kinds of instrument, but the one it plays through can be chosen.
     const bool melodic = staff && !selection.IsStaffOfType(StaffType::Percussion);
     window_.EnableDlgItem(PlayedId, selection.staff != nullptr);
     window_.EnableDlgItems({MidiId, VstId}, melodic);
-    window_.EnableDlgItem(ProgramId, melodic && !plugin);
-    window_.EnableDlgItems({PluginId, SetUpPluginId, FoldersId}, melodic && plugin);
+    window_.EnableDlgItem(ProgramId, !plugin);
+    window_.EnableDlgItems({PluginId, SetUpPluginId, FoldersId}, plugin);
 }
 
 void PlaybackGroup::ReloadVstList() {

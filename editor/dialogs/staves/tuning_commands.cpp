@@ -21,7 +21,7 @@ void ReportUnsavedPreset(HWND owner) {
 }  // namespace
 
 const TuningPreset* FindStaffPreset(const Staff& staff) {
-    return staff.tuning ? TuningPresets::Instance().FindForTuning(staff.tuningName, *staff.tuning) : nullptr;
+    return staff.tuning ? TuningPresets::Instance().FindByTuning(staff.tuningName, *staff.tuning) : nullptr;
 }
 
 void EditTuning(HWND owner, ScoreEditor& editor, Staff& staff) {

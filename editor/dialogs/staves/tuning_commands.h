@@ -7,7 +7,7 @@
 
 namespace varnelo {
 
-/// The preset that the staff's tuning equals, if any.
+/// The preset with the strings and open pitches of the staff's tuning, if any.
 const TuningPreset* FindStaffPreset(const Staff& staff);
 
 /// Runs the tuning dialog and applies its result to the staff and, when asked, to the presets.

@@ -110,6 +110,16 @@ const TuningPreset* TuningPresets::FindForTuning(std::wstring_view preferredName
     return Find([&](const TuningPreset& preset) { return preset.tuning == tuning; });
 }
 
+const TuningPreset* TuningPresets::FindByTuning(std::wstring_view preferredName, const Tuning& tuning) const {
+    // The used pitches, so the string count is compared with them.
+    const auto sameStrings = [&](const TuningPreset& preset) {
+        return std::ranges::equal(preset.tuning.Pitches(), tuning.Pitches());
+    };
+    const TuningPreset* named = FindByName(preferredName);
+    if (named && sameStrings(*named)) return named;
+    return Find(sameStrings);
+}
+
 Tuning TuningPresets::TuningForProgram(int program, int strings) const {
     const TuningPreset* preset = FindByProgram(program, strings);
     return preset ? preset->tuning : DefaultTuning(program, strings);

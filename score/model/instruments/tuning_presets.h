@@ -43,8 +43,11 @@ public:
 
     const TuningPreset* FindByName(std::wstring_view name) const;
     const TuningPreset* FindByProgram(int program, int strings) const;
-    /// A preset with this tuning, the one of the given name if there are several.
+    /// A preset with this tuning, frets included; the one of the given name if there are several.
     const TuningPreset* FindForTuning(std::wstring_view preferredName, const Tuning& tuning) const;
+    /// A preset with these strings and open pitches, whatever its frets; the one of the given name if there are
+    /// several. This is the preset a staff's tuning is shown as and edited against.
+    const TuningPreset* FindByTuning(std::wstring_view preferredName, const Tuning& tuning) const;
     Tuning TuningForProgram(int program, int strings) const;
 
     struct Addition {

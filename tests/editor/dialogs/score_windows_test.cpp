@@ -1568,6 +1568,82 @@ TEST_F(ScoreWindows, VoicesAndStavesListAndChooseATuningSavedUnderANewName) {
     EXPECT_TRUE(TuningPresets::Instance().RemoveUserPreset(L"Mijn Gitaar"));
 }
 
+// A staff with a preset's strings and pitches but frets of its own is shown as that preset, and editing it can
+// change the preset.
+TEST_F(ScoreWindows, VoicesAndStavesKnowThePresetOfAStaffWhoseFretsDiffer) {
+    TuningPresets& presets = TuningPresets::Instance();
+    const Tuning guitar = presets.FindByName(L"Gitaar - Standaard")->tuning;
+    ASSERT_TRUE(presets.FindOrAdd(L"Korte Hals", guitar).preset);
+    Staff& staff = AddStaff(*score, StaffType::Tablature);
+    Tuning shortNeck = guitar;
+    shortNeck.fretCount = 12;
+    staff.SetNameAndTuning(L"Korte Hals", shortNeck);
+    RelayoutIfDirty(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE)));
+    gui::WaitForIdle();
+    const ComboBox tunings(dialog.Item(10091));
+    EXPECT_EQ(tunings.GetSel(), tunings.FindString(L"Korte Hals"));
+
+    const gui::ExpectDialog user(L"Gegevens voor Snaarafstemming", [](DialogItems tuningDialog) {
+        gui::ReplaceText(FieldAfter(tuningDialog, L"Aantal Toetsen:"), L"15");
+        gui::Click(gui::FindChild(tuningDialog, L"Pas ook wijziging toe op de afstemmingspreset"));
+        Press(tuningDialog, L"OK");
+    });
+    gui::Click(dialog.Item(10092));
+    gui::WaitForIdle();
+    EXPECT_EQ(staff.tuning->fretCount, 15);
+    EXPECT_EQ(staff.tuningName, L"Korte Hals");
+    EXPECT_EQ(presets.FindByName(L"Korte Hals")->tuning.fretCount, 15) << "the preset took the change";
+    EXPECT_EQ(tunings.GetSel(), tunings.FindString(L"Korte Hals"));
+    window->Cancel();
+    EXPECT_TRUE(presets.RemoveUserPreset(L"Korte Hals"));
+}
+
+// A drum staff cannot change between a program and a plug-in, but it can choose among the kind it plays through.
+TEST_F(ScoreWindows, VoicesAndStavesLetADrumStaffChooseItsInstrumentButNotItsKind) {
+    Staff& drums = AddStaff(*score, StaffType::Percussion);
+    RelayoutIfDirty(*score);
+    const auto window = VoicesAndStavesDialog::Make(hostedEditor);
+    window->ShowModelessDialog(owner.Handle());
+    gui::WaitForIdle();
+    const DialogItems dialog = gui::FindWindowByTitle(L"Stemmen en Notenbalken");
+    const TreeView tree(gui::FindChildByClass(dialog, WC_TREEVIEWW));
+    tree.Select(reinterpret_cast<HTREEITEM>(tree.Send(TVM_GETNEXTITEM, TVGN_LASTVISIBLE)));
+    gui::WaitForIdle();
+    constexpr int MidiRadio = 10011, VstRadio = 10014, ProgramButton = 10006, PluginList = 10015;
+    const auto enabled = [&] {
+        std::vector<bool> states;
+        for (const int id : {MidiRadio, VstRadio, ProgramButton, PluginList})
+            states.push_back(dialog.Item(id).IsEnabled());
+        return states;
+    };
+    ASSERT_EQ(dialog.Item(MidiRadio).Send(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(enabled(), (std::vector{false, false, true, false}));
+    bool offered = false;
+    {
+        const gui::ExpectMenu menu([&](HMENU) {
+            offered = true;
+            return std::optional<int>();
+        });
+        gui::Click(dialog.Item(ProgramButton));
+        gui::WaitForIdle();
+    }
+    EXPECT_TRUE(offered);
+    dialog.Send(WM_COMMAND, MAKEWPARAM(13000 + 118, 0));
+    gui::WaitForIdle();
+    EXPECT_EQ(drums.program, 118);
+
+    drums.playback = {L"C:\\Plug-ins\\Trommels.dll", L"Trommels"};
+    window->RefreshTree();
+    EXPECT_EQ(enabled(), (std::vector{false, false, false, true}));
+    window->Cancel();
+}
+
 // A preset that cannot be kept is reported, and the staff takes the edited tuning under the name it had.
 TEST_F(ScoreWindows, TuningSavedUnderANewNameThatCannotBeKeptLeavesTheStaffItsName) {
     class ReadOnlyStore : public TuningPresetStore {

@@ -74,6 +74,40 @@ TEST(TuningPresets, KeepNamesUniqueAndFollowTheirStore) {
     EXPECT_NE(presets.FindByName(L"Lente"), nullptr);
 }
 
+// A staff's tuning is shown as the preset of its strings and pitches, though its frets were changed; the whole
+// tuning, frets included, matches only a preset that has those frets too.
+TEST(TuningPresets, FindATuningByItsStringsAndPitchesWhateverItsFrets) {
+    TuningPresets presets;
+    const Tuning guitar = Guitar();
+    presets.FindOrAdd(L"Lente", guitar);
+    Tuning shortNeck = Guitar();
+    shortNeck.fretCount = 12;
+    Tuning capo = Guitar();
+    capo.lowestFret = 3;
+    Tuning fewer = Guitar();
+    fewer.SetStringCount(5);
+    struct Case {
+        const char* what;
+        std::wstring_view preferred;
+        const Tuning& tuning;
+        const wchar_t* byStrings;
+        const wchar_t* whole;
+    };
+    const Case cases[] = {
+        {"other frets", L"", shortNeck, L"Gitaar - Standaard", nullptr},
+        {"other frets, named", L"Lente", shortNeck, L"Lente", nullptr},
+        {"another lowest fret", L"Lente", capo, L"Lente", nullptr},
+        {"a name of other pitches", L"Luit", shortNeck, L"Gitaar - Standaard", nullptr},
+        {"the same tuning", L"Lente", guitar, L"Lente", L"Lente"},
+        {"a string fewer", L"Lente", fewer, nullptr, nullptr},
+    };
+    const auto nameOf = [](const TuningPreset* preset) { return preset ? preset->name.c_str() : nullptr; };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(nameOf(presets.FindByTuning(c.preferred, c.tuning)), c.byStrings) << c.what;
+        EXPECT_STREQ(nameOf(presets.FindForTuning(c.preferred, c.tuning)), c.whole) << c.what;
+    }
+}
+
 TEST(Staff, ChoosesTheLowestFretUnlessAStringIsPreferred) {
     Staff staff(StaffType::Tablature);
     struct Case {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/core/recording_task.h"
@@ -629,6 +630,84 @@ TEST(CdDriveScan, ScansTheFirstSixteenDrivesAndKeepsTheDiscInformationRecord) {
     EXPECT_EQ(info.record[2], 0x10);
     EXPECT_EQ(std::count(info.record.begin(), info.record.end(), 0), 33);
     EXPECT_EQ(info.discStatus + info.lastSessionState + info.backgroundFormat, 0);
+}
+
+// The used size of a disc: its ISO 9660 volume, or the partitions of the sixteen sectors after the UDF volume
+// sequence's primary descriptor, read past one that cannot be read; without either, what the drive reports.
+TEST(CdDriveScan, MeasuresTheUsedSizeFromTheVolumeAndEveryPartitionItCanRead) {
+    constexpr uint32_t Sequence = 32;
+    using Sectors = std::map<uint32_t, std::vector<uint8_t>>;
+    const auto tagged = [](uint16_t tag) {
+        std::vector<uint8_t> sector(DataSectorBytes, 0);
+        sector[0] = static_cast<uint8_t>(tag);
+        sector[1] = static_cast<uint8_t>(tag >> 8);
+        return sector;
+    };
+    const auto little32 = [](std::vector<uint8_t>& sector, size_t at, uint32_t value) {
+        for (int byte = 0; byte < 4; ++byte) sector[at + byte] = static_cast<uint8_t>(value >> (8 * byte));
+    };
+    const auto partition = [&](uint32_t start, uint32_t length) {
+        std::vector<uint8_t> sector = tagged(5);
+        little32(sector, 188, start);
+        little32(sector, 192, length);
+        return sector;
+    };
+    std::vector<uint8_t> iso(DataSectorBytes, 0);
+    iso[0] = 1;
+    std::copy_n("CD001", 5, iso.begin() + 1);
+    WriteBig32(iso.data() + 84, 1000);
+    std::vector<uint8_t> anchor = tagged(2);
+    little32(anchor, 20, Sequence);
+    const Sectors udf = {
+        {256, anchor},
+        {Sequence, tagged(1)},
+        {Sequence + 1, {}},  // cannot be read
+        {Sequence + 2, partition(1000, 5000)},
+        {Sequence + 8, tagged(8)},
+        {Sequence + 9, partition(0, 7000)},
+        {Sequence + 16, partition(0, 9000)},
+        {Sequence + 17, partition(0, 90000)},  // beyond the sixteen
+    };
+    Sectors isoAndUdf = udf;
+    isoAndUdf[16] = iso;
+    WriteBig32(isoAndUdf[16].data() + 84, 20000);
+
+    const struct {
+        const char* what;
+        Sectors sectors;
+        DiscType discType;
+        uint32_t size;
+    } cases[] = {
+        {"an ISO volume", {{16, iso}}, DiscType::CdR, 1024},
+        {"UDF partitions", udf, DiscType::DvdPlusRw, 9024},
+        {"a larger ISO volume", isoAndUdf, DiscType::DvdPlusRw, 20000},
+        {"a rewritable DVD without either", {}, DiscType::DvdPlusRw, 0},
+        {"a CD-R without either", {}, DiscType::CdR, 359'999},
+    };
+    for (const auto& disc : cases) {
+        SCOPED_TRACE(disc.what);
+        ScriptedDrives drives;
+        std::vector<uint32_t> read;
+        drives.respond = [&](PassThroughBlock& block, std::vector<uint8_t>& answer) {
+            const uint8_t command = block.header.Cdb[0];
+            if (command == static_cast<uint8_t>(MmcCommand::ReadCapacity)) {
+                answer.assign(8, 0);
+                WriteBig32(answer.data(), 359'999);
+            }
+            if (command != static_cast<uint8_t>(MmcCommand::Read10)) return;
+            const uint32_t lba = ReadBig32(block.header.Cdb + 2);
+            read.push_back(lba);
+            const auto found = disc.sectors.find(lba);
+            answer = found != disc.sectors.end() ? found->second : std::vector<uint8_t>(DataSectorBytes, 0);
+            if (answer.empty()) block.SetSense(sense::MediumError, sense::UnrecoveredReadError, 0);
+        };
+        const ScopedService<OpticalDrives> service(drives);
+        RecordingTask task;
+        DriveHandle drive;
+        ASSERT_EQ(OpenOpticalDrive(drive, task, 0), TaskResult::Done);
+        EXPECT_EQ(UsedDiscSize(drive, task, disc.discType), disc.size);
+        EXPECT_EQ(std::ranges::count(read, Sequence + 17), 0);
+    }
 }
 
 TEST(SimulatedCd, TheSwitchDescribesTheDiscAndItsFaults) {

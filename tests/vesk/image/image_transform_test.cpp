@@ -580,6 +580,25 @@ TEST(GdiImage, DrawsRowsOfAnyLengthAndWithoutRoomToBlend) {
     EXPECT_EQ(drawn([&](HDC dc) { return DrawImageBlended(dc, large, 0, 0); })[0], 0xFFFF7F7Fu);
     const ScopedAvailableMemory memory({2'000'000});
     EXPECT_EQ(drawn([&](HDC dc) { return DrawImageBlended(dc, large, 0, 0); })[0], 0xFFFF0000u);
+
+    // The million counts the bytes of the copy, three to a pixel in rows padded to four, not those of the picture:
+    // 666 x 500 makes a copy of exactly a million bytes, one row more is over.
+    const struct {
+        int height;
+        size_t memory;
+        uint32_t corner;
+    } bounds[] = {{500, 2'000'200, 0xFFFF7F7F}, {501, 2'000'200, 0xFFFF0000}, {501, 2'004'200, 0xFFFF7F7F}};
+    for (const auto& bound : bounds) {
+        RasterImage picture;
+        {
+            const ScopedAvailableMemory roomy({SIZE_MAX});
+            ASSERT_TRUE(picture.Create({Bgra32, 666, bound.height}));
+        }
+        picture.FillColour({255, 0, 0, 128});
+        const ScopedAvailableMemory available({bound.memory});
+        EXPECT_EQ(drawn([&](HDC dc) { return DrawImageBlended(dc, picture, 0, 0); })[0], bound.corner)
+            << bound.height << " rows, " << bound.memory << " bytes free";
+    }
 }
 
 TEST(GdiImage, WrapsForGdiPlusWithTheImageResolution) {

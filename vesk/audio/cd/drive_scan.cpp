@@ -343,9 +343,10 @@ uint32_t UsedDiscSize(DriveHandle& drive, TaskContext& task, DiscType discType) 
             const uint32_t sequence = little32(bytes + 20);
             const std::optional<AlignedBuffer> first = ReadSector(drive, task, sequence);
             if (first && (first->data()[0] | first->data()[1] << 8) == 1) {
-                for (uint32_t next = 1; next <= MostPartitionSectors; ++next) {
+                // A sector that cannot be read holds no partition; those after it are read all the same.
+                for (uint32_t next = 1; next <= MostPartitionSectors && !task.IsCancelled(); ++next) {
                     const std::optional<AlignedBuffer> descriptor = ReadSector(drive, task, sequence + next);
-                    if (!descriptor) break;
+                    if (!descriptor) continue;
                     const uint8_t* part = descriptor->data();
                     if ((part[0] | part[1] << 8) != 5) continue;
                     size = std::max(size, RoundUpTo32(little32(part + 188) + little32(part + 192)));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../pixels/pixel_layout.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -92,6 +93,11 @@ bool DrawImageToDC(HDC dc, const RasterImage& image, int x, int y) {
 
 bool DrawImageBlended(HDC dc, const RasterImage& image, int x, int y) {
     if (!image.IsValid()) return false;
+    // The copy of the area below has rows of 24-bit pixels padded to whole DWORDs. Where memory is short for it, or it
+    // cannot be had, the picture is drawn as it is.
+    if (!MayAllocate(ImageByteSize(PixelFormat::Bgr24, image.Width(), image.Height()))) {
+        return DrawImageToDC(dc, image, x, y);
+    }
     RasterImage area = CaptureArea(dc, x, y, image.Info().Size());
     if (!area.IsValid()) return DrawImageToDC(dc, image, x, y);
     // Xrgb1555 and the formats that are not RGB carry no alpha that blending reads: each of their pixels weighs
