@@ -373,6 +373,24 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
 
+// A part keeps the tuplets of at most 64 numbers open, and drops the one started longest ago for a new number: a file
+// that starts ever new numbers and never stops them costs no more than that with each note.
+TEST_F(MusicXmlImport, KeepsTheLatestTupletNumbersOpen) {
+    const auto triplet = [](int number, std::string_view type, std::string_view voice) {
+        return Format(
+            "<note><pitch><step>C</step><octave>4</octave></pitch><voice>%s</voice><type>eighth</type>"
+            "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>"
+            "%s</note>",
+            voice, type.empty() ? "" : Format("<notations><tuplet type='%s' number='%d'/></notations>", type, number));
+    };
+    for (const auto& [othersOpen, kept] : {std::pair(63, true), std::pair(64, false)}) {
+        ByteString measure = triplet(1, "start", "1") + triplet(1, "", "1") + "<backup><duration>1</duration></backup>";
+        for (int number = 2; number <= othersOpen + 1; ++number) measure += triplet(number, "start", "2");
+        Import(Part({measure + triplet(1, "stop", "1")}));
+        EXPECT_EQ(score_->GetVoiceAt(0, 0, 0)->tuplets.Count(), kept ? 1 : 0) << othersOpen;
+    }
+}
+
 // A "backup" moves nothing: the notes after it follow the events of the voice that they name. A "forward" leaves a
 // spacer rest that keeps its time while the voice is spaced, and then goes.
 TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
