@@ -261,7 +261,6 @@ void PlaceLine(Score& score, const PendingLine& line) {
     // A hairpin reaches half its opening further out than its middle.
     const bool above = line.side == Placement::Above;
     const float outermost = line.kind != RangeKind::Hairpin ? height.y : above ? height.top : height.bottom;
-    RelayoutIfDirty(score);
     MakeRoomForLine(score, *start.staffMeasure, line.side, leftIn(*start.staffMeasure), rightIn(*start.staffMeasure),
                     outermost);
     if (end.staffMeasure != start.staffMeasure) {
@@ -346,6 +345,10 @@ void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec
     std::vector<const PendingLine*> lines;
     for (const PendingLine& line : markings.lines) lines.push_back(&line);
     std::ranges::sort(lines, std::greater{}, &PendingLine::opened);
+    // The room for a line is measured on the music and the systems, which a line itself does not move: the score is
+    // laid out again only where a line makes room. Laid out after every line, a file of many lines would take time with
+    // the square of its length.
+    RelayoutIfDirty(score);
     for (const RangeKind kind : {RangeKind::PedalLine, RangeKind::Hairpin, RangeKind::OctaveLine}) {
         for (const PendingLine* line : lines) {
             if (line->kind == kind) PlaceLine(score, *line);
