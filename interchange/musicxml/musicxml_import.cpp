@@ -216,13 +216,22 @@ private:
         for (XmlNode& child : element.children) {
             if (child.name != L"measure") continue;
             Measure& measure = index < measuresBefore ? *score_.GetMeasure(index) : NewMeasure();
-            // Only the part of the first staff carries clef, key and time on into its measures.
-            if (holdsFirstStaff && measure.index > 0) CarryAttributes(part, measure);
+            // Only the part of the first staff carries clef, key and time on into the measures that it adds; a later
+            // part carries its clefs and keys through the measures that were there before it.
+            if (holdsFirstStaff && measure.index > 0) {
+                CarryAttributes(part, measure);
+            } else if (index > 0 && index < measuresBefore) {
+                CarryStaffAttributes(part, measure);
+            }
             ReadMeasure(child, state, measure);
             child = {};
             ++index;
             if (task_.IsCancelled()) return TaskResult::Cancelled;
             if (!IsImportableSize(score_.StaffCount(), score_.MeasureCount())) return TaskResult::Failed;
+        }
+        // The measures that were there before the part and that it leaves out hold its last clefs and keys.
+        for (int rest = std::max(index, 1); rest < measuresBefore; ++rest) {
+            CarryStaffAttributes(part, *score_.GetMeasure(rest));
         }
         // The measure that was last when the part began ends the score's first parts.
         if (measuresBefore > 0) score_.GetMeasure(measuresBefore - 1)->SetBarlineStyle(BarlineStyle::Final);
@@ -234,6 +243,13 @@ private:
     Measure& NewMeasure() { return score_.InsertMeasure(score_.NewMeasure(NewMeasureWidth)); }
 
     static void CarryAttributes(const ScorePart& part, Measure& measure) {
+        CarryStaffAttributes(part, measure);
+        const Measure& previous = *measure.Previous();
+        if (measure.timeSignature != previous.timeSignature) measure.SetTimeSignature(previous.timeSignature);
+    }
+
+    /// The clefs and keys of the part's staves, from the measure before.
+    static void CarryStaffAttributes(const ScorePart& part, Measure& measure) {
         const Measure& previous = *measure.Previous();
         for (const Staff* staff : part.staves) {
             const StaffMeasure& before = previous.staffMeasures[staff->index];
@@ -241,7 +257,6 @@ private:
             if (staffMeasure.clef != before.clef) staffMeasure.SetClef(before.clef, false);
             if (staffMeasure.key != before.key) staffMeasure.SetKey(before.key);
         }
-        if (measure.timeSignature != previous.timeSignature) measure.SetTimeSignature(previous.timeSignature);
     }
 
     void ReadMeasure(const XmlNode& element, PartState& state, Measure& measure) {

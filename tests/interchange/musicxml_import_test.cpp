@@ -1244,6 +1244,27 @@ TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableSt
               (std::vector<uint8_t>{28, 33, 38, 43}));
 }
 
+// A later part that adds a staff halfway carries the clefs and key that it reads from there on, also through the
+// measures after its own end.
+TEST_F(MusicXmlImport, ALaterPartCarriesItsClefsAndKeysOnThroughTheMeasuresBeforeIt) {
+    const ByteString note = Pitched("C4");
+    const ByteString secondStaff =
+        "<attributes><staves>2</staves><key><fifths>3</fifths></key><clef number='2'><sign>F</sign><line>4</line>"
+        "</clef></attributes>";
+    Import(Part({note, note, note, note}) + Part({note, secondStaff + note, note}));
+    ASSERT_EQ(score_->StaffCount(), 3);
+    std::vector<std::tuple<Key, Clef, Key, Clef>> found;
+    for (const Measure& measure : score_->measures) {
+        const StaffMeasure& upper = measure.staffMeasures[1];
+        const StaffMeasure& lower = measure.staffMeasures[2];
+        found.emplace_back(upper.key, upper.clef, lower.key, lower.clef);
+    }
+    using enum Key;
+    const std::tuple before(C, Clef::Treble, C, Clef::Treble);
+    const std::tuple after(A, Clef::Treble, A, Clef::Bass);
+    EXPECT_EQ(found, (std::vector{before, after, after, after}));
+}
+
 // A tablature clef read again gives the staff its usual six strings, whatever strings the staff had been given.
 TEST_F(MusicXmlImport, ATablatureClefReadAgainRestoresSixStrings) {
     const ByteString tab = "<attributes><clef><sign>TAB</sign></clef></attributes>";
