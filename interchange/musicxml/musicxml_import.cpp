@@ -192,11 +192,12 @@ private:
         ReadCredits(score_, *root);
         fonts_ = ReadDefaults(score_, *root);
         directions_.emplace(markings_, fonts_.word);
-        const PartList partList(*root);
+        PartList partList(*root);
         for (size_t index = 0; index < root->children.size(); ++index) {
             XmlNode& element = root->children[index];
             if (element.name != L"part") continue;
-            const TaskResult result = ReadPart(element, partList.Find(element.GetAttribute(L"id")));
+            const XmlNode& scorePart = partList.Find(element.GetAttribute(L"id"));
+            const TaskResult result = ReadPart(element, scorePart, partList.Instruments(scorePart));
             if (result != TaskResult::Done) return {result};
             reading.SetProgress(static_cast<double>(index + 1) / static_cast<double>(root->children.size()));
         }
@@ -204,14 +205,14 @@ private:
     }
 
     /// Empties each measure element that it has read: the tree is larger than the score that it becomes.
-    TaskResult ReadPart(XmlNode& element, const XmlNode& scorePart) {
+    TaskResult ReadPart(XmlNode& element, const XmlNode& scorePart, const PercussionInstruments& percussion) {
         ScorePart& part = score_.InsertPart(std::make_unique<ScorePart>());
         score_.InsertStaff(std::make_unique<Staff>(), part);
         const bool holdsFirstStaff = part.staves.front()->index == 0;
         const int measuresBefore = score_.MeasureCount();
         ReadScorePart(scorePart, part);
 
-        PartState state{part, {part, scorePart, *directions_, forwardRests_}};
+        PartState state{part, {part, percussion, *directions_, forwardRests_}};
         int index = 0;
         for (XmlNode& child : element.children) {
             if (child.name != L"measure") continue;

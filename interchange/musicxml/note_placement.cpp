@@ -61,12 +61,15 @@ void AddMarks(const MusicXmlNote& record, Chord& chord) {
 
 }  // namespace
 
-NotePlacer::NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, ForwardRests& forwardRests)
+NotePlacer::NotePlacer(ScorePart& part, const PercussionInstruments& percussion, Directions& directions,
+                       ForwardRests& forwardRests)
     : part_(part),
       directions_(directions),
       forwardRests_(forwardRests),
-      percussion_(scorePart, *part.staves.front()),
-      spanners_(*part.score) {}
+      percussion_(percussion),
+      spanners_(*part.score) {
+    percussion_.GiveKit(*part.staves.front());
+}
 
 void NotePlacer::BeginMeasure(Measure& measure) {
     measure_ = &measure;

@@ -17,7 +17,8 @@ using ForwardRests = std::vector<Chord*>;
 /// spelling preference, for `WriteAccidentals`.
 class NotePlacer {
 public:
-    NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, ForwardRests& forwardRests);
+    NotePlacer(ScorePart& part, const PercussionInstruments& percussion, Directions& directions,
+               ForwardRests& forwardRests);
 
     void BeginMeasure(Measure& measure);
     void PlaceMusicXmlNote(const MusicXmlNote& record);
@@ -41,7 +42,7 @@ private:
     ScorePart& part_;
     Directions& directions_;
     ForwardRests& forwardRests_;
-    PercussionInstruments percussion_;
+    const PercussionInstruments& percussion_;
     OpenSpanners spanners_;
     Measure* measure_ = nullptr;
     /// The event that chord notes join.

@@ -1452,6 +1452,28 @@ TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
     EXPECT_EQ(steps[4], MiddleCStep + 2) << "E4";
 }
 
+// The part list's instruments are read once for an entry, however many parts name it; each part still gets a kit of
+// its own, and of two instruments with one id the first is named.
+TEST_F(MusicXmlImport, PartsThatNameOneEntryEachGetAKitOfItsInstruments) {
+    const ByteString drum =
+        "<attributes><clef><sign>percussion</sign></clef></attributes><note><unpitched><display-step>C</display-step>"
+        "<display-octave>5</display-octave></unpitched><instrument id='S'/><type>quarter</type></note>";
+    const ByteString part = "<part id='P'><measure>" + drum + "</measure></part>";
+    Import(
+        "<part-list><score-part id='P'><score-instrument id='S'><instrument-name>Snare</instrument-name>"
+        "</score-instrument><score-instrument id='S'><instrument-name>Other</instrument-name></score-instrument>"
+        "<midi-instrument id='S'><midi-unpitched>39</midi-unpitched></midi-instrument></score-part></part-list>" +
+        part + part);
+    ASSERT_EQ(score_->customDrumKits.Count(), 2);
+    EXPECT_NE(score_->staves[0].drumKitId, score_->staves[1].drumKitId);
+    for (const Staff& staff : score_->staves) {
+        const DrumKit& kit = staff.GetDrumKit();
+        EXPECT_EQ(kit.StaffPosition(38), 5) << staff.index;
+        EXPECT_EQ(kit.GetNoteEntry(38).name, L"Snare") << staff.index;
+    }
+    EXPECT_EQ(SoundingKeys(), (Keys{38, 38}));
+}
+
 TEST_F(MusicXmlImport, DamagedDocumentsGiveASoundScoreOrAFailure) {
     const ByteString whole = "<score-partwise>" + MarkedMusic() + "</score-partwise>";
     std::mt19937 random(1);
