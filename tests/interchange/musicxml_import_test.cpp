@@ -544,6 +544,11 @@ TEST_F(MusicXmlImport, EndingsCloseByTheirNumber) {
     const auto ending = [](std::string_view number, std::string_view type) {
         return Format("<barline><ending number='%s' type='%s'/></barline>", number, type);
     };
+    const auto others = [&](int count) {
+        ByteString starts;
+        for (int index = 0; index < count; ++index) starts += ending("2", "start");
+        return starts;
+    };
     const struct {
         ByteString second, third;
         std::string_view measures;  // first and last measure of the one bracket, or "" for none
@@ -558,6 +563,9 @@ TEST_F(MusicXmlImport, EndingsCloseByTheirNumber) {
         {ending("1", "start"), ending("2", "stop"), "", 0, false},
         {ending("", "start"), ending("", "stop"), "", 0, false},
         {ending("1", "begin"), ending("1", "stop"), "", 0, false},
+        // A part keeps 64 endings open; the one started first goes for a 65th.
+        {ending("1", "start") + others(63), ending("1", "stop"), "12", 1, false},
+        {ending("1", "start") + others(64), ending("1", "stop"), "", 0, false},
     };
     for (const auto& test : Cases) {
         const Score& score = Import(Part({"", test.second, test.third, ""}));
