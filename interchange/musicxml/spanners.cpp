@@ -65,9 +65,9 @@ void OpenSpanners::AbandonSlurs(const MusicXmlNote& record) {
 
 /// The note's own timing decides, because a bracket may show other numbers than are played. That timing cannot be
 /// shared out among several tuplets that start together.
-TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, const MusicXmlNote& record, const Chord& chord) const {
+TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, bool startsAlone, const MusicXmlNote& record,
+                                  const Chord& chord) const {
     TupletRatio played = record.timeModification;
-    const bool startsAlone = std::ranges::count(record.tuplets, true, &TupletEnd::starts) == 1;
     if (IsUsable(start.shown) && (!startsAlone || !IsUsable(played))) return start.shown;
     if (!IsUsable(played))
         return {start.shown.actual > 0 ? start.shown.actual : played.actual, TupletProperties().normal};
@@ -85,9 +85,11 @@ TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, const MusicXmlNote& re
 }
 
 void OpenSpanners::ResolveTuplets(const MusicXmlNote& record, Chord& chord) {
+    // Counted once for the note, not for each of its starts.
+    const bool startsAlone = std::ranges::count(record.tuplets, true, &TupletEnd::starts) == 1;
     for (const TupletEnd& end : record.tuplets) {
         if (end.starts) {
-            const TupletRatio ratio = RatioOf(end, record, chord);
+            const TupletRatio ratio = RatioOf(end, startsAlone, record, chord);
             if (IsUsable(ratio)) StartTuplet(end.number, chord, ratio);
             continue;
         }

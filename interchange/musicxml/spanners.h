@@ -35,7 +35,8 @@ private:
         int64_t opened = 0;
     };
 
-    TupletRatio RatioOf(const TupletEnd& start, const MusicXmlNote& record, const Chord& chord) const;
+    /// `startsAlone` when the start is the note's only one.
+    TupletRatio RatioOf(const TupletEnd& start, bool startsAlone, const MusicXmlNote& record, const Chord& chord) const;
     void StartTuplet(int number, Chord& start, TupletRatio ratio);
 
     Score& score_;
