@@ -40,7 +40,13 @@ void BarlineReader::ReadEnding(const XmlNode& ending, Measure& measure) {
     const std::wstring_view number = ending.GetAttribute(L"number");
     if (number.empty()) return;
     const TypeCode type = ReadTypeAttribute(ending);
-    if (type == TypeCode::Start) openEndings_.push_back({WideString(number), measure.index});
+    if (type == TypeCode::Start) {
+        // Each stop looks for its start among them and marks the measures from there, so a file of endings that are
+        // started again and again would take time with the square of its length.
+        constexpr size_t MostOpenEndings = 64;
+        if (openEndings_.size() == MostOpenEndings) openEndings_.erase(openEndings_.begin());
+        openEndings_.push_back({WideString(number), measure.index});
+    }
     if (type != TypeCode::Stop && type != TypeCode::Discontinue) return;
 
     const auto open = std::ranges::find(openEndings_ | std::views::reverse, number, &OpenEnding::number);

@@ -20,7 +20,8 @@ private:
         WideString number;
         int startMeasure = 0;
     };
-    /// The latest to start is last. A stop closes the latest with its number.
+    /// The latest to start is last, and at most 64 are open: a further start drops the first. A stop closes the latest
+    /// with its number.
     std::vector<OpenEnding> openEndings_;
 };
 

@@ -1,7 +1,6 @@
 #include "interchange/musicxml/directions.h"
 
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 namespace varnelo::musicxml {
@@ -70,7 +69,10 @@ void Directions::AnchorAt(Chord& event, const MusicXmlNote& record) {
     if (record.dynamics != DynamicKind::None) {
         waitingDynamics_.push_back({record.dynamics, event.StemPointsDown() ? Placement::Below : Placement::Above});
     }
-    if (!waitingDynamics_.empty()) markings_.dynamics.push_back({&event, std::exchange(waitingDynamics_, {})});
+    if (!waitingDynamics_.empty()) {
+        dynamicsOfEvent_.insert_or_assign(&event, markings_.dynamics.size());
+        markings_.dynamics.push_back({&event, std::exchange(waitingDynamics_, {})});
+    }
 
     if (auto waiting = waitingWords_.extract(record.staff)) {
         for (const size_t index : waiting.mapped()) markings_.words[index].anchor = &event;
@@ -85,10 +87,12 @@ void Directions::AnchorAt(Chord& event, const MusicXmlNote& record) {
 
 void Directions::AttachChordNoteDynamics(const Chord& event, const MusicXmlNote& record) {
     if (record.dynamics == DynamicKind::None) return;
-    // A chord note on another staff joins an event of that staff, whose marks may lie several records back.
-    const auto ofEvent = std::ranges::find(std::views::reverse(markings_.dynamics), &event, &EventDynamics::event);
-    if (ofEvent == std::views::reverse(markings_.dynamics).end()) return;
-    ofEvent->marks.push_back({record.dynamics, record.stem == StemDirection::Up ? Placement::Above : Placement::Below});
+    // A chord note on another staff joins an event of that staff, whose marks may lie several records back; looked up,
+    // not searched for, as a search through all marks for each chord note would grow with the square of their count.
+    const auto ofEvent = dynamicsOfEvent_.find(&event);
+    if (ofEvent == dynamicsOfEvent_.end()) return;
+    markings_.dynamics[ofEvent->second].marks.push_back(
+        {record.dynamics, record.stem == StemDirection::Up ? Placement::Above : Placement::Below});
 }
 
 void Directions::KeepLyrics(Chord& event, const std::vector<Syllable>& lines) {

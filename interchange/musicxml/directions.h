@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "interchange/musicxml/pending_markings.h"
@@ -53,6 +54,8 @@ private:
     PendingMarkings& markings_;
     FontSpec wordFont_;
     std::vector<PendingDynamic> waitingDynamics_;
+    /// Where the marks of an event lie in the markings, for the chord notes that join it.
+    std::unordered_map<const Chord*, size_t> dynamicsOfEvent_;
     /// The words that no note has taken yet, by the staff's place in its part: indices in the document's words.
     std::map<int, std::vector<size_t>> waitingWords_;
     std::vector<PendingLine> openLines_;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <unordered_map>
 
 #include "interchange/musicxml/clearance.h"
@@ -26,9 +27,30 @@ constexpr float WordsLineGap = 0.125f;
 constexpr float DynamicStaffGap = 0.1f;
 constexpr float DynamicLead = 0.325f;
 
+/// Objects made for the staff-measures, attached once all are made. A staff-measure puts its newest object first, and
+/// an object put in front of many moves them all: attached from the last made, each goes to the end instead, and the
+/// order is the same. The staff-measures hold none of these objects before.
+template <class Object>
+class NewStaffObjects {
+public:
+    void Add(StaffMeasure& staffMeasure, std::unique_ptr<Object> object) {
+        made_.emplace_back(&staffMeasure, std::move(object));
+    }
+
+    void AttachAll() {
+        for (auto& [staffMeasure, object] : made_ | std::views::reverse) {
+            staffMeasure->Attach(std::move(object), staffMeasure->template ListOf<Object>().Count());
+        }
+        made_.clear();
+    }
+
+private:
+    std::vector<std::pair<StaffMeasure*, std::unique_ptr<Object>>> made_;
+};
+
 /// The marks of one event, in the order they were read: the first at the event, each further one a sign's width
 /// further left.
-void PlaceDynamics(const EventDynamics& dynamics) {
+void PlaceDynamics(const EventDynamics& dynamics, NewStaffObjects<Dynamic>& made) {
     Chord& event = *dynamics.event;
     StaffMeasure* staffMeasure = event.GetStaffMeasure();
     if (!staffMeasure) return;
@@ -46,7 +68,7 @@ void PlaceDynamics(const EventDynamics& dynamics) {
 
         auto dynamic = std::make_unique<Dynamic>(mark.kind);
         dynamic->SetPosition({.x = event.x, .y = y, .dx = dx, .target = &event});
-        staffMeasure->Attach(std::move(dynamic));
+        made.Add(*staffMeasure, std::move(dynamic));
     }
 }
 
@@ -54,6 +76,7 @@ void PlaceDynamics(const EventDynamics& dynamics) {
 /// one font height of the text before it and a gap higher. Any other text starts at its usual height, clear of its
 /// event.
 void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize) {
+    NewStaffObjects<StaffText> made;
     constexpr float UsualAbove = -1.5f;
     constexpr float UsualBelow = 1.2f;
     struct Previous {
@@ -83,8 +106,9 @@ void PlaceWords(const std::vector<PendingWords>& allWords, float staffSize) {
         text->text = words.text;
         text->font = words.font;
         text->SetPosition({.x = words.anchor->x, .y = y, .target = words.anchor});
-        staffMeasure.Attach(std::move(text));
+        made.Add(staffMeasure, std::move(text));
     }
+    made.AttachAll();
 }
 
 /// The lowest or highest point of the music of a staff on a system, cleared from its top line.
@@ -261,7 +285,6 @@ void PlaceLine(Score& score, const PendingLine& line) {
     // A hairpin reaches half its opening further out than its middle.
     const bool above = line.side == Placement::Above;
     const float outermost = line.kind != RangeKind::Hairpin ? height.y : above ? height.top : height.bottom;
-    RelayoutIfDirty(score);
     MakeRoomForLine(score, *start.staffMeasure, line.side, leftIn(*start.staffMeasure), rightIn(*start.staffMeasure),
                     outermost);
     if (end.staffMeasure != start.staffMeasure) {
@@ -340,12 +363,18 @@ void PlaceLyrics(Score& score, const std::vector<EventLyrics>& lyrics, const Fon
 }  // namespace
 
 void PlaceMarkings(Score& score, const PendingMarkings& markings, const FontSpec& lyricFont) {
-    for (const EventDynamics& dynamics : markings.dynamics) PlaceDynamics(dynamics);
+    NewStaffObjects<Dynamic> dynamics;
+    for (const EventDynamics& marks : markings.dynamics) PlaceDynamics(marks, dynamics);
+    dynamics.AttachAll();
     PlaceWords(markings.words, score.staffSize);
     // Pedals, then hairpins, then octave lines; of each kind the one opened last first.
     std::vector<const PendingLine*> lines;
     for (const PendingLine& line : markings.lines) lines.push_back(&line);
     std::ranges::sort(lines, std::greater{}, &PendingLine::opened);
+    // The room for a line is measured on the music and the systems, which a line itself does not move: the score is
+    // laid out again only where a line makes room. Laid out after every line, a file of many lines would take time with
+    // the square of its length.
+    RelayoutIfDirty(score);
     for (const RangeKind kind : {RangeKind::PedalLine, RangeKind::Hairpin, RangeKind::OctaveLine}) {
         for (const PendingLine* line : lines) {
             if (line->kind == kind) PlaceLine(score, *line);

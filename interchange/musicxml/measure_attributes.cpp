@@ -7,16 +7,6 @@
 namespace varnelo::musicxml {
 namespace {
 
-/// Every measure from this one to the last of the score takes the value. Those after it have the one of this measure
-/// until a later one is read, so a value that is given again changes nothing.
-template <class Value, class Set>
-void SetThroughToTheEnd(const Measure& from, const Staff& staff, Value StaffMeasure::*field, Value value, Set set) {
-    if (from.staffMeasures[staff.index].*field == value) return;
-    for (const Measure& later : staff.GetScore()->measures.Slice(from.index, AtEnd)) {
-        set(later.staffMeasures[staff.index], value);
-    }
-}
-
 void AddStaves(ScorePart& part, int wanted) {
     constexpr int MostStavesInPart = 32;
     while (part.StaffCount() < std::min(wanted, MostStavesInPart)) {
@@ -65,8 +55,7 @@ void ApplyClef(const XmlNode& element, Staff& staff, const Measure& measure) {
     staff.SetTypeAndLines(type, 0, true);
     if (type == StaffType::Percussion && kitId >= DrumKit::FirstCustomId) staff.SetDrumKit(kitId);
     if (type == StaffType::Standard) {
-        SetThroughToTheEnd(measure, staff, &StaffMeasure::clef, *clef,
-                           [](StaffMeasure& staffMeasure, Clef value) { staffMeasure.SetClef(value, false); });
+        measure.staffMeasures[staff.index].SetClef(*clef, false);
     }
 }
 
@@ -111,10 +100,7 @@ void ReadAttributes(const XmlNode& attributes, ScorePart& part, Measure& measure
         measure.SetTimeSignature(ReadTime(*time).value_or(measure.timeSignature));
     }
     if (const XmlNode* key = attributes.FindChild(L"key")) {
-        for (const Staff* staff : part.staves) {
-            SetThroughToTheEnd(measure, *staff, &StaffMeasure::key, ReadKeyCode(*key),
-                               [](StaffMeasure& staffMeasure, Key value) { staffMeasure.SetKey(value); });
-        }
+        for (const Staff* staff : part.staves) measure.staffMeasures[staff->index].SetKey(ReadKeyCode(*key));
     }
     ForEachNumberedChild(attributes, L"clef", part,
                          [&](const XmlNode& clef, Staff& staff) { ApplyClef(clef, staff, measure); });

@@ -5,8 +5,8 @@
 
 namespace varnelo::musicxml {
 
-/// Adds staves to the part, sets the time signature of this measure, and its key and clefs from it to the last
-/// measure of the score.
+/// Adds staves to the part, and sets the time signature, key and clefs of this measure. The reading of the part carries
+/// key and clefs on into the measures after it.
 void ReadAttributes(const XmlNode& attributes, ScorePart& part, Measure& measure);
 
 }  // namespace varnelo::musicxml

@@ -192,11 +192,12 @@ private:
         ReadCredits(score_, *root);
         fonts_ = ReadDefaults(score_, *root);
         directions_.emplace(markings_, fonts_.word);
-        const PartList partList(*root);
+        PartList partList(*root);
         for (size_t index = 0; index < root->children.size(); ++index) {
             XmlNode& element = root->children[index];
             if (element.name != L"part") continue;
-            const TaskResult result = ReadPart(element, partList.Find(element.GetAttribute(L"id")));
+            const XmlNode& scorePart = partList.Find(element.GetAttribute(L"id"));
+            const TaskResult result = ReadPart(element, scorePart, partList.Instruments(scorePart));
             if (result != TaskResult::Done) return {result};
             reading.SetProgress(static_cast<double>(index + 1) / static_cast<double>(root->children.size()));
         }
@@ -204,25 +205,34 @@ private:
     }
 
     /// Empties each measure element that it has read: the tree is larger than the score that it becomes.
-    TaskResult ReadPart(XmlNode& element, const XmlNode& scorePart) {
+    TaskResult ReadPart(XmlNode& element, const XmlNode& scorePart, const PercussionInstruments& percussion) {
         ScorePart& part = score_.InsertPart(std::make_unique<ScorePart>());
         score_.InsertStaff(std::make_unique<Staff>(), part);
         const bool holdsFirstStaff = part.staves.front()->index == 0;
         const int measuresBefore = score_.MeasureCount();
         ReadScorePart(scorePart, part);
 
-        PartState state{part, {part, scorePart, *directions_, forwardRests_}};
+        PartState state{part, {part, percussion, *directions_, forwardRests_}};
         int index = 0;
         for (XmlNode& child : element.children) {
             if (child.name != L"measure") continue;
             Measure& measure = index < measuresBefore ? *score_.GetMeasure(index) : NewMeasure();
-            // Only the part of the first staff carries clef, key and time on into its measures.
-            if (holdsFirstStaff && measure.index > 0) CarryAttributes(part, measure);
+            // Only the part of the first staff carries clef, key and time on into the measures that it adds; a later
+            // part carries its clefs and keys through the measures that were there before it.
+            if (holdsFirstStaff && measure.index > 0) {
+                CarryAttributes(part, measure);
+            } else if (index > 0 && index < measuresBefore) {
+                CarryStaffAttributes(part, measure);
+            }
             ReadMeasure(child, state, measure);
             child = {};
             ++index;
             if (task_.IsCancelled()) return TaskResult::Cancelled;
             if (!IsImportableSize(score_.StaffCount(), score_.MeasureCount())) return TaskResult::Failed;
+        }
+        // The measures that were there before the part and that it leaves out hold its last clefs and keys.
+        for (int rest = std::max(index, 1); rest < measuresBefore; ++rest) {
+            CarryStaffAttributes(part, *score_.GetMeasure(rest));
         }
         // The measure that was last when the part began ends the score's first parts.
         if (measuresBefore > 0) score_.GetMeasure(measuresBefore - 1)->SetBarlineStyle(BarlineStyle::Final);
@@ -234,6 +244,13 @@ private:
     Measure& NewMeasure() { return score_.InsertMeasure(score_.NewMeasure(NewMeasureWidth)); }
 
     static void CarryAttributes(const ScorePart& part, Measure& measure) {
+        CarryStaffAttributes(part, measure);
+        const Measure& previous = *measure.Previous();
+        if (measure.timeSignature != previous.timeSignature) measure.SetTimeSignature(previous.timeSignature);
+    }
+
+    /// The clefs and keys of the part's staves, from the measure before.
+    static void CarryStaffAttributes(const ScorePart& part, Measure& measure) {
         const Measure& previous = *measure.Previous();
         for (const Staff* staff : part.staves) {
             const StaffMeasure& before = previous.staffMeasures[staff->index];
@@ -241,7 +258,6 @@ private:
             if (staffMeasure.clef != before.clef) staffMeasure.SetClef(before.clef, false);
             if (staffMeasure.key != before.key) staffMeasure.SetKey(before.key);
         }
-        if (measure.timeSignature != previous.timeSignature) measure.SetTimeSignature(previous.timeSignature);
     }
 
     void ReadMeasure(const XmlNode& element, PartState& state, Measure& measure) {

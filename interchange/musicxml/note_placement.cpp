@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <utility>
 
 #include "score/engrave/layout/note_geometry.h"
@@ -61,12 +62,15 @@ void AddMarks(const MusicXmlNote& record, Chord& chord) {
 
 }  // namespace
 
-NotePlacer::NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, ForwardRests& forwardRests)
+NotePlacer::NotePlacer(ScorePart& part, const PercussionInstruments& percussion, Directions& directions,
+                       ForwardRests& forwardRests)
     : part_(part),
       directions_(directions),
       forwardRests_(forwardRests),
-      percussion_(scorePart, *part.staves.front()),
-      spanners_(*part.score) {}
+      percussion_(percussion),
+      spanners_(*part.score) {
+    percussion_.GiveKit(*part.staves.front());
+}
 
 void NotePlacer::BeginMeasure(Measure& measure) {
     measure_ = &measure;
@@ -103,7 +107,8 @@ void NotePlacer::PlaceForward(const XmlNode& forward, double divisions) {
     if (const float needed = MinimumWidth(rest) + rest.x + NoteheadWidth; needed >= measure_->width) {
         measure_->SetWidth(needed);
     }
-    forwardRests_.push_back(&rest);
+    forwardRests_.made.push_back(&rest);
+    forwardRests_.held.insert(&rest);
 }
 
 Voice* NotePlacer::FindVoice(int staff, int slot) const {
@@ -155,8 +160,7 @@ void NotePlacer::AddChordNote(const MusicXmlNote& record, Voice& voice) {
     if (voice.owner != lastEvent_->GetStaffMeasure()) {
         // A chord across two staves is a chord on each, one above the other.
         joined = voice.LastEvent();
-        if (joined && std::ranges::find(forwardRests_, joined) != forwardRests_.end()) {
-            std::erase(forwardRests_, joined);
+        if (joined && forwardRests_.held.erase(joined) > 0) {
             part_.score->DisposeEvent(voice.RemoveEvent(*joined));
             joined = nullptr;
         }
@@ -226,8 +230,10 @@ std::unique_ptr<Note> NotePlacer::CreateNote(const MusicXmlNote& record, const S
 namespace varnelo::musicxml {
 
 void RemoveForwardRests(Score& score, ForwardRests& forwardRests) {
-    for (Chord* rest : std::exchange(forwardRests, {})) {
-        if (rest->voice) score.DisposeEvent(rest->voice->RemoveEvent(*rest));
+    // The newest first: a voice finds and gives up its latest events at once, and a spacer mostly has few after it.
+    const std::vector<Chord*> made = std::exchange(forwardRests.made, {});
+    for (Chord* rest : made | std::views::reverse) {
+        if (forwardRests.held.erase(rest) > 0 && rest->voice) score.DisposeEvent(rest->voice->RemoveEvent(*rest));
     }
 }
 

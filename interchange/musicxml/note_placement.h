@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "interchange/musicxml/directions.h"
@@ -10,14 +11,19 @@ namespace varnelo::musicxml {
 
 /// The spacer rests of "forward" elements, in the order they were made. They hold their time while the events are
 /// spaced, and go before the score is shown.
-using ForwardRests = std::vector<Chord*>;
+struct ForwardRests {
+    std::vector<Chord*> made;
+    /// Those of `made` that are still in the score.
+    std::unordered_set<const Chord*> held;
+};
 
 /// Puts the notes of one part into the score. A note follows the events that its voice already has, at a provisional x
 /// after the last of them, and the measure grows to hold it. It keeps the accidental that gives its pitch as its
 /// spelling preference, for `WriteAccidentals`.
 class NotePlacer {
 public:
-    NotePlacer(ScorePart& part, const XmlNode& scorePart, Directions& directions, ForwardRests& forwardRests);
+    NotePlacer(ScorePart& part, const PercussionInstruments& percussion, Directions& directions,
+               ForwardRests& forwardRests);
 
     void BeginMeasure(Measure& measure);
     void PlaceMusicXmlNote(const MusicXmlNote& record);
@@ -41,7 +47,7 @@ private:
     ScorePart& part_;
     Directions& directions_;
     ForwardRests& forwardRests_;
-    PercussionInstruments percussion_;
+    const PercussionInstruments& percussion_;
     OpenSpanners spanners_;
     Measure* measure_ = nullptr;
     /// The event that chord notes join.

@@ -234,9 +234,9 @@ void ReadLyric(const XmlNode& lyric, MusicXmlNote& note) {
     using enum Syllabic;
     static constexpr Keyword<Syllabic> Syllabics[]{
         {L"single", Single}, {L"begin", Begin}, {L"middle", Middle}, {L"end", End}};
-    note.lyrics.insert(note.lyrics.begin(), {number, lyric.ChildText(L"text"),
-                                             LookUp(Syllabics, ChildWord(lyric, L"syllabic")).value_or(None),
-                                             ReadTypeAttribute(Child(lyric, L"extend"))});
+    note.lyrics.push_back({number, lyric.ChildText(L"text"),
+                           LookUp(Syllabics, ChildWord(lyric, L"syllabic")).value_or(None),
+                           ReadTypeAttribute(Child(lyric, L"extend"))});
 }
 
 }  // namespace
@@ -259,6 +259,8 @@ MusicXmlNote ReadMusicXmlNote(const XmlNode& element, double divisions) {
     // its accent) would otherwise be lost.
     for (const XmlNode& notations : element.Children(L"notations")) ReadNotations(notations, note);
     for (const XmlNode& lyric : element.Children(L"lyric")) ReadLyric(lyric, note);
+    // The last one read comes first; turned round once, not moved along for each.
+    std::ranges::reverse(note.lyrics);
     return note;
 }
 

@@ -7,12 +7,11 @@
 namespace varnelo::musicxml {
 namespace {
 
-const XmlNode& ChildWithId(const XmlNode& parent, std::wstring_view name, std::wstring_view id) {
-    static const XmlNode absent;
-    for (const XmlNode& child : parent.Children(name)) {
-        if (child.GetAttribute(L"id") == id) return child;
-    }
-    return absent;
+/// The children of that name by their ids; of children with the same id the first counts.
+std::unordered_map<std::wstring_view, const XmlNode*> ChildrenById(const XmlNode& parent, std::wstring_view name) {
+    std::unordered_map<std::wstring_view, const XmlNode*> byId;
+    for (const XmlNode& child : parent.Children(name)) byId.try_emplace(child.GetAttribute(L"id"), &child);
+    return byId;
 }
 
 }  // namespace
@@ -30,6 +29,10 @@ const XmlNode& PartList::Find(std::wstring_view partId) const {
     return found == byId_.end() ? absent : *found->second;
 }
 
+const PercussionInstruments& PartList::Instruments(const XmlNode& scorePart) {
+    return instruments_.try_emplace(&scorePart, scorePart).first->second;
+}
+
 void ReadScorePart(const XmlNode& scorePart, ScorePart& part) {
     // A name that the entry leaves out stays as it is.
     const XmlNode* name = scorePart.FindChild(L"part-name");
@@ -41,17 +44,24 @@ void ReadScorePart(const XmlNode& scorePart, ScorePart& part) {
     if (program >= 1 && program <= ProgramCount) part.staves.front()->SetProgram(program - 1);
 }
 
-PercussionInstruments::PercussionInstruments(const XmlNode& scorePart, Staff& firstStaff) {
+PercussionInstruments::PercussionInstruments(const XmlNode& scorePart) {
+    // Looked up once for each MIDI instrument: a search through the list for each would grow with its square.
+    const auto scoreInstruments = ChildrenById(scorePart, L"score-instrument");
     for (const XmlNode& instrument : scorePart.Children(L"midi-instrument")) {
         const int midiNote = ChildInt(instrument, L"midi-unpitched").value_or(0) - 1;
         if (midiNote < 0 || midiNote >= PitchCount) continue;
         const std::wstring_view id = instrument.GetAttribute(L"id");
-        const WideString& name = ChildWithId(scorePart, L"score-instrument", id).ChildText(L"instrument-name");
+        const auto scoreInstrument = scoreInstruments.find(id);
+        if (scoreInstrument == scoreInstruments.end()) continue;
+        const WideString& name = scoreInstrument->second->ChildText(L"instrument-name");
         // Of two instruments under one id the one read last is played.
         if (!name.empty())
             byId_.insert_or_assign(WideString(id.substr(0, MaxShortTextLength)),
                                    Instrument{name.substr(0, MaxShortTextLength), midiNote});
     }
+}
+
+void PercussionInstruments::GiveKit(Staff& firstStaff) const {
     if (!byId_.empty()) firstStaff.SetDrumKit(firstStaff.GetScore()->AddDrumKit(std::make_unique<DrumKit>())->id);
 }
 

@@ -65,9 +65,9 @@ void OpenSpanners::AbandonSlurs(const MusicXmlNote& record) {
 
 /// The note's own timing decides, because a bracket may show other numbers than are played. That timing cannot be
 /// shared out among several tuplets that start together.
-TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, const MusicXmlNote& record, const Chord& chord) const {
+TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, bool startsAlone, const MusicXmlNote& record,
+                                  const Chord& chord) const {
     TupletRatio played = record.timeModification;
-    const bool startsAlone = std::ranges::count(record.tuplets, true, &TupletEnd::starts) == 1;
     if (IsUsable(start.shown) && (!startsAlone || !IsUsable(played))) return start.shown;
     if (!IsUsable(played))
         return {start.shown.actual > 0 ? start.shown.actual : played.actual, TupletProperties().normal};
@@ -85,10 +85,12 @@ TupletRatio OpenSpanners::RatioOf(const TupletEnd& start, const MusicXmlNote& re
 }
 
 void OpenSpanners::ResolveTuplets(const MusicXmlNote& record, Chord& chord) {
+    // Counted once for the note, not for each of its starts.
+    const bool startsAlone = std::ranges::count(record.tuplets, true, &TupletEnd::starts) == 1;
     for (const TupletEnd& end : record.tuplets) {
         if (end.starts) {
-            const TupletRatio ratio = RatioOf(end, record, chord);
-            if (IsUsable(ratio)) tuplets_[end.number].push_back({&chord, ratio});
+            const TupletRatio ratio = RatioOf(end, startsAlone, record, chord);
+            if (IsUsable(ratio)) StartTuplet(end.number, chord, ratio);
             continue;
         }
         const std::optional<OpenTuplet> open = TakeLatest(tuplets_, end.number);
@@ -98,6 +100,17 @@ void OpenSpanners::ResolveTuplets(const MusicXmlNote& record, Chord& chord) {
             Tuplet::Create(DurationToTicks(open->start->GetDuration()), open->ratio.actual, open->ratio.normal);
         Tuplet::Attach(std::move(tuplet), *range).SetNumberMode(TupletNumber::Count);
     }
+}
+
+void OpenSpanners::StartTuplet(int number, Chord& start, TupletRatio ratio) {
+    // Every start looks through the latest tuplet of each number for those it lies in, so a file of starts with ever
+    // new numbers that never stop would take time with the square of its length. The format numbers no more than 16.
+    constexpr size_t MostOpenNumbers = 64;
+    if (tuplets_.size() == MostOpenNumbers && !tuplets_.contains(number)) {
+        tuplets_.erase(
+            std::ranges::min_element(tuplets_, {}, [](const auto& open) { return open.second.back().opened; }));
+    }
+    tuplets_[number].push_back({&start, ratio, tupletsOpened_++});
 }
 
 void OpenSpanners::ResolveGlissandos(const MusicXmlNote& record, Note& note) {

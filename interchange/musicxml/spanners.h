@@ -31,13 +31,18 @@ private:
     struct OpenTuplet {
         Chord* start;
         TupletRatio ratio;
+        /// Counts the tuplets started in the part.
+        int64_t opened = 0;
     };
 
-    TupletRatio RatioOf(const TupletEnd& start, const MusicXmlNote& record, const Chord& chord) const;
+    /// `startsAlone` when the start is the note's only one.
+    TupletRatio RatioOf(const TupletEnd& start, bool startsAlone, const MusicXmlNote& record, const Chord& chord) const;
+    void StartTuplet(int number, Chord& start, TupletRatio ratio);
 
     Score& score_;
     std::map<int, std::vector<OpenSlur>> slurs_;
     std::map<int, std::vector<OpenTuplet>> tuplets_;
+    int64_t tupletsOpened_ = 0;
     std::map<std::pair<int, LinkKind>, std::vector<Note*>> glissandos_;
 };
 

@@ -373,6 +373,24 @@ TEST_F(MusicXmlImport, TupletsAndMeasureRestsFillTheirMeasures) {
         EXPECT_NEAR(score_->GetVoiceAt(index, 0, 0)->TotalTicks(), lengths[index], 0.01);
 }
 
+// A part keeps the tuplets of at most 64 numbers open, and drops the one started longest ago for a new number: a file
+// that starts ever new numbers and never stops them costs no more than that with each note.
+TEST_F(MusicXmlImport, KeepsTheLatestTupletNumbersOpen) {
+    const auto triplet = [](int number, std::string_view type, std::string_view voice) {
+        return Format(
+            "<note><pitch><step>C</step><octave>4</octave></pitch><voice>%s</voice><type>eighth</type>"
+            "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>"
+            "%s</note>",
+            voice, type.empty() ? "" : Format("<notations><tuplet type='%s' number='%d'/></notations>", type, number));
+    };
+    for (const auto& [othersOpen, kept] : {std::pair(63, true), std::pair(64, false)}) {
+        ByteString measure = triplet(1, "start", "1") + triplet(1, "", "1") + "<backup><duration>1</duration></backup>";
+        for (int number = 2; number <= othersOpen + 1; ++number) measure += triplet(number, "start", "2");
+        Import(Part({measure + triplet(1, "stop", "1")}));
+        EXPECT_EQ(score_->GetVoiceAt(0, 0, 0)->tuplets.Count(), kept ? 1 : 0) << othersOpen;
+    }
+}
+
 // A "backup" moves nothing: the notes after it follow the events of the voice that they name. A "forward" leaves a
 // spacer rest that keeps its time while the voice is spaced, and then goes.
 TEST_F(MusicXmlImport, ABackupMovesNothingAndAForwardOnlyLeavesRoom) {
@@ -526,6 +544,11 @@ TEST_F(MusicXmlImport, EndingsCloseByTheirNumber) {
     const auto ending = [](std::string_view number, std::string_view type) {
         return Format("<barline><ending number='%s' type='%s'/></barline>", number, type);
     };
+    const auto others = [&](int count) {
+        ByteString starts;
+        for (int index = 0; index < count; ++index) starts += ending("2", "start");
+        return starts;
+    };
     const struct {
         ByteString second, third;
         std::string_view measures;  // first and last measure of the one bracket, or "" for none
@@ -540,6 +563,9 @@ TEST_F(MusicXmlImport, EndingsCloseByTheirNumber) {
         {ending("1", "start"), ending("2", "stop"), "", 0, false},
         {ending("", "start"), ending("", "stop"), "", 0, false},
         {ending("1", "begin"), ending("1", "stop"), "", 0, false},
+        // A part keeps 64 endings open; the one started first goes for a 65th.
+        {ending("1", "start") + others(63), ending("1", "stop"), "12", 1, false},
+        {ending("1", "start") + others(64), ending("1", "stop"), "", 0, false},
     };
     for (const auto& test : Cases) {
         const Score& score = Import(Part({"", test.second, test.third, ""}));
@@ -1226,6 +1252,27 @@ TEST_F(MusicXmlImport, KeysAndClefsHoldToTheLastBarAndTablatureTakesOnlyUsableSt
               (std::vector<uint8_t>{28, 33, 38, 43}));
 }
 
+// A later part that adds a staff halfway carries the clefs and key that it reads from there on, also through the
+// measures after its own end.
+TEST_F(MusicXmlImport, ALaterPartCarriesItsClefsAndKeysOnThroughTheMeasuresBeforeIt) {
+    const ByteString note = Pitched("C4");
+    const ByteString secondStaff =
+        "<attributes><staves>2</staves><key><fifths>3</fifths></key><clef number='2'><sign>F</sign><line>4</line>"
+        "</clef></attributes>";
+    Import(Part({note, note, note, note}) + Part({note, secondStaff + note, note}));
+    ASSERT_EQ(score_->StaffCount(), 3);
+    std::vector<std::tuple<Key, Clef, Key, Clef>> found;
+    for (const Measure& measure : score_->measures) {
+        const StaffMeasure& upper = measure.staffMeasures[1];
+        const StaffMeasure& lower = measure.staffMeasures[2];
+        found.emplace_back(upper.key, upper.clef, lower.key, lower.clef);
+    }
+    using enum Key;
+    const std::tuple before(C, Clef::Treble, C, Clef::Treble);
+    const std::tuple after(A, Clef::Treble, A, Clef::Bass);
+    EXPECT_EQ(found, (std::vector{before, after, after, after}));
+}
+
 // A tablature clef read again gives the staff its usual six strings, whatever strings the staff had been given.
 TEST_F(MusicXmlImport, ATablatureClefReadAgainRestoresSixStrings) {
     const ByteString tab = "<attributes><clef><sign>TAB</sign></clef></attributes>";
@@ -1411,6 +1458,28 @@ TEST_F(MusicXmlImport, ADrumPartGetsOneKitThatFillsWithTheInstrumentsItPlays) {
     ForEachNote(score, [&](const Note& note) { steps.push_back(note.step); });
     ASSERT_EQ(steps.size(), 5);
     EXPECT_EQ(steps[4], MiddleCStep + 2) << "E4";
+}
+
+// The part list's instruments are read once for an entry, however many parts name it; each part still gets a kit of
+// its own, and of two instruments with one id the first is named.
+TEST_F(MusicXmlImport, PartsThatNameOneEntryEachGetAKitOfItsInstruments) {
+    const ByteString drum =
+        "<attributes><clef><sign>percussion</sign></clef></attributes><note><unpitched><display-step>C</display-step>"
+        "<display-octave>5</display-octave></unpitched><instrument id='S'/><type>quarter</type></note>";
+    const ByteString part = "<part id='P'><measure>" + drum + "</measure></part>";
+    Import(
+        "<part-list><score-part id='P'><score-instrument id='S'><instrument-name>Snare</instrument-name>"
+        "</score-instrument><score-instrument id='S'><instrument-name>Other</instrument-name></score-instrument>"
+        "<midi-instrument id='S'><midi-unpitched>39</midi-unpitched></midi-instrument></score-part></part-list>" +
+        part + part);
+    ASSERT_EQ(score_->customDrumKits.Count(), 2);
+    EXPECT_NE(score_->staves[0].drumKitId, score_->staves[1].drumKitId);
+    for (const Staff& staff : score_->staves) {
+        const DrumKit& kit = staff.GetDrumKit();
+        EXPECT_EQ(kit.StaffPosition(38), 5) << staff.index;
+        EXPECT_EQ(kit.GetNoteEntry(38).name, L"Snare") << staff.index;
+    }
+    EXPECT_EQ(SoundingKeys(), (Keys{38, 38}));
 }
 
 TEST_F(MusicXmlImport, DamagedDocumentsGiveASoundScoreOrAFailure) {
