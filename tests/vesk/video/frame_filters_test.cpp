@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vesk/image/image_conversion.h"
+#include "vesk/video/frame_overlays.h"
 #include "vesk/video/frame_timing.h"
 
 namespace vesk {
@@ -129,6 +130,37 @@ TEST(FrameTimingFilters, SpaceFramesAndFillGaps) {
     ASSERT_TRUE(filler->Control(FrameControl::AvailableTime, next));
     EXPECT_EQ(next, 200);
     EXPECT_EQ(Drain(filler), (Frames{{200, 300}, {300, 300}, {400, 300}, {500, 500}}));
+}
+
+// The export ends on the length of the film at the head of its chain, which an open-ended producer tells only once
+// its frames have run out: every filter must take it on then.
+TEST(FrameFilters, AnOpenEndedFilmLearnsItsLengthFromTheSourceWhenTheFramesRunOut) {
+    struct Case {
+        const char* name;
+        FrameSourceRef (*make)(FrameSourceRef& source);
+    };
+    const Case cases[] = {
+        {"pass-through", [](FrameSourceRef& source) { return FrameSourceRef(new FrameFilter(source)); }},
+        {"look-ahead", [](FrameSourceRef& source) { return WrapWithLookAhead(source); }},
+        {"frame rate", [](FrameSourceRef& source) { return CreateFrameRateFilter(source, 25); }},
+        {"spacing", [](FrameSourceRef& source) { return MakeSpacingFilter(source, 30); }},
+        {"gap filler", [](FrameSourceRef& source) { return MakeGapFiller(source, 200, 10); }},
+        {"pixel format", [](FrameSourceRef& source) { return MakePixelFormatFilter(source, PixelFormat::Yuv420); }},
+        {"pad", [](FrameSourceRef& source) { return MakePadFilter(source, 12, 8); }},
+        {"resize", [](FrameSourceRef& source) { return MakeResizeFilter(source, 4, 4); }},
+        {"fit", [](FrameSourceRef& source) { return MakeFitFilter(source, 16, 6); }},
+        {"aspect", [](FrameSourceRef& source) { return MakeAspectCorrector(source, 16, 9); }},
+        {"opaque", [](FrameSourceRef& source) { return MakeOpaqueFilter(source); }},
+        {"watermark", [](FrameSourceRef& source) { return FrameSourceRef(new WatermarkRenderer(source, L"Proef")); }},
+    };
+    for (const Case& c : cases) {
+        FrameSourceRef source(
+            new ListedFrames({0, 40, 80}, FrameSource::OpenEnded, ImageInfo(PixelFormat::Bgra32, 8, 6), 130));
+        const FrameSourceRef filter = c.make(source);
+        ASSERT_EQ(filter->DurationMs(), FrameSource::OpenEnded) << c.name;
+        EXPECT_FALSE(Drain(filter).empty()) << c.name;
+        EXPECT_EQ(filter->DurationMs(), 130) << c.name;
+    }
 }
 
 TEST(FrameFilters, FitAndPadPicturesWithoutScalingTheWrongWay) {

@@ -51,7 +51,7 @@ public:
     }
 
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
-        if (!inner_->GetFrame(task, frame, waitMs)) {
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         if (frame.image.Format() == target_) {
@@ -86,7 +86,7 @@ public:
     }
 
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
-        if (!inner_->GetFrame(task, frame, waitMs)) {
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         if (frame.image.Width() == width_ && frame.image.Height() == height_) {
@@ -116,7 +116,7 @@ public:
     }
 
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
-        if (!inner_->GetFrame(task, frame, waitMs)) {
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         ImageInfo info = Reshaped(frame.image.Info(), frame.image.Format(), format_.image.width, format_.image.height);
@@ -147,7 +147,7 @@ public:
             SetFailed(FrameStatus::Failed);
             return false;
         }
-        if (!inner_->GetFrame(task, frame, waitMs)) {
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         const PixelSize box = format_.image.Size();
@@ -187,7 +187,7 @@ public:
     }
 
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
-        if (!inner_->GetFrame(task, frame, waitMs)) {
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         frame.image.SetAspectRatio(1, 1);
@@ -200,8 +200,7 @@ public:
     using FrameFilter::FrameFilter;
 
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
-        if (!inner_->GetFrame(task, frame, waitMs)) {
-            AdoptInnerDuration();
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         return frame.image.IsValid() && FlattenAlpha(frame.image) == TaskResult::Done;

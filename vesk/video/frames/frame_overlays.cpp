@@ -39,7 +39,7 @@ WatermarkRenderer::WatermarkRenderer(FrameSourceRef inner, WideString text)
     : FrameFilter(std::move(inner)), text_(std::move(text)) {}
 
 bool WatermarkRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) {
-    if (task.IsCancelled() || !inner_->GetFrame(task, frame, waitMs)) return false;
+    if (task.IsCancelled() || !GetInnerFrame(task, frame, waitMs)) return false;
     const VideoStageTimer timer(VideoStage::Overlays);
     RasterImage& image = frame.image;
     if (!image.IsValid()) return false;
@@ -187,7 +187,7 @@ void TimeDisplayRenderer::DrawMeter(GraphicsContext& context, float width, float
 }
 
 bool TimeDisplayRenderer::GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) {
-    if (task.IsCancelled() || !inner_->GetFrame(task, frame, waitMs)) return false;
+    if (task.IsCancelled() || !GetInnerFrame(task, frame, waitMs)) return false;
     const VideoStageTimer timer(VideoStage::Overlays);
     const int32_t time = FrameTime(frameIndex_++);
     RasterImage& image = frame.image;

@@ -24,8 +24,7 @@ public:
             holding_ = false;
             return true;
         }
-        if (!inner_->GetFrame(task, frame, waitMs)) {
-            AdoptInnerDuration();
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         return frame.image.IsValid();
@@ -75,6 +74,7 @@ public:
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
         const int32_t start = TimeOf(next_);
         if (inner_->DurationMs() < start) {
+            AdoptInnerDuration();
             return false;
         }
         ++next_;
@@ -93,8 +93,7 @@ public:
         }
         int32_t nextInner = 0;
         for (;;) {
-            if (!inner_->GetFrame(task, frame, waitMs)) {
-                AdoptInnerDuration();
+            if (!GetInnerFrame(task, frame, waitMs)) {
                 return false;
             }
             if (!inner_->Control(FrameControl::AvailableTime, nextInner)) {
@@ -165,10 +164,10 @@ public:
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
         if (fresh_) {
             fresh_ = false;
-            return inner_->GetFrame(task, frame, waitMs) && frame.image.IsValid();
+            return GetInnerFrame(task, frame, waitMs) && frame.image.IsValid();
         }
         for (;;) {
-            if (task.IsCancelled() || !inner_->GetFrame(task, frame, waitMs) || !frame.image.IsValid()) {
+            if (task.IsCancelled() || !GetInnerFrame(task, frame, waitMs) || !frame.image.IsValid()) {
                 return false;
             }
             const int32_t available = InnerAvailableTime();
@@ -220,7 +219,7 @@ public:
             frame.timeMs = last_;
             return true;
         }
-        if (!inner_->GetFrame(task, frame, waitMs)) {
+        if (!GetInnerFrame(task, frame, waitMs)) {
             return false;
         }
         if (held_.image.IsValid()) {

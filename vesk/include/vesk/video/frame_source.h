@@ -65,7 +65,7 @@ public:
     bool IsFailed() const override { return status_ != FrameStatus::Working || inner_->IsFailed(); }
     FrameStatus Status() const override { return status_ != FrameStatus::Working ? status_ : inner_->Status(); }
     bool GetFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) override {
-        return inner_->GetFrame(task, frame, waitMs);
+        return GetInnerFrame(task, frame, waitMs);
     }
     bool SeekToTime(int32_t ms) override { return inner_->SeekToTime(ms); }
     bool Control(FrameControl kind, int32_t& time) override { return inner_->Control(kind, time); }
@@ -83,6 +83,14 @@ protected:
         if (durationMs_ == OpenEnded) {
             durationMs_ = inner_->DurationMs();
         }
+    }
+    /// The inner source's next frame. When it has none, this filter learns the length of an open-ended film from it.
+    [[nodiscard]] bool GetInnerFrame(TaskContext& task, VideoFrame& frame, int32_t waitMs) {
+        if (inner_->GetFrame(task, frame, waitMs)) {
+            return true;
+        }
+        AdoptInnerDuration();
+        return false;
     }
 
     FrameSourceRef inner_;
