@@ -29,13 +29,14 @@ constexpr float OctaveNumberText = 0.9f;
 constexpr float WhiteLabelText = 1.4f;
 constexpr float BlackLabelText = 1.2f;
 
+// The tinted faces are given as GDI stores them, red in the low byte.
 constexpr Color Background = Color::FromRgb(0x404040);
-constexpr Color WhiteFace = Color::FromRgb(0xDBD9D9);
-constexpr Color PressedFace = Color::FromRgb(0xC3C2C2);
+constexpr Color WhiteFace = Color::FromColorRef(0xDBD9D9);
+constexpr Color PressedFace = Color::FromColorRef(0xC3C2C2);
 constexpr Color Shadow = Color::FromRgb(0x787878);
 constexpr Color Rim = Color::FromRgb(0xB4B4B4);
 constexpr Color LitBlackFace = Color::FromRgb(0x3C3C3C);
-constexpr Color BlackSheen = Color::FromRgb(0x494545);
+constexpr Color BlackSheen = Color::FromColorRef(0x494545);
 constexpr Color Grey = Color::FromRgb(0x808080);
 
 bool IsBlack(int note) {

@@ -207,7 +207,7 @@ TEST_F(PianoKeyboardTest, ReleasingAComputerKeyOrShiftingItsOctaveUnlightsTheKey
         {0, 0, CeilFloat(keys.GetTotalWidth()), window.Keyboard().Control().ClientRect().height});
     const auto hover = [&] { keys.HandleEvent({ElementEvent::Kind::MouseMove, key.Centre()}); };
     constexpr Color Lit = Color::FromRgb(0xFFFFFF);
-    constexpr Color Unlit = Color::FromRgb(0xDBD9D9);
+    constexpr Color Unlit = Color::FromColorRef(0xDBD9D9);
     hover();
     EXPECT_EQ(face(), Lit);
     keys.ComputerKeyDown(0);
@@ -234,7 +234,7 @@ TEST_F(PianoKeyboardTest, TheHoverLightsAKeyThatAComputerKeyHoldsUntilItEnds) {
         keys.HandleEvent({ElementEvent::Kind::MouseMove, keys.KeyRect(note).Centre()});
     };
     constexpr Color Lit = Color::FromRgb(0xFFFFFF);
-    constexpr Color Pressed = Color::FromRgb(0xC3C2C2);
+    constexpr Color Pressed = Color::FromColorRef(0xC3C2C2);
     keys.ComputerKeyDown(0);
     EXPECT_EQ(face(), Pressed);
     hover(C4);

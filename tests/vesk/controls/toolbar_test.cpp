@@ -267,6 +267,22 @@ TEST(TabbedToolbar, TheShareMenuListsItsCommandsWithPicturesFromVistaOnExceptUnd
     }
 }
 
+TEST(TabbedToolbar, TheShareMenuIsTheSubmenuDeeloptiesAndGreysWhatTheRowAlreadyIs) {
+    for (const bool shown : {true, false}) {
+        const PopupMenu menu = BuildShareMenu(shown);
+        EXPECT_EQ(MenuTexts(menu.Handle()), StringList{L"Deelopties"});
+        const HMENU options = GetSubMenu(menu.Handle(), 0);
+        ASSERT_EQ(GetMenuItemCount(options), 8);
+        const auto greyed = [&](int command) {
+            return (GetMenuState(options, command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        };
+        EXPECT_EQ(greyed(share_command::Hide), !shown);
+        EXPECT_EQ(greyed(share_command::Show), shown);
+        EXPECT_EQ(GetMenuItemID(options, 0), UINT{share_command::Like});
+        EXPECT_EQ(GetMenuItemID(options, 4), UINT{share_command::LinkedIn});
+    }
+}
+
 TEST(TabbedToolbar, TheMenuOpensByTabAndByAltAndLeavesTheBarWhole) {
     ToolbarFrame frame;
     for (const bool byKey : {false, true}) {

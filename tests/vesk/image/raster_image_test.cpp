@@ -24,6 +24,22 @@ TEST(ImageInfo, LaysOutRowsAndPlanes) {
     EXPECT_EQ(ImageInfo(Yuv420, 5, 3).AlignedBufferSize(), 16u * (3 + 2 + 2));
 }
 
+TEST(ImageInfo, ACodeThatNamesNoFormatCountsSixteenBitsButGetsNoRowsAndIsNeverComplete) {
+    EXPECT_EQ(PixelFormatBitsPerPixel(Nv12), 0);
+    for (const PixelFormat stray : {None, static_cast<PixelFormat>(13), static_cast<PixelFormat>(-7)}) {
+        const auto code = static_cast<int>(stray);
+        EXPECT_EQ(PixelFormatBitsPerPixel(stray), 16) << code;
+        ImageInfo info(stray, 4, 2);
+        EXPECT_EQ(info.stride, 0) << code;
+        EXPECT_EQ(info.PackedBufferSize(), 0u) << code;
+        info.stride = 8;
+        EXPECT_FALSE(info.IsComplete()) << code;
+        EXPECT_EQ(info.BufferSize(), 0u) << code;
+        RasterImage image(info);
+        EXPECT_FALSE(image.IsValid()) << code;
+    }
+}
+
 TEST(ImageInfo, KeepsProportions) {
     ImageInfo info(Bgr24, 720, 576);
     info.SetAspectRatio(32, 30);

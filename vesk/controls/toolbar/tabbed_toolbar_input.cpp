@@ -1,7 +1,6 @@
 #include "vesk/controls/tabbed_toolbar.h"
 
 #include "vesk/core/format.h"
-#include "vesk/core/system_info.h"
 #include "vesk/window/window.h"
 
 namespace vesk {
@@ -294,21 +293,10 @@ void TabbedToolbar::ShowOverflowMenu() const {
 }
 
 void TabbedToolbar::ShowShareMenu(POINT point) {
-    PopupMenu menu;
-    for (int index = static_cast<int>(ShareIcons().size()) - 1; index >= 0; --index) {
-        const ShareIcon& icon = ShareIcons()[index];
-        // Menu items take pictures from Vista on; Wine draws them over the texts.
-        menu.AppendItem(icon.command, WideString(icon.text),
-                        {.picture = IsVistaOrLater() ? icon.menuPicture : Picture::None});
-        if (icon.command == share_command::Like) menu.AppendSeparator();
-    }
     // The row may also have been hidden for lack of room; then only showing it again makes sense.
-    const bool shown = !IsRectEmpty(&row_.share);
-    menu.AppendSeparator()
-        .AppendItem(share_command::Hide, L"Verberg deeliconen", {.enabled = shown})
-        .AppendItem(share_command::Show, L"Toon deeliconen", {.enabled = !shown});
+    const PopupMenu menu = BuildShareMenu(!IsRectEmpty(&row_.share));
     SetHot({});
-    Track(menu.Handle(), point, TPM_LEFTALIGN);
+    Track(GetSubMenu(menu.Handle(), 0), point, TPM_LEFTALIGN);
 }
 
 bool TabbedToolbar::PreTranslateMessage(const MSG& message) {

@@ -51,7 +51,7 @@ void ImageInfo::ComputeAlignedStride() {
 }
 
 bool ImageInfo::IsComplete() const {
-    if (width <= 0 || height <= 0 || strideU < 0 || strideV < 0) return false;
+    if (!IsDefined(format) || width <= 0 || height <= 0 || strideU < 0 || strideV < 0) return false;
     if (IsPlanar(format)) return stride >= width && strideU >= ChromaWidthU() && strideV >= ChromaWidthV();
     if (format == PixelFormat::Nv12) return stride >= width && strideU / 2 >= std::max(ChromaWidthU(), ChromaWidthV());
     if (format == PixelFormat::Yuy2) return stride >= RowStride(format, width);

@@ -27,7 +27,7 @@ FormatSizes SizesOf(PixelFormat format) {
         {8, 1},   // Indexed8
     });
     const auto index = static_cast<size_t>(format);
-    return index < Sizes.size() ? Sizes[index] : FormatSizes{};
+    return index < Sizes.size() ? Sizes[index] : FormatSizes{16, 0};
 }
 
 }  // namespace
@@ -41,6 +41,7 @@ int BytesPerPixel(PixelFormat format) {
 }
 
 int64_t RowStride(PixelFormat format, int width) {
+    if (!IsDefined(format)) return 0;
     if (IsPlanar(format)) return width;
     return (int64_t{PixelFormatBitsPerPixel(format)} * width + 31) / 32 * 4;
 }

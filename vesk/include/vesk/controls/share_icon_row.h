@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "vesk/graphics/picture_id.h"
+#include "vesk/window/menu.h"
 
 namespace vesk {
 
@@ -33,5 +34,8 @@ std::span<const ShareIcon> ShareIcons();
 int ShareRowWidth(int iconSize, int gap);
 /// The row is as high as an icon.
 RECT ShareIconRect(const RECT& row, int index, int gap);
+/// The row's context menu: a menu whose one submenu, "Deelopties", holds the row's commands. Showing the row is
+/// greyed while it is shown, hiding it while it is not.
+PopupMenu BuildShareMenu(bool rowShown);
 
 }  // namespace vesk

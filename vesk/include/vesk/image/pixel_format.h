@@ -22,6 +22,11 @@ enum class PixelFormat : int32_t {
     Indexed8 = 12,
 };
 
+/// True for the thirteen codes that name a layout; None and stray codes from outside name none.
+constexpr bool IsDefined(PixelFormat format) {
+    return format >= PixelFormat::Bgra32 && format <= PixelFormat::Indexed8;
+}
+
 constexpr bool IsRgb(PixelFormat format) {
     return format >= PixelFormat::Bgra32 && format <= PixelFormat::Rgb24;
 }
@@ -44,13 +49,15 @@ constexpr int ChromaCount(int lumaCount) {
     return lumaCount / 2 + lumaCount % 2;
 }
 
-/// Average bits per pixel over all planes; 0 for Nv12, whose layout its producer chooses.
+/// Average bits per pixel over all planes; 0 for Nv12, whose layout its producer chooses, and 16 for a code that
+/// names no format.
 int PixelFormatBitsPerPixel(PixelFormat format);
 
 /// Whole bytes that hold one pixel; 0 for the formats with several planes.
 int BytesPerPixel(PixelFormat format);
 
-/// The default bytes per row of the main plane: a multiple of 4, or the width for the planar formats.
+/// The default bytes per row of the main plane: a multiple of 4, or the width for the planar formats; 0 for Nv12
+/// and for a code that names no format.
 int64_t RowStride(PixelFormat format, int width);
 
 /// Bytes in an image of default strides.
