@@ -278,11 +278,17 @@ TEST(SvgReader, HostileDocumentsEndAtOnce) {
                      level - 1);
         nested += "<g><g><g>";
     }
+    // Text along a path whose few characters flatten to a great many points, again and again.
+    ByteString curves = "<defs><path id='p' d='M0 0";
+    for (int curve = 0; curve < 1000; ++curve) curves += "C1e5 1e5 2e5 -1e5 3e5 0";
+    curves += "'/></defs>";
+    for (int text = 0; text < 100; ++text) curves += "<text><textPath xlink:href='#p'>a</textPath></text>";
     const std::pair<ByteString, TaskResult> cases[] = {
         {"<g id='a'><use xlink:href='#a'/></g>", TaskResult::Failed},
         {"<use xlink:href='#later'/><g id='later'/>", TaskResult::Failed},
         {laughs + "</defs><use xlink:href='#39'/>", TaskResult::Failed},
         {nested, TaskResult::Failed},
+        {curves, TaskResult::Failed},
         {"<linearGradient id='g' xlink:href='#g'><stop/></linearGradient><circle r='5' fill='url(#g)'/>",
          TaskResult::Done},
         {"<clipPath id='c'><circle r='5' clip-path='url(#c)'/></clipPath><circle r='5' clip-path='url(#c)'/>",
