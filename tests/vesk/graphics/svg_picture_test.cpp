@@ -278,11 +278,17 @@ TEST(SvgReader, HostileDocumentsEndAtOnce) {
                      level - 1);
         nested += "<g><g><g>";
     }
+    // Text along a path whose few characters flatten to a great many points, again and again.
+    ByteString curves = "<defs><path id='p' d='M0 0";
+    for (int curve = 0; curve < 1000; ++curve) curves += "C1e5 1e5 2e5 -1e5 3e5 0";
+    curves += "'/></defs>";
+    for (int text = 0; text < 100; ++text) curves += "<text><textPath xlink:href='#p'>a</textPath></text>";
     const std::pair<ByteString, TaskResult> cases[] = {
         {"<g id='a'><use xlink:href='#a'/></g>", TaskResult::Failed},
         {"<use xlink:href='#later'/><g id='later'/>", TaskResult::Failed},
         {laughs + "</defs><use xlink:href='#39'/>", TaskResult::Failed},
         {nested, TaskResult::Failed},
+        {curves, TaskResult::Failed},
         {"<linearGradient id='g' xlink:href='#g'><stop/></linearGradient><circle r='5' fill='url(#g)'/>",
          TaskResult::Done},
         {"<clipPath id='c'><circle r='5' clip-path='url(#c)'/></clipPath><circle r='5' clip-path='url(#c)'/>",
@@ -298,6 +304,58 @@ TEST(SvgReader, HostileDocumentsEndAtOnce) {
         RasterImage image;
         EXPECT_EQ(RenderSvgPicture(image, picture, {}, task), TaskResult::Done);
     }
+}
+
+TEST(SvgReader, AClipShowsAllOfWhatItCoversAndManySmallItemsInsideItDrawAtOnce) {
+    PlainTaskContext task;
+    const auto render = [&](const std::string& document) {
+        RasterImage image;
+        EXPECT_EQ(RenderSvgPicture(image, PictureOf(document), {}, task), TaskResult::Done) << document;
+        return image;
+    };
+    const auto pixels = [](const RasterImage& image) {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) all.push_back(image.Pixel(x, y).Argb());
+        }
+        return all;
+    };
+    // A clip around the whole picture leaves every item as it was, up to the tips of its joins and caps.
+    const std::string_view items[] = {
+        "<polyline points='5 30 20 29.5 5 29' fill='none' stroke='red' stroke-width='2' stroke-miterlimit='40'/>",
+        "<polyline points='10 10 11 30 12 10' fill='none' stroke='blue' stroke-width='0.05' stroke-miterlimit='60'/>",
+        "<line x1='8' y1='8' x2='30' y2='8' stroke='green' stroke-width='6' stroke-linecap='square'/>",
+        "<line x1='3' y1='20.5' x2='36' y2='20.5' stroke='black' stroke-width='0.3'/>",
+        "<rect x='15' y='15' width='10' height='4' fill='red' stroke='blue' transform='rotate(35 20 17)'/>",
+        "<path d='M5 5C40 0 0 40 35 35' fill='none' stroke='red' stroke-width='3' stroke-linecap='round'/>",
+        "<g transform='scale(0.01)'><circle cx='2000' cy='2000' r='900' stroke='red' stroke-width='0'/></g>",
+    };
+    for (const std::string_view item : items) {
+        const std::string plain =
+            Format("<svg width='40' height='40' viewBox='0 0 20 20'><g transform='scale(0.5)'>%s</g></svg>", item);
+        const std::string clipped = Format(
+            "<svg width='40' height='40' viewBox='0 0 20 20'>"
+            "<clipPath id='c'><circle cx='10' cy='10' r='500'/></clipPath>"
+            "<g clip-path='url(#c)' transform='scale(0.5)'>%s</g></svg>",
+            item);
+        EXPECT_EQ(pixels(render(clipped)), pixels(render(plain))) << item;
+    }
+
+    // Each of many small items within deeply nested clips works out the clips where it draws, not over all they cover.
+    std::string nested =
+        "<svg width='2000' height='2000'><clipPath id='c'><circle cx='1000' cy='1000' r='900'/></clipPath>";
+    for (int level = 0; level < 20; ++level) nested += "<g clip-path='url(#c)'>";
+    for (int row = 0; row < 40; ++row) {
+        for (int column = 0; column < 40; ++column) {
+            AppendFormat(nested, "<rect x='%d' y='%d' width='3' height='3' fill='red'/>", 50 * column, 50 * row);
+        }
+    }
+    for (int level = 0; level < 20; ++level) nested += "</g>";
+    const RasterImage image = render(nested + "</svg>");
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image.Pixel(1001, 1001), (Color{255, 0, 0}));
+    EXPECT_EQ(image.Pixel(1, 1).alpha, 0);
+    EXPECT_EQ(image.Pixel(1004, 1004).alpha, 0);
 }
 
 TEST(SvgReader, AnImageIsStretchedOrKeepsItsShapeAsTheAspectRatioSays) {

@@ -422,6 +422,43 @@ TEST(ImageCodecs, PcxKeepsDotsPerInchAndPadsOddPlaneLines) {
     EXPECT_EQ(encoded.substr(128), Hex("C31E00 C1C8 C207 00 64 C205 00"));
 }
 
+/// Counts the reads that find the data at its end.
+class EndCountingReader final : public ByteSource {
+public:
+    explicit EndCountingReader(ByteSpan bytes) : inner_(bytes) {}
+
+    size_t Read(void* destination, size_t count) override {
+        const size_t read = inner_.Read(destination, count);
+        readsAtEnd += count > 0 && read == 0;
+        return read;
+    }
+    bool SeekTo(uint64_t position) override { return inner_.SeekTo(position); }
+    uint64_t Tell() const override { return inner_.Tell(); }
+    uint64_t Size() const override { return inner_.Size(); }
+
+    size_t readsAtEnd = 0;
+
+private:
+    MemoryReader inner_;
+};
+
+TEST(ImageCodecs, PcxDataThatEndsBetweenRunsLeavesTheRowsLeftBlackAtOnce) {
+    // Three planes of four bytes and a hundred rows, of which only the first is in the data.
+    ByteString file = PcxFile(8, 4, 4, "C401 C402 C403");
+    file[10] = 99;
+    file[65] = 3;
+    EndCountingReader source(AsBytes(file));
+    RasterImage image;
+    DecodeRequest request{source, image};
+    PlainTaskContext task;
+    ASSERT_EQ(DecodeImage(task, Pcx, request), TaskResult::Done);
+    Argbs expected(400, K);
+    std::fill_n(expected.begin(), 4, 0xFF010203);
+    EXPECT_EQ(PixelsOf(image), expected);
+    // The black is not made up from one failed read after another: a large picture would take seconds so.
+    EXPECT_LT(source.readsAtEnd, 100u);
+}
+
 TEST(ImageCodecs, EncodersReportTheirShareOfTheProgress) {
     const auto encode = [](const RasterImage& image, RecordingTask& task) {
         MemorySink sink;

@@ -199,8 +199,8 @@ private:
         } else if (target) {
             GraphicsPath path = ParseSvgPathData(target->GetAttribute(L"d"));
             path.Transform(ParseSvgTransformList(target->GetAttribute(L"transform")));
-            work_ += target->GetAttribute(L"d").size();
-            text_->FollowPath(path);
+            // A curve can flatten to hundreds of points, each costing what a character of the data does.
+            work_ += target->GetAttribute(L"d").size() + text_->FollowPath(path);
             VisitChildren(element, style);
             text_->FollowPath({});
         }

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "svg_shapes.h"
 #include "vesk/core/byte_stream.h"
 #include "vesk/graphics/svg_picture.h"
@@ -13,8 +15,38 @@ RectF ViewOf(const SvgPicture& picture) {
     return picture.viewBox.IsEmpty() ? RectF{0, 0, picture.size.width, picture.size.height} : picture.viewBox;
 }
 
+/// Where an item can leave ink, in the context's pixels: within its outline's points, which hold its curves, widened
+/// by what its stroke adds at joins and caps, and by two pixels for smoothing and for thin lines moved onto whole
+/// pixels. Nothing when that is no finite area.
+std::optional<RectF> InkBounds(const GraphicsContext& context, const SvgItem& item) {
+    const Matrix4 toPixels = item.transform * context.GetTransform();
+    RectF reach = item.outline.GetBounds();
+    if (item.stroke.kind != PaintKind::None) {
+        // A pen thinner than a pixel is drawn a pixel wide, and a mitred join reaches out the miter limit in half pen
+        // widths; a square cap reaches less than two.
+        const PointF scale = toPixels.ScaleFactors();
+        const float width = std::max(item.strokeWidth, 1 / std::max(scale.x, scale.y));
+        const LineJoin join = item.strokeStyle.lineJoin;
+        const bool mitred = join == LineJoin::Miter || join == LineJoin::MiterClipped;
+        reach = reach.Inflated(width / 2 * std::max(mitred ? item.strokeStyle.miterLimit : 1, 2.0f));
+    }
+    const RectF pixels = toPixels.TransformBounds(reach).Inflated(2);
+    constexpr float farthest = 1e7f;  // Far beyond any target, and still exact enough in a float.
+    const bool finite = std::isfinite(pixels.left) && std::isfinite(pixels.top) && std::isfinite(pixels.right) &&
+                        std::isfinite(pixels.bottom);
+    return finite ? std::optional(pixels.Intersection({-farthest, -farthest, farthest, farthest})) : std::nullopt;
+}
+
 void DrawItem(GraphicsContext& context, const SvgItem& item) {
     const SavedGraphicsState saved(context);
+    // The coverage of a clip path is worked out over all that it covers, for each item it clips: held first to where
+    // the item can draw, a clip around many small items costs each no more than its own size.
+    if (const auto ink = item.clips.empty() ? std::nullopt : InkBounds(context, item)) {
+        const Matrix4 view = context.GetTransform();
+        context.SetTransform({});
+        context.SetClip(*ink);
+        context.SetTransform(view);
+    }
     for (const GraphicsPath& clip : item.clips) {
         context.IntersectClipPath(clip);
     }

@@ -62,11 +62,12 @@ std::optional<float> SvgTextCursor::Take(SvgTextList list) {
     return innermost;
 }
 
-void SvgTextCursor::FollowPath(const GraphicsPath& path) {
+size_t SvgTextCursor::FollowPath(const GraphicsPath& path) {
     path_ = path.FlattenToPoints();
     segment_ = 1;
     segmentOffset_ = 0;
     pathShift_ = {};
+    return path_.size();
 }
 
 GraphicsPath SvgTextCursor::PlaceRun(std::wstring_view rawText, const SvgStyle& style) {

@@ -11,8 +11,9 @@ public:
     void Enter(const SvgStyle& element);
     void Leave() { lists_.pop_back(); }
 
-    /// Runs follow the path until it is replaced by an empty one; what goes past its end is dropped.
-    void FollowPath(const GraphicsPath& path);
+    /// Runs follow the path until it is replaced by an empty one; what goes past its end is dropped. Answers how many
+    /// points the path was flattened to.
+    size_t FollowPath(const GraphicsPath& path);
 
     GraphicsPath PlaceRun(std::wstring_view rawText, const SvgStyle& style);
 

@@ -126,6 +126,11 @@ TaskResult DecodePcx(TaskContext& task, DecodeRequest& request) {
     const TaskResult result = DecodeRows(
         task, request.target, RowOrder::TopDown,
         [&](std::span<Color> pixels) {
+            // Once coded data has ended between runs every row left is black, so it is not made up byte by byte.
+            if (header->coded && !reader.IsInsideRun() && request.source.Remaining() == 0) {
+                std::ranges::fill(pixels, colors::Black);
+                return true;
+            }
             for (const auto channel : std::span(PlaneChannels, header->planes)) {
                 if (!reader.ReadRow(line)) return false;
                 if (header->bits == 1 && !ExpandIndices(line, 1, BlackThenWhite, pixels)) return false;
