@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "vesk/audio/sample_formats.h"
@@ -70,7 +71,11 @@ BOOL CALLBACK VisitFormatTag(HACMDRIVERID driver, LPACMFORMATTAGDETAILSW tag, DW
     ACMDRIVERDETAILSW details{};
     bool faulted = false;
     if (!GuardedDriverDetails(*visit.acm, visit.driver, details, faulted)) return TRUE;
-    visit.tags->push_back({driver, tag->dwFormatTag, WideString(name), details.wMid, details.wPid});
+    // A tag whose entry cannot be had is left out; no exception goes back into the system's enumeration.
+    try {
+        visit.tags->push_back({driver, tag->dwFormatTag, WideString(name), details.wMid, details.wPid});
+    } catch (const std::bad_alloc&) {
+    }
     return TRUE;
 }
 

@@ -700,12 +700,11 @@ std::unique_ptr<ChannelRemixer> MakeRemixer(uint64_t fromLayout, uint64_t toLayo
         library.SwrFree(&context);
         return nullptr;
     }
+    // The remixer frees the context it is given; until one holds it, it is freed here, and only once.
     const int outChannels = library.ChannelLayoutChannels(toLayout);
-    auto remixer = std::unique_ptr<FfmpegChannelRemixer>(new (std::nothrow) FfmpegChannelRemixer(context, outChannels));
-    if (!remixer || outChannels <= 0) {
-        library.SwrFree(&context);
-        return nullptr;
-    }
+    std::unique_ptr<FfmpegChannelRemixer> remixer;
+    if (outChannels > 0) remixer.reset(new (std::nothrow) FfmpegChannelRemixer(context, outChannels));
+    if (!remixer) library.SwrFree(&context);
     return remixer;
 }
 
