@@ -349,6 +349,11 @@ TEST_F(MidiImport, RefusesMoreMeasuresOrTracksThanAScoreHolds) {
     options_ = DefaultMidiImportOptions(source_);
     EXPECT_EQ(Import(), TaskResult::Failed);
     EXPECT_EQ(failure_, MidiImportFailure::TooManyTracks);
+    // Tracks beyond the one that fails the import are not prepared: appending one moves every other.
+    MidiSequence many(MostImportedStaves + 10);
+    for (MidiTrack& track : many.Tracks()) track = source_.GetTrack(1);
+    EXPECT_EQ(PreprocessMidiForImport(many, DefaultMidiImportOptions(many), {}).sequence.GetTrackCount(),
+              MostImportedStaves + 1);
     source_.GetTrack(1).events.clear();
     options_ = DefaultMidiImportOptions(source_);
     EXPECT_EQ(Import(), TaskResult::Done);
