@@ -36,16 +36,12 @@ StaffPlayback InstrumentRack::CapturePlayback(const Staff& staff) const {
 InstrumentRack::Mixed InstrumentRack::MixInstruments(const Score& score, MidiSequence& performance,
                                                      PlaybackMixer& mixer, TaskContext& task, int firstVoice) {
     Mixed mixed;
-    // The performance appends one track per played staff in score order, so the first staff's track is the head of
-    // the list, numbered last.
-    int playedCount = 0;
-    for (const Staff& staff : score.staves) playedCount += staff.played ? 1 : 0;
-    int nextStaff = 0;
+    int nextTrack = 0;
     for (const Staff& staff : score.staves) {
         if (!staff.played) continue;
-        const int track = playedCount - 1 - nextStaff++;
+        const int track = nextTrack++;
         VstPluginHost* instrument = InstrumentOf(staff, task);
-        if (!instrument || !performance.FindTrack(track)) continue;
+        if (!instrument) continue;
         const SoundStreamRef stream = instrument->CreateInstrumentStream(performance, track);
         if (!stream->IsGood()) {
             mixed.errors.push_back(Format(L"Fout (%d) treedt op bij het openen van de VSTi-plug-in: %s.",

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "interchange/import_status.h"
 #include "score/model/theory/duration.h"
 #include "vesk/core/format.h"
 
@@ -131,8 +130,6 @@ std::vector<std::pair<const MidiImportTrackEntry*, MidiTrack>> TakeChosenTracks(
 
 void SplitChosenTracks(std::vector<std::pair<const MidiImportTrackEntry*, MidiTrack>> chosen, PreparedMidi& prepared) {
     for (auto& [entry, chosenTrack] : chosen) {
-        // More staves than an import takes fail it anyway; the tracks beyond are not worth preparing.
-        if (prepared.sequence.GetTrackCount() > MostImportedStaves) return;
         for (MidiTrack& track : SplitTrackAtKey(std::move(chosenTrack), entry->split)) {
             const bool isDrums = entry->clef == MidiClefChoice::Automatic && FirstChannel(track) == MidiDrumChannel;
             prepared.clefs.push_back(isDrums ? MidiClefChoice::Percussion : entry->clef);

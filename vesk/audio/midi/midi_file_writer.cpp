@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <ranges>
 #include <string_view>
 
 #include "midi_file_format.h"
@@ -111,8 +110,7 @@ ByteBuffer WriteMidiStream(const MidiSequence& sequence) {
     ByteBuffer file;
     WriteHeader(file, sequence);
     WriteConductorTrack(file, sequence);
-    // Head of the list first: a performance's staves in score order.
-    for (const MidiTrack& track : std::views::reverse(sequence.Tracks())) WriteTrack(file, track);
+    for (const MidiTrack& track : sequence.Tracks()) WriteTrack(file, track);
     return file;
 }
 
