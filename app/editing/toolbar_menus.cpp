@@ -130,7 +130,7 @@ constexpr ToolbarMenu Menus[] = {
     {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Guitar>},
     {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Score>, true},
     {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); },
-     &Notices::ShowNoScoreCallout<ToolbarPage::Score>},
+     &Notices::ShowNoScoreCallout<ToolbarPage::Score>, true},
 };
 
 void ShowBarLineMenu(MainScoreWindow& window, Notices& notices, const ToolSelection& tools) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 #include "pictures/graphics.h"
 #include "score/model/structure/staff.h"
@@ -46,8 +47,9 @@ VideoFrameRenderer::VideoFrameRenderer(Score& score, int width, int height, doub
     format_.frameRate = frameRate;
     format_.nominalRate = 30;
     durationMs_ = durationMs;
-    for (int track = 0; track < performance.GetTrackCount(); ++track) {
-        for (const MidiEvent& event : performance.GetTrack(track).events) {
+    // Head of the list first, as playback sends them: at one time the first staff's notes come first.
+    for (const MidiTrack& track : std::views::reverse(performance.Tracks())) {
+        for (const MidiEvent& event : track.events) {
             if (event.tag != MidiEvent::NoTag && !event.silent)
                 events_.push_back({performance.TicksToMilliseconds(event.time), event.tag});
         }

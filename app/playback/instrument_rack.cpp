@@ -36,12 +36,16 @@ StaffPlayback InstrumentRack::CapturePlayback(const Staff& staff) const {
 InstrumentRack::Mixed InstrumentRack::MixInstruments(const Score& score, MidiSequence& performance,
                                                      PlaybackMixer& mixer, TaskContext& task, int firstVoice) {
     Mixed mixed;
-    int nextTrack = 0;
+    // The performance appends one track per played staff in score order, so the first staff's track is the head of
+    // the list, numbered last.
+    int playedCount = 0;
+    for (const Staff& staff : score.staves) playedCount += staff.played ? 1 : 0;
+    int nextStaff = 0;
     for (const Staff& staff : score.staves) {
         if (!staff.played) continue;
-        const int track = nextTrack++;
+        const int track = playedCount - 1 - nextStaff++;
         VstPluginHost* instrument = InstrumentOf(staff, task);
-        if (!instrument) continue;
+        if (!instrument || !performance.FindTrack(track)) continue;
         const SoundStreamRef stream = instrument->CreateInstrumentStream(performance, track);
         if (!stream->IsGood()) {
             mixed.errors.push_back(Format(L"Fout (%d) treedt op bij het openen van de VSTi-plug-in: %s.",

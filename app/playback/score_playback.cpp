@@ -1,6 +1,7 @@
 #include "app/playback/score_playback.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "app/frame/main_score_window.h"
 #include "app/frame/notices.h"
@@ -56,10 +57,10 @@ bool IsShownIn(const ScoreEditorView& view, const Note& note) {
     return staff && staff->IsVisible() && view.Voices().IsVoiceShown(note.event->VoiceIndex());
 }
 
-/// Each tagged event's time in milliseconds and its tag, in the order of time.
+/// Each tagged event's time in milliseconds and its tag, in the order of time; at one time, as playback sends them.
 std::vector<std::pair<int32_t, int32_t>> TaggedEventTimes(const MidiSequence& performance) {
     std::vector<std::pair<int32_t, int32_t>> cues;
-    for (const MidiTrack& track : performance.Tracks()) {
+    for (const MidiTrack& track : std::views::reverse(performance.Tracks())) {
         for (const MidiEvent& event : track.events) {
             if (event.tag != MidiEvent::NoTag)
                 cues.emplace_back(performance.TicksToMilliseconds(event.time), event.tag);
@@ -74,7 +75,7 @@ std::vector<int32_t> OpeningTags(const MidiSequence& performance) {
     constexpr int32_t OpeningMs = 100;
     constexpr size_t MostEvents = 1024;
     std::vector<std::pair<int32_t, int32_t>> events;
-    for (const MidiTrack& track : performance.Tracks()) {
+    for (const MidiTrack& track : std::views::reverse(performance.Tracks())) {
         for (const MidiEvent& event : track.events) {
             const int32_t milliseconds = performance.TicksToMilliseconds(event.time);
             if (milliseconds <= OpeningMs) events.emplace_back(milliseconds, event.tag);

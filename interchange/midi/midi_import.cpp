@@ -39,8 +39,9 @@ int LastNotatedTick(const MidiSequence& sequence, bool withPedals) {
     return last;
 }
 
-MidiImportResult NotateTracks(const MidiSequence& sequence, const MidiImportOptions& options, Score& score,
+MidiImportResult NotateTracks(const PreparedMidi& prepared, const MidiImportOptions& options, Score& score,
                               TaskContext& task) {
+    const MidiSequence& sequence = prepared.sequence;
     MeasureGrid grid(sequence, options, score);
     const int lastTick = LastNotatedTick(sequence, options.pedals);
     const int64_t measureCount = grid.MeasureIndexAtTick(lastTick) + 1;
@@ -53,13 +54,13 @@ MidiImportResult NotateTracks(const MidiSequence& sequence, const MidiImportOpti
     for (const Staff& staff : score.staves) {
         task.SetProgress(NotesStart + (PedalsStart - NotesStart) * staff.index / score.StaffCount());
         if (task.IsCancelled()) return {TaskResult::Cancelled};
-        const TaskResult result = NotateTrack(sequence.GetTrack(staff.index), staff, grid, options.triplets, task);
+        const TaskResult result = NotateTrack(prepared.StaffTrack(staff.index), staff, grid, options.triplets, task);
         if (result != TaskResult::Done) return {result, MidiImportFailure::Unreadable};
     }
     task.SetProgress(PedalsStart);
     if (options.pedals) {
         task.SetStatusText(L"Pedalen verwerken", DetailLine);
-        for (const Staff& staff : score.staves) NotatePedals(sequence.GetTrack(staff.index), staff, grid);
+        for (const Staff& staff : score.staves) NotatePedals(prepared.StaffTrack(staff.index), staff, grid);
     }
     if (score.MeasureCount() == 0) return {TaskResult::Failed, MidiImportFailure::Unreadable};
     return {};
@@ -95,12 +96,12 @@ MidiImportResult BuildScore(const PreparedMidi& prepared, const MidiImportOption
     const MidiSequence& sequence = prepared.sequence;
     if (!IsImportableSize(sequence.GetTrackCount(), 1)) return {TaskResult::Failed, MidiImportFailure::TooManyTracks};
     for (int index = 0; index < sequence.GetTrackCount(); ++index) {
-        AddStaffFor(sequence.GetTrack(index), prepared.clefs[index], score);
+        AddStaffFor(prepared.StaffTrack(index), prepared.clefs[index], score);
     }
     if (score.StaffCount() == 0) {
         AddStaffFor({}, MidiClefChoice::Automatic, score);
         score.InsertMeasure(score.NewMeasure(ImportedMeasureWidth));
-    } else if (const MidiImportResult notated = NotateTracks(sequence, options, score, task);
+    } else if (const MidiImportResult notated = NotateTracks(prepared, options, score, task);
                notated.result != TaskResult::Done) {
         return notated;
     }

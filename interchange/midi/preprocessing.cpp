@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "interchange/import_status.h"
 #include "score/model/theory/duration.h"
 #include "vesk/core/format.h"
 
@@ -130,6 +131,8 @@ std::vector<std::pair<const MidiImportTrackEntry*, MidiTrack>> TakeChosenTracks(
 
 void SplitChosenTracks(std::vector<std::pair<const MidiImportTrackEntry*, MidiTrack>> chosen, PreparedMidi& prepared) {
     for (auto& [entry, chosenTrack] : chosen) {
+        // More staves than an import takes fail it anyway; the tracks beyond are not worth preparing.
+        if (prepared.sequence.GetTrackCount() > MostImportedStaves) return;
         for (MidiTrack& track : SplitTrackAtKey(std::move(chosenTrack), entry->split)) {
             const bool isDrums = entry->clef == MidiClefChoice::Automatic && FirstChannel(track) == MidiDrumChannel;
             prepared.clefs.push_back(isDrums ? MidiClefChoice::Percussion : entry->clef);

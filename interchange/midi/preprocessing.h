@@ -7,11 +7,14 @@
 
 namespace varnelo {
 
-/// A sequence with exactly the tracks that become staves, in their order.
+/// A sequence with exactly the tracks that become staves, appended in the order of the staves.
 struct PreparedMidi {
     MidiSequence sequence;
-    /// One for each track.
+    /// One for each staff.
     std::vector<MidiClefChoice> clefs;
+
+    /// The track of the staff at `staff`: appended in staff order, the first staff's is the head of the list.
+    const MidiTrack& StaffTrack(int staff) const { return sequence.GetTrack(sequence.GetTrackCount() - 1 - staff); }
 };
 
 /// Chooses, regroups, splits and quantises the tracks, telling `progress` of fractions 0 to 0.3 of the import as it

@@ -48,7 +48,9 @@ protected:
             if (length >= 0) track.AddEvent(MidiEvent::NoteOff(start + length, channel, key));
         }
         track.SortEvents();
-        source_.AppendTrackCopy(track);
+        // Numbered as a file's tracks are read: the first added is track 0.
+        source_.SetTrackCount(source_.GetTrackCount() + 1);
+        source_.GetTrack(source_.GetTrackCount() - 1) = std::move(track);
         options_ = DefaultMidiImportOptions(source_);
     }
 
@@ -60,12 +62,13 @@ protected:
         return import.result;
     }
 
-    Onsets Heard(int track) const {
+    /// What the performance plays for a staff; it appends the staves' tracks in score order.
+    Onsets Heard(int staff) const {
         MidiSequence performance;
         NoteLinkTable links;
         PlainTaskContext task;
         if (PerformanceBuilder(performance, *score_, links).Build(task) != TaskResult::Done) return {};
-        return OnsetsOf(performance.GetTrack(track), performance.GetDivision());
+        return OnsetsOf(performance.GetTrack(performance.GetTrackCount() - 1 - staff), performance.GetDivision());
     }
 
     MidiSequence source_;
@@ -346,6 +349,11 @@ TEST_F(MidiImport, RefusesMoreMeasuresOrTracksThanAScoreHolds) {
     options_ = DefaultMidiImportOptions(source_);
     EXPECT_EQ(Import(), TaskResult::Failed);
     EXPECT_EQ(failure_, MidiImportFailure::TooManyTracks);
+    // Tracks beyond the one that fails the import are not prepared: appending one moves every other.
+    MidiSequence many(MostImportedStaves + 10);
+    for (MidiTrack& track : many.Tracks()) track = source_.GetTrack(1);
+    EXPECT_EQ(PreprocessMidiForImport(many, DefaultMidiImportOptions(many), {}).sequence.GetTrackCount(),
+              MostImportedStaves + 1);
     source_.GetTrack(1).events.clear();
     options_ = DefaultMidiImportOptions(source_);
     EXPECT_EQ(Import(), TaskResult::Done);
@@ -364,8 +372,8 @@ TEST_F(MidiImport, SplitsRegroupsAndQuantises) {
     const std::vector<Onsets> expected{
         {{240, 60}}, {{640, 59}}, {{0, 72}, {0, 76}, {1440, 60}}, {{0, 64}, {0, 67}, {960, 59}}};
     ASSERT_EQ(prepared.sequence.GetTrackCount(), 4);
-    for (int track = 0; track < 4; ++track) EXPECT_EQ(OnsetsOf(prepared.sequence.GetTrack(track)), expected[track]);
-    EXPECT_EQ(prepared.sequence.GetTrack(1).name, L"Spoor Low");
+    for (int staff = 0; staff < 4; ++staff) EXPECT_EQ(OnsetsOf(prepared.StaffTrack(staff)), expected[staff]);
+    EXPECT_EQ(prepared.StaffTrack(1).name, L"Spoor Low");
     EXPECT_EQ(prepared.clefs[1], MidiClefChoice::Alto);
 
     // With no track chosen there is nothing to quantise and nothing more to report.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ranges>
+
 #include "interchange/performance/performance_builder.h"
 #include "interchange/performance/previews.h"
 #include "score/model/editing/transposition.h"
@@ -376,7 +378,9 @@ TEST_F(Performing, GivesEachPlayedStaffATrackAndAChannel) {
         WriteMusic(*score_, "F#2:4", AddStaff(*score_, StaffType::Percussion).index);
         EXPECT_EQ(Build(), TaskResult::Done);
         std::vector<int> found;
-        for (const MidiTrack& track : sequence_.Tracks()) found.push_back(track.events.back().Channel());
+        // Appended in score order: the first staff's track is the head of the list, numbered last.
+        for (const MidiTrack& track : std::views::reverse(sequence_.Tracks()))
+            found.push_back(track.events.back().Channel());
         return found;
     };
     EXPECT_EQ(channels(10), (std::vector{0, 2, 3, 4, 5, 6, 7, 8, 10, 9}));

@@ -11,6 +11,7 @@ namespace {
 constexpr int FieldId = 100;
 constexpr int FieldWidthDlu = 56;
 constexpr int ThumbWidth = 12;
+constexpr size_t LongestReadText = 259;
 /// Any of these style bits makes a control from a dialog template compact.
 constexpr DWORD CompactStyles = 0x1 | 0x2 | 0x8;
 constexpr COLORREF Outline = RGB(113, 123, 111);
@@ -180,8 +181,9 @@ LRESULT LDBEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void LDBEdit::OnCommand(int, int notification) {
     if (notification != EN_CHANGE || writingText_) return;
     // The text stays as it is being typed.
-    // What was typed is compared as it reads; the value keeps within the range.
-    const DbValue typed = ParseDb(Field().GetText());
+    // What was typed is compared as it reads, from its first 259 characters; the value keeps within the range.
+    const WideString text = Field().GetText();
+    const DbValue typed = ParseDb(std::wstring_view(text).substr(0, LongestReadText));
     if (typed == value_) return;
     value_ = Range().Clamp(typed);
     StoreWord(DbEditWord::Value, value_);

@@ -132,7 +132,8 @@ void TimeSignaturePage::AddRadio(LayoutBox& row, int id) {
 
 void TimeSignaturePage::CreateKeyList() {
     const ListView list = CreatePictureList(*this, KeysId);
-    const SIZE size{DluToPixelsX(64), DluToPixelsX(38)};
+    // Each key's picture is a square of 22 horizontal dialog units.
+    const SIZE size{DluToPixelsX(22), DluToPixelsX(22)};
     for (int code = 0; code < KeyCount; ++code) {
         const auto key = static_cast<Key>(code);
         ListViewAddImage(list, WideString(KeyName(key)), DrawKeyPicture(key, size));

@@ -3,6 +3,7 @@
 #include "editor/view/score_editor_view.h"
 #include "editor/view/view_painting.h"
 #include "score/engrave/symbols/score_text.h"
+#include "score/model/hit_test.h"
 #include "vesk/graphics/graphics_context.h"
 
 namespace varnelo {
@@ -14,6 +15,8 @@ constexpr Color FrameColour{128, 128, 128};
 constexpr float BoxMargin = 0.5f;
 /// So wide that lines end only where the user ends them.
 constexpr float LayoutWidth = 10000;
+/// The share of the gap between two staves that belongs to the upper one, since words mostly go below.
+constexpr float HitBias = 0.6f;
 /// What Ctrl+Backspace types.
 constexpr wchar_t DeleteCharacter = 0x7f;
 
@@ -37,6 +40,18 @@ InPlaceTextTool::InPlaceTextTool(ScoreEditorView& view) : EditHandle(view), grip
         edited_ = true;
         FitTextBox();
     };
+}
+
+std::optional<SpanAnchor> InPlaceTextTool::TextPlaceAtMouse() const {
+    const Score& score = View().GetScore();
+    StaffMeasure* amongNotes = HitTest(score, View().Mouse(), HitBias).staffMeasure;
+    StaffMeasure* staffMeasure = amongNotes ? amongNotes : HitTestMeasure(score, View().Mouse());
+    // A collapsed staff is not drawn, so a text there could not be seen.
+    if (!staffMeasure || staffMeasure->staff->collapsed) return std::nullopt;
+    const Attachment place = SnapPointToStaff(*staffMeasure, View());
+    // The first and last heads of a bar reach into its margins.
+    if (!amongNotes && !place.target) return std::nullopt;
+    return SpanAnchor{place, staffMeasure};
 }
 
 void InPlaceTextTool::Cancel() {

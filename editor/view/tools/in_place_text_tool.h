@@ -44,8 +44,9 @@ protected:
     /// Also after the box has closed.
     const WideString& TypedText() const { return editor_.Text(); }
     bool WasEdited() const { return edited_; }
-    /// The share of the gap between two staves that belongs to the upper one, since words mostly go below.
-    static constexpr float HitBias = 0.6f;
+    /// The mouse as a snapped place for a new text: any staff-measure that is drawn takes one, a multi-measure rest
+    /// and a bar with a repeat mark too.
+    std::optional<SpanAnchor> TextPlaceAtMouse() const;
 
 private:
     /// Where a new text would go.

@@ -54,7 +54,7 @@ Chord* NextSungChord(const Chord& chord) {
 }  // namespace
 
 std::optional<SpanAnchor> LyricTool::NewTextPlace() const {
-    std::optional<SpanAnchor> place = PlaceAtMouse(View(), HitBias);
+    std::optional<SpanAnchor> place = TextPlaceAtMouse();
     if (!place || !place->target || place->target->IsRest()) return std::nullopt;
     place->dx = 0;
     return place;

@@ -10,7 +10,7 @@ public:
     using InPlaceTextTool::InPlaceTextTool;
 
 private:
-    std::optional<SpanAnchor> NewTextPlace() const override { return PlaceAtMouse(View(), HitBias); }
+    std::optional<SpanAnchor> NewTextPlace() const override { return TextPlaceAtMouse(); }
     void OpenAt(const SpanAnchor& place) override;
     void OpenOn(ElementObject& object) override;
     void Commit() override;

@@ -1,11 +1,13 @@
 #include "app/export/export_routes.h"
 #include "app/frame/item_ids.h"
+#include "app/playback/instrument_rack.h"
 #include "app/playback/instrument_window.h"
 #include "app/playback/note_preview.h"
 #include "app/playback/playback_settings.h"
 #include "app/playback/score_playback.h"
 #include "app/playback/sound_outputs.h"
 #include "editor/dialogs/options/program_settings.h"
+#include "interchange/performance/performance_builder.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
 #include "score/model/traversal.h"
@@ -21,6 +23,7 @@
 #include "vesk/audio/levels.h"
 #include "vesk/audio/midi_file.h"
 #include "vesk/audio/output_device.h"
+#include "vesk/audio/playback_mixer.h"
 #include "vesk/audio/plugin_folders.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
@@ -124,6 +127,33 @@ TEST(NotePreviews, UseOnlyALoadedInstrumentAndAMidiNoteStopsThePlayer) {
     notesEndedOn();
     preview.SendAllNotesOff();
     EXPECT_EQ(notesEndedOn(), (std::vector{0, 9}));
+}
+
+// The performance appends one track per played staff in score order; each staff is heard on its own instrument, and
+// only the notes of staves without one are left to MIDI.
+TEST(InstrumentRack, PlaysEachStaffOnItsOwnInstrument) {
+    TestPlugins plugins;
+    const std::unique_ptr<Score> score = MakeScore(3, 1);
+    for (const auto& [staff, music] : {std::pair{0, "C4:1"}, {1, "E4:1"}, {2, "G4:1"}})
+        WriteMusic(*score, music, staff);
+    score->staves[0].playback.pluginPath = TestPlugins::Path(L"instrument");
+    score->staves[1].played = false;
+    MidiSequence performance;
+    NoteLinkTable links;
+    PlainTaskContext task;
+    ASSERT_EQ(PerformanceBuilder(performance, *score, links).Build(task), TaskResult::Done);
+    ASSERT_EQ(performance.GetTrackCount(), 2);
+
+    PlaybackMixer mixer;
+    InstrumentRack rack;
+    EXPECT_EQ(rack.MixInstruments(*score, performance, mixer, task, 0).voiceCount, 1);
+    std::vector<int> leftToMidi;
+    for (const MidiTrack& track : performance.Tracks()) {
+        for (const MidiEvent& event : track.events) {
+            if (event.IsNoteOn() && !event.silent) leftToMidi.push_back(event.data1);
+        }
+    }
+    EXPECT_EQ(leftToMidi, std::vector{67});
 }
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.

@@ -27,11 +27,12 @@ TEST(ExportImageDialog, RemembersTheResolution) {
 }
 
 WideString WriteTwoTracks(const TempFolder& folder) {
-    MidiSequence sequence(2);
-    sequence.GetTrack(0) = {
-        {MidiEvent::Program(0, 0, 40), MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOn(96, 0, 60, 0)}, L"Melodie"};
-    sequence.GetTrack(1) = {
-        {MidiEvent::NoteOn(0, MidiDrumChannel, 38, 80), MidiEvent::NoteOn(96, MidiDrumChannel, 38, 0)}, L"Drums"};
+    // Appended tracks are written in the order appended.
+    MidiSequence sequence;
+    sequence.AppendTrackCopy(
+        {{MidiEvent::Program(0, 0, 40), MidiEvent::NoteOn(0, 0, 60, 80), MidiEvent::NoteOn(96, 0, 60, 0)}, L"Melodie"});
+    sequence.AppendTrackCopy(
+        {{MidiEvent::NoteOn(0, MidiDrumChannel, 38, 80), MidiEvent::NoteOn(96, MidiDrumChannel, 38, 0)}, L"Drums"});
     EXPECT_TRUE(WriteMidiFile(folder.Path(L"lied.mid"), sequence));
     return folder.Path(L"lied.mid");
 }

@@ -94,6 +94,35 @@ TEST_F(GuitarDialogs, AChordWithoutADiagramStillNeedsAFretInRange) {
     EXPECT_EQ(chord->displayFlags, ChordDisplay::Name);
 }
 
+// A notch towards the user raises the base fret by one; the stopped strings go with it, an open one stays open.
+TEST_F(GuitarDialogs, WheelAndScrollBarMoveTheBaseFretWithinItsRange) {
+    constexpr int ScrollId = 10005;
+    const ScopedFeatures features(FeatureChoices::AllOn());
+    const gui::ExpectDialog user([](DialogItems dialog) {
+        const NativeWindow bar = dialog.Item(ScrollId);
+        const auto expectBase = [&](int base) {
+            EXPECT_EQ(GetScrollPos(bar, SB_CTL), base);
+            EXPECT_EQ(FieldAfter(dialog, L"Fret:").GetText(), std::to_wstring(base));
+        };
+        gui::ReplaceText(FieldAfter(dialog, L"Akkoordnaam:"), L"E");
+        ClickFret(dialog, 0, 0);
+        ClickFret(dialog, 1, 1);
+        gui::TurnWheel(dialog.Item(DiagramId), -2);
+        expectBase(3);
+        dialog.Send(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), reinterpret_cast<LPARAM>(bar.Handle()));
+        expectBase(15);
+        gui::TurnWheel(dialog.Item(DiagramId), 30);
+        expectBase(1);
+        gui::TurnWheel(dialog.Item(DiagramId), -1);
+        expectBase(2);
+        Press(dialog, L"OK");
+    });
+    const auto chord = RunNewChordEditor(nullptr);
+    ASSERT_TRUE(chord);
+    EXPECT_EQ(std::vector<int>(chord->Frets().begin(), chord->Frets().end()), (std::vector{0, 2, -1, -1, -1, -1}));
+    EXPECT_EQ(chord->baseFret, 2);
+}
+
 TEST_F(GuitarDialogs, ChordOfOneStringCanBeClicked) {
     const gui::ExpectDialog user([](DialogItems dialog) {
         gui::Click(dialog.Item(DiagramId));

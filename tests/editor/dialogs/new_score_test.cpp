@@ -292,6 +292,12 @@ TEST_F(NewScoreWizard, AppliesEveryPage) {
         page = Turn(sheet, PSBTN_NEXT);
         EXPECT_TRUE(page.IsDlgItemChecked(FourFourId));
         EXPECT_EQ(page.List(KeysId).FirstSelected(), 0);
+        // Every key's picture is a square of 22 horizontal dialog units.
+        int pictureWidth = 0, pictureHeight = 0;
+        ImageList_GetIconSize(ListView_GetImageList(page.Item(KeysId).Handle(), LVSIL_NORMAL), &pictureWidth,
+                              &pictureHeight);
+        EXPECT_EQ(pictureWidth, page.DluToPixelsX(22));
+        EXPECT_EQ(pictureHeight, page.DluToPixelsX(22));
         CheckLooks(sheet, L"wizard_signatures");
         const auto left = [&](int id) { return page.Item(id).RectInParent().x; };
         EXPECT_EQ(left(FirstPictureId) - left(FourFourId), page.DluToPixelsX(12));

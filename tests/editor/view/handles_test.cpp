@@ -530,6 +530,29 @@ TEST_F(Handles, ABarToolShowsItsChangeWhereTheMouseIsAndKeepsItOnlyOnAClick) {
     EXPECT_TRUE(ScreenIsUpToDate());
 }
 
+// A segno stands at the start of its bar, where the music it marks begins; every other mark at the bar's end.
+TEST_F(Handles, AMarkerToolPutsASegnoAtTheStartOfItsBarAndAnyOtherMarkAtTheEnd) {
+    chords = Write("C4:4 D4 E4 F4 | G4:1 | A4:1");
+    Refresh();
+    const struct {
+        int index;
+        JumpMark mark;
+        int bar;
+        bool atStart;
+    } cases[] = {{2, JumpMark::Segno, 0, true}, {7, JumpMark::Fine, 1, false}, {10, JumpMark::ToCoda, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const Measure& measure = score->measures[c.bar];
+        const float expected = c.atStart ? MeasureMargin : measure.width + measure.extraWidth - MeasureMargin;
+        view.SetCurrentTool(ToolAt(Tool::FirstJumpMark, c.index));
+        Click(PixelAt(c.bar, 1, 4));
+        EXPECT_EQ(measure.jumpMark, c.mark);
+        EXPECT_FLOAT_EQ(measure.jumpMarkOffset, expected);
+        EXPECT_EQ(view.History().Step(view.History().CurrentIndex()).Name(), L"Stel Markering in");
+    }
+    EXPECT_EQ(view.History().Count(), 3);
+}
+
 // A pedal line drawn over another shortens it in the same step; a hairpin leaves another hairpin as it was. Two clicks
 // in one column make nothing, and a right click between the clicks leaves the score as it was and ends the tool.
 TEST_F(Handles, ALineDrawnOverAnotherOfItsKindTrimsItInTheSameStep) {

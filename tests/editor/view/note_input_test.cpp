@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "editor/dialogs/options/program_settings.h"
 #include "editor/undo/actions.h"
 #include "score/engrave/objects/texts/lyric_object.h"
@@ -269,6 +271,41 @@ TEST_F(NoteInput, AStaffTextIsKeptByAClickBesideItsBoxAndGivenUpByEscape) {
     EXPECT_EQ(view.History().Count(), steps + 1);
     gui::PressKey(VK_ESCAPE);
     EXPECT_EQ(view.CurrentTool(), Tool::Select);
+}
+
+/// A multi-measure rest is one bar, and it takes a staff text as any other bar does; so does a bar that repeats the
+/// one before it, and the hidden notes of a collapsed staff take none.
+TEST_F(NoteInput, AStaffTextGoesOnEveryBarThatIsDrawn) {
+    StaffMeasure& bar = *score->GetStaffMeasureAt(0, 0);
+    const struct {
+        const char* name;
+        std::function<void(bool)> set;
+        bool takesText;
+    } cases[]{
+        {"multi-measure rest", [&](bool on) { score->measures[0].multiMeasureLength = on ? 4 : 0; }, true},
+        {"repeat mark",
+         [&](bool on) { bar.SetSimileMark(on ? std::make_unique<SimileMark>(SimileKind::OneMeasure) : nullptr); },
+         true},
+        {"collapsed staff", [&](bool on) { score->staves[0].collapsed = on; }, false},
+    };
+    for (const auto& [name, set, takesText] : cases) {
+        SCOPED_TRACE(name);
+        set(true);
+        Refresh();
+        view.SetCurrentTool(Tool::Text);
+        Click(PixelAt(0, 3, -8));
+        EXPECT_EQ(view.IsTypingText(), takesText);
+        gui::Type(L"solo");
+        Click(PixelAt(0, 6, 14));
+        ASSERT_EQ(bar.texts.size(), takesText ? 1u : 0u);
+        if (takesText) {
+            EXPECT_EQ(bar.texts.front().text, L"solo");
+            view.UndoLastAction();
+        }
+        view.SetCurrentTool(Tool::Select);
+        set(false);
+        Refresh();
+    }
 }
 
 }  // namespace

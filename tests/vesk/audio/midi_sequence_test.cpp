@@ -78,6 +78,29 @@ TEST(MidiSequence, FindsOnlyTheTracksItHas) {
     for (const int index : {-1, 2}) EXPECT_EQ(sequence.FindTrack(index), nullptr) << index;
 }
 
+std::vector<WideString> NamesByNumber(const MidiSequence& sequence) {
+    std::vector<WideString> names;
+    for (const MidiTrack& track : sequence.Tracks()) names.push_back(track.name);
+    return names;
+}
+
+// Tracks are numbered from the tail of the list: made ones in the order made, appended ones the other way round.
+TEST(MidiSequence, NumbersTracksFromTheTailOfTheList) {
+    MidiSequence made(3);
+    for (int index = 0; index < 3; ++index) made.GetTrack(index).name = WideString(1, L'a' + index);
+    made.SetTrackCount(4);
+    EXPECT_EQ(NamesByNumber(made), (std::vector<WideString>{L"a", L"b", L"c", L""})) << "added at the head";
+    made.SetTrackCount(2);
+    EXPECT_EQ(NamesByNumber(made), (std::vector<WideString>{L"a", L"b"})) << "removed from the head";
+
+    MidiSequence appended;
+    for (const wchar_t* name : {L"first", L"second", L"third"}) appended.AppendTrackCopy({{}, name});
+    EXPECT_EQ(appended.GetTrack(0).name, L"third");
+    EXPECT_EQ(appended.GetTrack(2).name, L"first");
+    made.AppendTrackCopy({{}, L"tail"});
+    EXPECT_EQ(NamesByNumber(made), (std::vector<WideString>{L"tail", L"a", L"b"}));
+}
+
 TEST(MidiSequence, SortsSettingsBeforeNotesAndKeepsTheOrderOfNotes) {
     const Events sorted = {E::Program(5, 1, 3), E::Control(5, 0, MidiController::Pan, 0), E::NoteOff(5, 0, 60),
                            E::NoteOn(5, 0, 60, 1), E::Program(6, 0, 0)};
@@ -254,10 +277,29 @@ TEST(MidiSource, PlaysTheTempoThenTheTrackAddedLastFirstAtOneTick) {
     EXPECT_EQ(words, (std::vector<uint32_t>{0x41000000 + 400'000, 0x405A4091, 0x405A3C90, 0x405A3E90, 0x02000000}));
 }
 
+// A performance appends its tracks: at one tick the first appended, the head of the list, plays first.
+TEST(MidiSource, PlaysTheTrackAppendedFirstFirstAtOneTick) {
+    MidiSequence sequence;
+    sequence.AppendTrackCopy({{E::NoteOn(0, 0, 60, 90)}, L""});
+    sequence.AppendTrackCopy({{E::NoteOn(0, 1, 64, 90)}, L""});
+    MidiSource source(sequence);
+    std::vector<uint32_t> words;
+    for (const MidiStreamRecord& record : source.ReadEvents(10, 1000)) words.push_back(record.eventWord);
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x405A3C90, 0x405A4091, 0x02000000}));
+}
+
+// Written from the head of the list and read back in the file's order, the tracks come back numbered the other way.
 TEST(MidiFile, SurvivesWritingAndReading) {
     MidiSequence read;
     ASSERT_TRUE(ReadMidiStream(WriteMidiStream(TwoTracks()), read));
-    EXPECT_EQ(read, TwoTracks());
+    MidiSequence expected = TwoTracks();
+    std::ranges::reverse(expected.Tracks());
+    EXPECT_EQ(read, expected);
+
+    MidiSequence appended;
+    for (const wchar_t* name : {L"Eerste", L"Tweede"}) appended.AppendTrackCopy({{E::NoteOn(0, 0, 60, 90)}, name});
+    ASSERT_TRUE(ReadMidiStream(WriteMidiStream(appended), read));
+    EXPECT_EQ(NamesByNumber(read), (std::vector<WideString>{L"Eerste", L"Tweede"})) << "the first appended first";
 }
 
 // The conductor track holds the texts, then at equal times the time signature before the tempo.

@@ -499,6 +499,26 @@ TEST(Loops, ARegionRepeatsAndMapsOffsetsIntoItself) {
     EXPECT_EQ(MakeLoopRegion(loop, 4, 3)->Status(), StreamStatus::EmptyRange);
     EXPECT_EQ(MakeLoopRegion(MakeCountingStream(5), 5, 9)->Status(), StreamStatus::RangeOutsideSource);
 
+    // On a loop of 1,000 to 2,000 frames: a player never reaches its length, a played position from before the loop
+    // is shown inside it, and an offset back past the loop's start lands as far before its end.
+    const SoundStreamRef wide = MakeLoopRegion(MakeCountingStream(5000), 1000, 2000);
+    EXPECT_EQ(wide->GetLength(), 2000 + MaxBlockFrames);
+    struct Played {
+        int32_t position;
+        int32_t shown;
+    };
+    for (const Played p : {Played{700, 1700}, {1000, 1000}, {1500, 1500}, {2400, 2400}}) {
+        int32_t value = p.position;
+        wide->Control(StreamControl::WrapPlayedPosition, value);
+        EXPECT_EQ(value, p.shown) << p.position;
+    }
+    wide->Seek(1100);
+    int32_t back = -300;
+    EXPECT_TRUE(wide->Control(StreamControl::MapOffset, back));
+    EXPECT_EQ(wide->GetPosition() + back, 2000 - 200);
+    EXPECT_EQ(ReadFrames(wide, 1000).front(), 1100);
+    EXPECT_EQ(ReadFrames(wide, 1).front(), 1100);
+
     // A region that lies before the start is clamped to an empty loop: good, silent, and it asks no questions.
     const SoundStreamRef empty = MakeLoopRegion(MakeCountingStream(5), -100, 0);
     EXPECT_TRUE(empty->IsGood());

@@ -523,6 +523,13 @@ TEST_F(WavFile, ThePumpFadesBothEndsWhenAsked) {
     EXPECT_NEAR(samples[800], 0.5F, 0.001F);
     EXPECT_NEAR(samples[7600], 0.25F, 0.001F);
     EXPECT_NEAR(samples[7999], 0, 0.001F);
+
+    // A fade is never longer than a tenth of what is moved: five frames get none and are written as they are.
+    const SoundStreamRef five = MakeSampleStream(Samples(5, 0.5F), 1, 8000, FullScale);
+    ASSERT_EQ(
+        RunAudioProcessingJob(task_, {.input = five, .writer = CreateWavWriter(16, path_, 1, 8000), .fade = true}),
+        TaskResult::Done);
+    EXPECT_EQ(ReadFirstChannel(OpenWavFile(path_)), Samples(5, 16'384 / 32'767.0F));
 }
 
 TEST_F(WavFile, ThePumpReportsFailureAndCancellation) {

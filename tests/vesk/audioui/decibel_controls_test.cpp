@@ -253,6 +253,10 @@ TEST_F(DbEditTest, KeepsItsValueInRangeAndSaysWhenTheUserChangesIt) {
     EXPECT_EQ(Changes(), 1);
     gui::ReplaceText(edit_->Field(), L"3dB");  // Typed key by key, and the same value all the way.
     EXPECT_EQ(Changes(), 1);
+    // Only the first 259 characters are read: a sign after them does not count.
+    SetWindowTextW(edit_->Field().Handle(), (std::wstring(258, L' ') + L"5-").c_str());
+    EXPECT_EQ(edit_->Value(), 5);
+    EXPECT_EQ(Changes(), 2);
 
     // Dragging the thumb far to the right gives the top; a click at the left end of the bar the bottom.
     const ItemRect track = edit_->Track();
@@ -260,7 +264,7 @@ TEST_F(DbEditTest, KeepsItsValueInRangeAndSaysWhenTheUserChangesIt) {
               POINT{track.Right() + 40, track.y + 2});
     EXPECT_EQ(edit_->Value(), 12);
     const int afterDrag = Changes();
-    EXPECT_GT(afterDrag, 1);
+    EXPECT_GT(afterDrag, 2);
     gui::Click(edit_->Handle(), POINT{track.x + 1, track.y + 2});
     EXPECT_EQ(edit_->Value(), -36);
     EXPECT_EQ(edit_->Field().GetText(), L"-36dB");

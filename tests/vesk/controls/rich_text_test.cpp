@@ -401,6 +401,31 @@ TEST_F(RichTextEditing, AChosenFormatGoesToTheNextCharacterAndThroughTheClipboar
     EXPECT_TRUE(layout.GetFormatAt(0).italic);
 }
 
+/// Damaged RTF from another program gives what was read before the damage; when that is nothing, the plain text that
+/// came with it is pasted instead of the selection vanishing.
+TEST_F(RichTextEditing, DamagedRtfPastesWhatWasReadOrElseThePlainText) {
+    gui::TestWindow window;
+    editor.SetOwner(window);
+    const std::pair<std::string_view, std::wstring_view> cases[] = {
+        {"{\\rtf1 ab}}", L"xaby"},
+        {"}", L"x12y"},
+    };
+    for (const auto& [rtf, pasted] : cases) {
+        Start(L"xSy", 20);
+        editor.SetCaret(1);
+        editor.SetCaret(2, true);
+        {
+            Clipboard clipboard(window);
+            ASSERT_TRUE(clipboard.Empty());
+            ASSERT_TRUE(clipboard.SetBytes(L"Rich Text Format", AsBytes(ByteString(rtf) + '\0')));
+            ASSERT_TRUE(clipboard.SetText(L"12"));
+        }
+        editor.Paste();
+        EXPECT_EQ(editor.Text(), pasted) << rtf;
+        EXPECT_FALSE(editor.HasSelection());
+    }
+}
+
 TEST_F(RichTextEditing, AFormatAskedForBeforeTheFirstTypingOutlivesADeletionButNotAMove) {
     Start(L"ab", 20);
     editor.GetCaretFormat().bold = true;

@@ -216,6 +216,27 @@ TEST(TsWriter, DescribesItsKeyFramesRateAndStartInTheClipInformation) {
     }
 }
 
+// Pictures whose decode time is their presentation time carry no DTS; the stream's clock must still move with them.
+TEST(TsWriter, PicturesWithoutDecodeTimesKeepTheClockReferencesAndRecordingRateGoing) {
+    BegunTsFile film;
+    ASSERT_TRUE(film.writer);
+    TsWriter& writer = *film.writer;
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(writer.WritePacket({i, i, {1, 25}, i == 0, ByteBuffer(1000, 1)}, TsWriter::VideoStream));
+    }
+    const int64_t written = writer.SourcePackets();
+    ASSERT_TRUE(writer.Finish());
+    const ByteBuffer bytes = ReadWholeFile(film.path).value();
+    size_t references = 0;
+    for (size_t at = 0; at < bytes.size(); at += 192)
+        references += ((bytes[at + 5] & 0x1F) << 8 | bytes[at + 6]) == 0x1001;
+    // 960 ms of pictures: a clock reference at the start and every 90 ms after it.
+    EXPECT_EQ(references, 11u);
+    const ByteBuffer clip = ReadWholeFile(film.folder.Path(L"film.clpi")).value();
+    EXPECT_EQ(ReadBe32(clip, 56), uint32_t((written + 31) / 32 * 32));  // With the null packets that pad it.
+    EXPECT_EQ(ReadBe32(clip, 52), ReadBe32(clip, 56) * 192);            // Bytes a second over the film's one second.
+}
+
 TEST(TsWriter, PadsToWholeAlignedUnitsWithNullPackets) {
     BegunTsFile film;
     ASSERT_TRUE(film.writer);

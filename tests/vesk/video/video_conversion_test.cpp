@@ -753,6 +753,29 @@ TEST_F(VideoWriters, AFilmsSourceAndSoundAreBroughtToWhatItsWriterTakes) {
     EXPECT_EQ(audio->Channels(), writer.sound->Channels());
 }
 
+TEST_F(VideoWriters, AFilmOpenedForASourceRepeatsItsFramesOnlyWhenAskedToFillGaps) {
+    // Two frames a second apart and no sound: filled, the first is repeated at least ten times a second in between.
+    for (const bool fillGaps : {false, true}) {
+        FrameSourceRef frames(new SizedFrames(PixelFormat::Bgr24, 32, 32, {0, 1000}, 1100));
+        SoundStreamRef mute;
+        const WideString path = folder_.Path(L"sparse.mp4");
+        VideoWriter writer;
+        ASSERT_TRUE(PrepareVideoOutput(task_, frames, mute, path, VideoOutputSettings(VideoOutputType::Mp4), writer, -1,
+                                       fillGaps));
+        EXPECT_FALSE(writer.takesSound);
+        VideoFrame frame;
+        while (frames->GetFrame(task_, frame, FrameSource::WaitWithoutLimit)) {
+            ASSERT_TRUE(writer.sink->WriteFrame(frame));
+        }
+        ASSERT_TRUE(writer.Finish());
+        if (fillGaps) {
+            EXPECT_GE(Mp4PictureCount(path), 11);
+        } else {
+            EXPECT_EQ(Mp4PictureCount(path), 2);
+        }
+    }
+}
+
 TEST_F(VideoWriters, ADvPictureIsFittedIntoItsSystemsFrameWithPixelsOfItsShape) {
     const struct {
         bool pal, wide;

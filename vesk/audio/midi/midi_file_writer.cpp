@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ranges>
 #include <string_view>
 
 #include "midi_file_format.h"
@@ -110,7 +111,8 @@ ByteBuffer WriteMidiStream(const MidiSequence& sequence) {
     ByteBuffer file;
     WriteHeader(file, sequence);
     WriteConductorTrack(file, sequence);
-    for (const MidiTrack& track : sequence.Tracks()) WriteTrack(file, track);
+    // Head of the list first: a performance's staves in score order.
+    for (const MidiTrack& track : std::views::reverse(sequence.Tracks())) WriteTrack(file, track);
     return file;
 }
 

@@ -75,8 +75,8 @@ void MidiSource::Seek(int32_t milliseconds) {
     const int32_t start = sequence_.MillisecondsToTicks(position_);
     records_.clear();
     next_ = 0;
-    // Tempos are added first, so that each precedes the notes of its own tick; of the tracks, the one added last goes
-    // first at a tick.
+    // Tempos are added first, so that each precedes the notes of its own tick; of the tracks, the one nearer the head
+    // of the list goes first at a tick.
     AddTempoRecords(sequence_.TempoMap(), start, records_);
     for (const MidiTrack& track : std::views::reverse(sequence_.Tracks())) AddTrackRecords(track, start, records_);
     std::ranges::stable_sort(records_, {}, &MidiStreamRecord::time);

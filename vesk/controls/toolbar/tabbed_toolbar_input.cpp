@@ -293,8 +293,8 @@ void TabbedToolbar::ShowOverflowMenu() const {
 }
 
 void TabbedToolbar::ShowShareMenu(POINT point) {
-    // The row may also have been hidden for lack of room; then only showing it again makes sense.
-    const PopupMenu menu = BuildShareMenu(!IsRectEmpty(&row_.share));
+    // Hiding and showing the icons greys whichever of the two the row already is.
+    const PopupMenu menu = BuildShareMenu(sharesWanted_);
     SetHot({});
     Track(GetSubMenu(menu.Handle(), 0), point, TPM_LEFTALIGN);
 }

@@ -122,6 +122,7 @@ bool TsWriter::WritePes(ByteSpan pes, bool video, int64_t pts, int64_t dts) {
             return false;
         }
     }
+    // A picture that carries no DTS is decoded at its presentation time, which moves the clock on as well.
     timeWrittenLast_ = video ? (dts == NoTime ? pts : dts) : pts;
     return true;
 }

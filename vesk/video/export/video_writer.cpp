@@ -578,10 +578,10 @@ void ConvertForSoundWriter(SoundStreamRef& audio, int sampleRate, int channels, 
 }
 
 bool PrepareVideoOutput(TaskContext& task, FrameSourceRef& frames, SoundStreamRef& audio, const WideString& path,
-                        const VideoOutputSettings& settings, VideoWriter& writer, int layoutIndex) {
+                        const VideoOutputSettings& settings, VideoWriter& writer, int layoutIndex, bool fillGaps) {
     const bool sounds = audio->IsGood();
     if (!PrepareFrameSourceAndWriter(task, frames, sounds ? audio->SampleRate() : 0, sounds ? audio->Channels() : 0,
-                                     path, settings, false, writer))
+                                     path, settings, fillGaps, writer))
         return false;
     if (!writer.takesSound) return true;
     const SoundWriter& sound = *writer.sound;

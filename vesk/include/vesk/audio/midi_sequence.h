@@ -59,8 +59,10 @@ struct MidiTrack {
 };
 
 /// Timed MIDI data, as a plain value: tracks of channel events with their tempo, metre and key maps.
-/// Tracks are numbered in the order in which they were added, which is also their order in a file.
-/// `MidiSource` plays one.
+/// The tracks form a list with a head and a tail; they are numbered from the tail, so 0 is the last track of the list
+/// and `GetTrackCount() - 1` its head. `SetTrackCount` adds and removes tracks at the head, so tracks made by it are
+/// numbered in the order made; `AppendTrackCopy` adds at the tail, so the track appended last is number 0. A file
+/// holds the tracks head first. `MidiSource` plays one; at one tick the track nearer the head goes first.
 class MidiSequence {
 public:
     explicit MidiSequence(int trackCount = 0) { SetTrackCount(trackCount); }
@@ -68,7 +70,7 @@ public:
     /// Empties the tracks and the maps. The number of tracks, the division and the texts stay.
     void Clear();
 
-    /// Adds empty tracks, or removes tracks, at the end.
+    /// Adds empty tracks, or removes tracks, at the head of the list.
     void SetTrackCount(int count) { tracks_.resize(static_cast<size_t>(count)); }
     int GetTrackCount() const { return static_cast<int>(tracks_.size()); }
     MidiTrack& GetTrack(int index) { return tracks_[static_cast<size_t>(index)]; }
@@ -76,9 +78,11 @@ public:
     /// Null when there is no track of that number.
     MidiTrack* FindTrack(int index);
     const MidiTrack* FindTrack(int index) const;
+    /// In order of number: from the tail of the list to its head.
     std::span<MidiTrack> Tracks() { return tracks_; }
     std::span<const MidiTrack> Tracks() const { return tracks_; }
-    void AppendTrackCopy(MidiTrack track) { tracks_.push_back(std::move(track)); }
+    /// Adds the track at the tail of the list, where it takes number 0 and the others move up by one.
+    void AppendTrackCopy(MidiTrack track) { tracks_.insert(tracks_.begin(), std::move(track)); }
     /// Makes room for `count` events in a track about to be filled. A track with less room loses the events it has.
     void ReserveEvents(int trackIndex, size_t count);
 

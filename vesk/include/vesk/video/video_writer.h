@@ -41,9 +41,10 @@ WideString NoVideoWriterText(const WideString& path);
 
 /// PrepareFrameSourceAndWriter for a sound stream, which is then converted to the rate and channels that the writer
 /// takes. `layoutIndex` names the stream's channel layout; -1 stands for the default one of its channel count.
+/// `fillGaps` is handed on: a frame then comes at least ten times a second.
 [[nodiscard]] bool PrepareVideoOutput(TaskContext& task, FrameSourceRef& frames, SoundStreamRef& audio,
                                       const WideString& path, const VideoOutputSettings& settings, VideoWriter& writer,
-                                      int layoutIndex = -1);
+                                      int layoutIndex = -1, bool fillGaps = false);
 
 /// Resamples the sound to a writer's rate and gives it the writer's channels: remixed between layouts by
 /// `remixers` when the codec library is there (an empty factory says it is not), else mixed down or repeated
