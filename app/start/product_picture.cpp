@@ -91,6 +91,13 @@ void ProductPicture::OnAttached() {
     });
 }
 
+LRESULT ProductPicture::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The frames end with the window: the splash that holds the picture lives on until the program ends, and a timer
+    // left running would wake the program thirty times a second for nothing.
+    if (message == WM_DESTROY) frames_.Stop();
+    return SmoothControl::WindowProc(message, wParam, lParam);
+}
+
 Color ProductPicture::LinkColour() const {
     if (!textStyle_) return UnthemedLinkColour;
     const auto themed = textStyle_.GetColor(HyperlinkText, HyperlinkNormal, TMT_TEXTCOLOR);

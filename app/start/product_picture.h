@@ -19,6 +19,8 @@ public:
     /// In pixels.
     SIZE SizeAt(float scale) const;
 
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
     void OnAttached() override;
     void DrawContent(GraphicsContext& context) override;

@@ -51,5 +51,19 @@ TEST(SplashWindow, ShowsInItsOwnClassWithShadowAndSavedBits) {
     ReleaseCapture();
 }
 
+TEST(SplashWindow, ItsPictureStopsMovingWhenTheWindowGoes) {
+    // The splash object outlives its window; the picture's frames must not tick on after it.
+    SplashWindow splash;
+    splash.Show();
+    ASSERT_TRUE(splash.Exists());
+    ReleaseCapture();
+    DestroyWindow(splash.Handle());
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    }
+    Sleep(200);
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+}
+
 }  // namespace
 }  // namespace varnelo
