@@ -112,6 +112,15 @@ TEST(SpeedStream, AnInputBufferThatCannotBeHadGivesItsOwnStatus) {
     EXPECT_EQ(stream->Status(), StreamStatus::NoMemory);
     EXPECT_EQ(stream->Channels(), 255);
     EXPECT_EQ(stream->SampleRate(), 20'000'000);
+
+    // Its buffers take at most half of the free physical memory: about 2 MB for five seconds of two channels.
+    const SoundStreamRef stereo = MakeSampleStream(Samples(2), 2);
+    {
+        const ScopedAvailablePhysicalMemory memory({3'000'000});
+        EXPECT_EQ(MakeSpeedStream(stereo, {.speed = 0.5})->Status(), StreamStatus::NoMemory);
+    }
+    const ScopedAvailablePhysicalMemory memory({5'000'000});
+    EXPECT_TRUE(MakeSpeedStream(stereo, {.speed = 0.5})->IsGood());
 }
 
 }  // namespace

@@ -320,6 +320,9 @@ TEST(Conversion, AMissingOrUnaffordableStreamGivesSilence) {
     EXPECT_EQ(starved->SampleRate(), 47'999);
     EXPECT_EQ(ReadFrames(starved, 3), Samples(3, 0.0F));
     EXPECT_TRUE(RateConverter(48'000).Apply(Constant(1, 10))->IsGood());
+    // Its filter takes at most half of the free physical memory too.
+    const ScopedAvailablePhysicalMemory physical({1'900'000});
+    EXPECT_EQ(RateConverter(47'999).Apply(MakeSampleStream(Samples(10, 0.5F)))->Status(), StreamStatus::NoMemory);
 }
 
 // Each stage's filter overshoots and doubles a small scale, which so tells how many stages a conversion took: a step

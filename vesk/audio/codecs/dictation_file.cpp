@@ -215,8 +215,9 @@ SoundStreamRef OpenChannels(BufferedFile& file, const std::vector<DctChannelBloc
     std::vector<SoundStreamRef> channels;
     for (size_t index = 0; index < blocks.size(); ++index) {
         if (task.IsCancelled()) break;
-        // A channel is taken whole, as the recorder wrote it: a large one only while memory allows.
-        if (!MayAllocate(blocks[index].size)) return MakeStatusStream(StreamStatus::BadInput);
+        // A channel is taken whole, as the recorder wrote it: one of over a million bytes only while half of the free
+        // physical memory holds it.
+        if (!MayAllocatePhysical(blocks[index].size, 1'000'000)) return MakeStatusStream(StreamStatus::BadInput);
         const WideString temporary = MakeTempFileName(L".tmp");
         if (!CopyOut(file, blocks[index], temporary)) {
             std::ignore = DeleteFileRetrying(temporary);  // Temporary, and the stream reports the failure.

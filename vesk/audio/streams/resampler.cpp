@@ -7,6 +7,7 @@
 #include "vesk/audio/sound_conversion.h"
 #include "vesk/audio/streams/resampling_filter.h"
 #include "vesk/core/diagnostics.h"
+#include "vesk/core/memory.h"
 
 namespace vesk {
 namespace {
@@ -75,7 +76,7 @@ public:
           ratio_(ratio) {
         const uint64_t floats = uint64_t{static_cast<uint32_t>(ratio.phases)} * Taps + SampleCount(Taps + RoomFrames);
         try {
-            if (MayAllocate(floats * sizeof(float))) {
+            if (MayAllocateSampleBlock(floats * sizeof(float))) {
                 taps_ = DesignFilter(input->SampleRate(), sampleRate, ratio.phases);
                 history_.assign(SampleCount(Taps + RoomFrames), 0.0F);
                 return;

@@ -81,7 +81,7 @@ public:
         const int channels = std::max(1, Channels());
         bufferFrames_ = std::max(SampleRate() * 5, 2 * size_);
         const uint64_t samples = uint64_t{static_cast<uint32_t>(bufferFrames_)} * channels;
-        if (!MayAllocate(samples * sizeof(float) + uint64_t{static_cast<uint32_t>(channels)} * size_ * 64)) {
+        if (!MayAllocateSampleBlock(samples * sizeof(float) + uint64_t{static_cast<uint32_t>(channels)} * size_ * 64)) {
             SetStatus(StreamStatus::NoMemory);
             return;
         }

@@ -92,4 +92,8 @@ bool MayAllocate(uint64_t bytes) {
     return bytes <= LargestUncheckedBlock || bytes <= AvailableMemory() / 2;
 }
 
+bool MayAllocatePhysical(uint64_t bytes, uint64_t largestUnchecked) {
+    return bytes <= largestUnchecked || (bytes <= AvailablePhysicalMemory() / 2 && MayAllocate(bytes));
+}
+
 }  // namespace vesk

@@ -201,20 +201,21 @@ TEST_F(RecorderFiles, DictationOfOneChannelRefusesAnEmbeddedFileOfMoreThan32Chan
     EXPECT_EQ(TempNames(), temporaryBefore_);
 }
 
-// A large channel is taken only while it fits in half of the memory left; a small one always.
+// A channel of over a million bytes is taken only while it fits in half of the free physical memory; a small one
+// always.
 TEST_F(RecorderFiles, DictationRefusesAChannelThatMemoryCannotHold) {
     std::vector<int16_t> samples(600'000, 100);
     const WideString path = folder_.Write(L"big.dct", Dct(1, 0, Texts() + Channels({Wav(8000, 1, samples)})));
     {
-        const ScopedAvailableMemory memory({2'000'000});
+        const ScopedAvailablePhysicalMemory memory({2'000'000});
         EXPECT_EQ(OpenDctFile(path, task_)->Status(), StreamStatus::BadInput);
     }
     EXPECT_EQ(TempNames(), temporaryBefore_);
     {
-        const ScopedAvailableMemory memory({2'500'000});
+        const ScopedAvailablePhysicalMemory memory({2'500'000});
         EXPECT_TRUE(OpenDctFile(path, task_)->IsGood());
     }
-    const ScopedAvailableMemory memory({100});
+    const ScopedAvailablePhysicalMemory memory({100});
     EXPECT_TRUE(
         OpenDctFile(folder_.Write(L"small.dct", Dct(1, 0, Texts() + Channels({Wav(8000, 1, {1})}))), task_)->IsGood());
 }

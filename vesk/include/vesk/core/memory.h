@@ -45,6 +45,15 @@ void ZeroBlock128K(void* block);
 /// A block of over a million bytes may take at most half of the available memory.
 [[nodiscard]] bool MayAllocate(uint64_t bytes);
 
+/// A block of more than `largestUnchecked` bytes may take at most half of the free physical memory, and no more than
+/// MayAllocate allows.
+[[nodiscard]] bool MayAllocatePhysical(uint64_t bytes, uint64_t largestUnchecked);
+
+/// The sound streams' rule for their blocks of samples.
+[[nodiscard]] inline bool MayAllocateSampleBlock(uint64_t bytes) {
+    return MayAllocatePhysical(bytes, 1'000'003);
+}
+
 /// For sizes that outside data decides. A block that is refused or cannot be had leaves the array as it was.
 template <class T>
 [[nodiscard]] bool ReserveGuarded(std::vector<T>& array, uint64_t count) {
