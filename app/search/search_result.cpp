@@ -106,7 +106,7 @@ void SearchResult::RunPitchCommand() const {
         Tab(ToolbarPage::Score);
         return notices_.ShowNoScoreNotice(entry_.label);
     }
-    if (!window_.ActiveView()->GetSelection().SingleNote()) {
+    if (!window_.ActiveView()->GetSelection().CurrentNote()) {
         return notices_.ShowClosableBanner(Format(L"Selecteer een toonhoogte om '%s' te gebruiken", entry_.path),
                                            Command::CloseBanner);
     }
@@ -120,11 +120,11 @@ bool SearchResult::SelectionIsOnPercussion(bool asKitStaff) const {
     const Selection& selection = view->GetSelection();
     const StaffMeasure* staffMeasure = nullptr;
     if (!asKitStaff) {
-        if (const ElementObject* object = selection.SingleObject()) staffMeasure = object->GetStaffMeasure();
+        if (const ElementObject* object = selection.CurrentObject()) staffMeasure = object->GetStaffMeasure();
     } else if (const std::optional<BarRange>& bars = selection.Bars(); bars && bars->staff != BarRange::AllStaves) {
         const Staff* staff = view->GetScore().GetStaff(bars->staff);
         return staff && staff->type == StaffType::Percussion;
-    } else if (const Note* note = selection.SingleNote()) {
+    } else if (const Note* note = selection.CurrentNote()) {
         staffMeasure = note->event->GetStaffMeasure();
     }
     return staffMeasure && staffMeasure->GetStaffType() == StaffType::Percussion;

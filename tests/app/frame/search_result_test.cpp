@@ -3,8 +3,10 @@
 #include "editor/view/score_editor_view.h"
 #include "score/engrave/layout/layout_pass.h"
 #include "score/format/score_file.h"
+#include "score/model/traversal.h"
 #include "tests/app/documents/document_fixture.h"
 #include "tests/fixtures/score/model/score_builder.h"
+#include "vesk/window/timer.h"
 
 namespace varnelo {
 namespace {
@@ -112,7 +114,7 @@ TEST_F(SearchResultTest, AFoundToolIsPickedAndItsButtonShownOnTheNotationTab) {
 TEST_F(SearchResultTest, TheNoteHeadButtonIsShownOnlyForAnObjectOnADrumStaff) {
     const std::unique_ptr<Score> score = MakeScore(0, 1);
     AddStaff(*score, StaffType::Percussion);
-    WriteMusic(*score, "C4:1");
+    WriteMusic(*score, "C4:2 C4");
     Layout(*score);
     const WideString path = folder.Path(L"drums.vnl");
     ASSERT_TRUE(WriteScoreFile(*score, path));
@@ -122,6 +124,31 @@ TEST_F(SearchResultTest, TheNoteHeadButtonIsShownOnlyForAnObjectOnADrumStaff) {
     Choose(Command::NoteHeadMenu, L"Nootkop", L"Werkbalk - Drums", ToolbarPage::Drums);
     EXPECT_EQ(Page(), ToolbarPage::Drums);
     EXPECT_EQ(Callout(), L"Plaats of selecteer drumkitnoten om de tool Nootkop te gebruiken.");
+
+    // Of several selected notes, the one selected last speaks for them.
+    std::vector<Note*> notes;
+    ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
+    ASSERT_EQ(notes.size(), 2u);
+    view.GetSelection().SelectNotes({notes[1], notes[0]});
+    // The note-head menu opens for them; it is closed as soon as it shows.
+    Timer closer;
+    closer.StartRepeating(std::chrono::milliseconds(10), [] {
+        if (const HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) EndMenu();
+    });
+    Choose(Command::NoteHeadMenu, L"Nootkop", L"Werkbalk - Drums", ToolbarPage::Drums);
+    EXPECT_EQ(Callout(), L"Klik hier om Nootkop opnieuw te gebruiken");
+}
+
+TEST_F(SearchResultTest, ASymbolRunsOnSeveralSelectedNotes) {
+    ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied", 2)).View();
+    std::vector<Note*> notes;
+    ForEachNote(view.GetScore(), [&](Note& note) { notes.push_back(&note); });
+    ASSERT_GE(notes.size(), 2u);
+    view.GetSelection().SelectNotes({notes[0], notes[1]});
+    const int before = view.History().CurrentIndex();
+    Choose(Command::Staccato, L"Staccato", L"Menu - Notatie - Staccato", ToolbarPage::Score);
+    EXPECT_NE(view.History().CurrentIndex(), before);
+    EXPECT_EQ(Banner(), L"Gebruik Staccato van Menu > Notatie > Staccato");
 }
 
 TEST_F(SearchResultTest, WithoutAScoreAVoiceCommandPointsAtTheNewScoreButton) {
