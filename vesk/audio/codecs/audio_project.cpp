@@ -89,17 +89,23 @@ SoundStreamRef ImportAudioProject(const WideString& path, TaskContext& task) {
                         std::clamp(ReadNumber(block.GetAttribute(L"start"), 0), 0.0, double{INT32_MAX} * 1000));
                     const int64_t milliseconds = BlockStartMilliseconds(start, rate);
                     for (const XmlNode& file : block.Children(L"simpleblockfile")) {
-                        if (task.IsCancelled()) {
+                        const auto cancelled = [&task] {
+                            if (!task.IsCancelled()) return false;
                             task.EndIndeterminate();
-                            return GetSilentStream();
-                        }
+                            return true;
+                        };
+                        if (cancelled()) return GetSilentStream();
                         const auto location = LocateBlockFile(dataFolder, WideString(file.GetAttribute(L"filename")));
                         if (!location) continue;
                         SoundStreamRef stream = OpenSunAudioFile(*location);
                         if (!stream->IsGood()) continue;
                         if (stream->Channels() > 1) ConvertSoundFormat(stream, stream->SampleRate(), 1);
                         ClipList recorded;
-                        if (RecordStreamIntoClipList(task, recorded, stream) != TaskResult::Done) continue;
+                        if (RecordStreamIntoClipList(task, recorded, stream) != TaskResult::Done) {
+                            // A cancel during the last block file ends the import as well as one before it.
+                            if (cancelled()) return GetSilentStream();
+                            continue;
+                        }
                         InsertClipList(clips, MillisecondsToFrames(milliseconds, clips.sampleRate), recorded);
                     }
                 }

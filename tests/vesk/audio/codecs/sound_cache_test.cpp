@@ -398,6 +398,24 @@ TEST_F(SoundCache, AProjectMixesEachTrackIntoTheTracksBefore) {
     RecordingTask cancelled;
     cancelled.cancelled = true;
     EXPECT_EQ(ImportAudioProject(path, cancelled), GetSilentStream());
+
+    // A cancel at any moment, also while the last block file is taken in, gives the silent stream.
+    class CancelledAtQuestion : public RecordingTask {
+    public:
+        explicit CancelledAtQuestion(int question) : question_(question) {}
+        bool IsCancelled() override { return cancelled = cancelled || ++asked == question_; }
+        int asked = 0;
+
+    private:
+        int question_;
+    };
+    CancelledAtQuestion never(0);
+    ASSERT_TRUE(ImportAudioProject(path, never)->IsGood());
+    ASSERT_GT(never.asked, 3);
+    for (int question = 1; question <= never.asked; ++question) {
+        CancelledAtQuestion late(question);
+        EXPECT_EQ(ImportAudioProject(path, late), GetSilentStream()) << question;
+    }
 }
 
 }  // namespace
