@@ -104,6 +104,16 @@ TEST_F(WavFile, AStoredExportFormatIsTakenOnlyWhenItDescribesSound) {
     ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(noRate))));
     LoadWavExportCodec(record);
     EXPECT_EQ(record, standard);
+    // The export looks at the low byte of the channel count: 256 channels are refused, 257 taken.
+    ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(manyChannels))));
+    LoadWavExportCodec(record);
+    EXPECT_EQ(record, standard);
+    WaveFormat oddChannels = wide;
+    oddChannels.channels = 257;
+    ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(oddChannels))));
+    LoadWavExportCodec(record);
+    EXPECT_EQ(record, oddChannels);
+    record = standard;
     ASSERT_TRUE(WriteWholeFile(chosen, AsBytes(stored(wide))));
     LoadWavExportCodec(record);
     EXPECT_EQ(record, wide);

@@ -128,7 +128,11 @@ WaveFormatFileResult LoadWaveFormatFile(WaveFormat& record, const WideString& pa
 }
 
 void LoadWavExportCodec(WaveFormat& record) {
-    std::ignore = LoadWaveFormatFile(record, JoinPath(CreateUserDataFolder(), L"WavCodec.wff"));
+    // The export takes the chosen codec only when the low byte of its channel count is set: a writer holds at most
+    // 255 channels, so a stored 256 would make every export fail where the caller's record works.
+    WaveFormat chosen = record;
+    std::ignore = LoadWaveFormatFile(chosen, JoinPath(CreateUserDataFolder(), L"WavCodec.wff"));
+    if ((chosen.channels & 0xFF) != 0) record = chosen;
 }
 
 }  // namespace vesk
