@@ -83,7 +83,10 @@ void AddFixedScoreCommand(MainScoreWindow& window, Session& session, Command com
 
 void AddMenuCommand(MainScoreWindow& window, Command command, std::span<const MenuRecord> items) {
     window.Commands().Add(command, [&window, command, items] {
-        window.TrackMenu(PopupMenu(ShortcutTable()).AppendTable(items), command);
+        PopupMenu menu(ShortcutTable());
+        menu.AppendTable(items);
+        // The drum score's menu opens where the mouse is; the others under their button.
+        command == Command::NewDrumScoreMenu ? window.TrackMenuAtAnchorOrMouse(menu) : window.TrackMenu(menu, command);
     });
 }
 

@@ -97,8 +97,11 @@ void ScoreCommands::Run(Command command) {
     ScoreEditorView* view = window_.ActiveView();
     if (!view) return ReportNoScore(command);
     const Refusal refusal = Editing().Run(*view, command, [this, command](const PopupMenu& menu) {
-        // The kit menu opens where the mouse is; the others under their button when they have one.
-        command == Command::DrumKitMapMenu ? menu.TrackAtCursor(window_.Handle()) : window_.TrackMenu(menu);
+        // The kit menu opens where the mouse is, the note-head menu there too or at a search result's anchor; the
+        // others under their button when they have one.
+        if (command == Command::DrumKitMapMenu) return menu.TrackAtCursor(window_.Handle());
+        if (command == Command::NoteHeadMenu) return window_.TrackMenuAtAnchorOrMouse(menu);
+        window_.TrackMenu(menu);
     });
     if (refusal != Refusal::None) return ReportRefusal(command, refusal);
     if (command == Command::StrictAutoFormat) FollowStrictMode(*view);

@@ -180,7 +180,8 @@ void ToolSelection::ShowFamilyMenu(const Family& family) {
     if (family.button == Command::Rests) menu.AppendTable({&submenu::MultiBarRest, 1});
     if (family.button == Command::Relations) AppendTies(menu);
     CheckMenuItem(menu.Handle(), ToolCommand(remembered_[family.button]), MF_CHECKED);
-    window_.ShowMenu(menu);
+    window_.ApplyCommandStates(menu.Handle());
+    window_.TrackMenuAtAnchorOrMouse(menu);
 }
 
 Tool ToolSelection::CurrentTool() const {

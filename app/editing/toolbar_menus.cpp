@@ -110,23 +110,23 @@ struct ToolbarMenu {
     const wchar_t* name;
     PopupMenu (*build)();
     void (Notices::*noScore)(const WideString&) = &Notices::ReportNoScore;
-    /// Opens where the mouse is rather than under the button.
+    /// Opens where the mouse is, or at a search result's anchor, rather than under the button.
     bool atMouse = false;
 };
 
 constexpr auto Dialog = &Notices::ShowNoScoreDialog;
 
 constexpr ToolbarMenu Menus[] = {
-    {Command::VoiceMenu, L"Stem", VoiceMenu},
-    {Command::BeamMenu, L"Waardestrepen", [] { return MenuOf(submenu::Beams); }, Dialog},
-    {Command::SignatureMenu, L"Soorten", SignatureMenu, Dialog},
-    {Command::RepeatMenu, L"Herhaling", RepeatMenu},
-    {Command::MeasureMenu, L"Maat", [] { return MenuOf(Bars); }},
+    {Command::VoiceMenu, L"Stem", VoiceMenu, &Notices::ReportNoScore, true},
+    {Command::BeamMenu, L"Waardestrepen", [] { return MenuOf(submenu::Beams); }, Dialog, true},
+    {Command::SignatureMenu, L"Soorten", SignatureMenu, Dialog, true},
+    {Command::RepeatMenu, L"Herhaling", RepeatMenu, &Notices::ReportNoScore, true},
+    {Command::MeasureMenu, L"Maat", [] { return MenuOf(Bars); }, &Notices::ReportNoScore, true},
     {Command::TextMenu, L"Tekst",
      [] {
          return MenuOf({&submenu::LyricStyle, 1});
      },
-     Dialog},
+     Dialog, true},
     {Command::ChordDisplayMenu, L"Weergave", ChordDisplayMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Guitar>},
     {Command::SaveExportMenu, L"Bewaar", SaveExportMenu, &Notices::ShowNoScoreCallout<ToolbarPage::Score>, true},
     {Command::PrintMenu, L"Afdrukken", [] { return MenuOf(submenu::Printing); },
@@ -139,18 +139,18 @@ void ShowBarLineMenu(MainScoreWindow& window, Notices& notices, const ToolSelect
     for (const auto& [tool, text] : Barlines) {
         menu.AppendItem(CommandOf(tool), text, {.checked = tool == tools.CurrentTool()});
     }
-    window.TrackMenu(menu);
+    window.TrackMenuAtAnchorOrMouse(menu);
 }
 
 void ShowAutoFormatMenu(MainScoreWindow& window, Notices& notices) {
     if (!window.ActiveView()) return;
-    // The menu opens under the edit tab's button, when that tab is there.
+    // The menu opens at the auto-format button of the edit tab, when that tab is there.
     if (std::ssize(window.Toolbar().Model().Tabs()) > static_cast<int>(ToolbarPage::Edit)) {
         notices.SelectPage(ToolbarPage::Edit);
     }
     const PopupMenu menu = AutoFormatMenu(true);
     window.ApplyCommandStates(menu.Handle());
-    window.TrackMenu(menu, Command::AutoFormatButton);
+    menu.TrackAtClientPoint(window.Handle(), window.MenuAnchor(Command::AutoFormatButton));
 }
 
 /// The auto-format button's arrow.
@@ -179,7 +179,7 @@ void AddToolbarMenus(MainScoreWindow& window, Notices& notices, const ToolSelect
             const PopupMenu popup = menu.build();
             if (!menu.atMouse) return window.ShowMenu(popup);
             window.ApplyCommandStates(popup.Handle());
-            popup.TrackAtCursor(window.Handle());
+            window.TrackMenuAtAnchorOrMouse(popup);
         });
         entry.EnabledWhen(window.HasScore()).CheckedWhen([&] {
             const Tool tool = tools.CurrentTool();

@@ -141,6 +141,7 @@ void AppFrameWindow::EndWithoutAsking() {
 }
 
 void AppFrameWindow::TrackMenu(const PopupMenu& menu, Command button) const {
+    if (menuAnchor_) return menu.TrackAtClientPoint(Handle(), *menuAnchor_);
     const int sender = static_cast<int>(button == Command::None ? currentCommand_ : button);
     for (const ToolbarButton& candidate : toolbar_.Model().CurrentTab().buttons) {
         if (candidate.hidden || sender == 0 || (candidate.command != sender && candidate.secondCommand != sender)) {
@@ -151,6 +152,21 @@ void AppFrameWindow::TrackMenu(const PopupMenu& menu, Command button) const {
         }
     }
     menu.TrackAtCursor(Handle());
+}
+
+void AppFrameWindow::TrackMenuAtAnchorOrMouse(const PopupMenu& menu) const {
+    menuAnchor_ ? menu.TrackAtClientPoint(Handle(), *menuAnchor_) : menu.TrackAtCursor(Handle());
+}
+
+POINT AppFrameWindow::MenuAnchor(Command button) const {
+    const std::optional<ItemRect> place = toolbar_.GetButtonAnchor(CommandId(button));
+    if (!place) return {-10, 2};
+    return {place->x + place->width - 10, place->y + place->height / 2 + 2};
+}
+
+void AppFrameWindow::RunAtMenuAnchor(Command command, Command button) {
+    const ScopedValue anchored(menuAnchor_, std::optional<POINT>(MenuAnchor(button)));
+    SendCommand(command);
 }
 
 void AppFrameWindow::UpdateLayout() {

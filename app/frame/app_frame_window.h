@@ -64,8 +64,16 @@ public:
     /// The video tutorials that the menu offers.
     const TutorialMenuState& Tutorials() const { return tutorials_; }
 
-    /// Opens a menu under the given button, or under the one that sent the current command, or else at the mouse.
+    /// Opens a menu at the anchor a search result gave, else under the given button, or under the one that sent the
+    /// current command, or else at the mouse.
     void TrackMenu(const PopupMenu& menu, Command button = Command::None) const;
+    /// Opens a menu at the anchor a search result gave, else at the mouse.
+    void TrackMenuAtAnchorOrMouse(const PopupMenu& menu) const;
+    /// Where a menu opened for a button stands, in client coordinates: near the button's right end, halfway down its
+    /// row; (-10, 2) when the button is not on the current tab.
+    POINT MenuAnchor(Command button) const;
+    /// Carries out a command whose menu, if it opens one, stands at the anchor of `button`.
+    void RunAtMenuAnchor(Command command, Command button);
     /// The command that is being carried out.
     Command CurrentCommand() const { return currentCommand_; }
 
@@ -100,6 +108,7 @@ private:
     TipBanner banner_;
     Ending ending_ = Ending::Running;
     Command currentCommand_ = Command::None;
+    std::optional<POINT> menuAnchor_;
     bool askingToClose_ = false;
 };
 

@@ -34,6 +34,9 @@ public:
 
 private:
     void RunCommand() const { window_.Run(entry_.command); }
+    /// Runs the entry's command; a menu it opens stands at the button's anchor.
+    void RunAtAnchor(Command button) const { window_.RunAtMenuAnchor(entry_.command, button); }
+    void RunAtAnchor() const { RunAtAnchor(entry_.command); }
     void Tab(ToolbarPage page) const { notices_.SelectPage(page); }
     void EntryTab() const { Tab(onToolbar_ ? static_cast<ToolbarPage>(entry_.toolbarTab) : TabOfPath(entry_.path)); }
     void Callout(Command button) const;
@@ -208,13 +211,16 @@ void SearchResult::Run() {
         case VoiceMenu:
         case RepeatMenu:
         case MeasureMenu:
+            EntryTab();
+            RunAtAnchor();
+            return scoreOnly([this] { Callout(); });
         case Voltas:
             EntryTab();
             RunCommand();
             return scoreOnly([this] { Callout(); });
         case SignatureMenu:
             Tab(ToolbarPage::Notation);
-            RunCommand();
+            RunAtAnchor();
             return scoreOnly([this] { Callout(); });
         case Options:
         case Transcribe:
@@ -224,7 +230,7 @@ void SearchResult::Run() {
         case NewScoreMenu:
         case CloudMenu:
             Tab(ToolbarPage::Score);
-            RunCommand();
+            RunAtAnchor();
             return Callout();
         case NewDrumScore:
             if (onToolbar_) Tab(ToolbarPage::Drums);
@@ -252,12 +258,15 @@ void SearchResult::Run() {
             return RunCommand();
         case NewGuitarScoreMenu:
             Tab(ToolbarPage::Guitar);
-            RunCommand();
+            RunAtAnchor();
             return Callout();
+        case ChordDisplayMenu:
+            Tab(ToolbarPage::Guitar);
+            RunAtAnchor();
+            return scoreOnly([this] { Callout(); });
         case ChordTool:
         case FretboardTool:
         case Tuning:
-        case ChordDisplayMenu:
         case GuitarNotes:
             Tab(ToolbarPage::Guitar);
             RunCommand();
@@ -268,17 +277,20 @@ void SearchResult::Run() {
             return scoreOnly([this] { Callout(); });
         case DrumInstrumentMenu:
             Tab(ToolbarPage::Drums);
-            RunCommand();
+            RunAtAnchor();
             return CalloutOnDrums(NoteHeadMenu);
         case NoteHeadMenu:
             Tab(ToolbarPage::Drums);
-            window_.Run(NoteHeadMenu);
+            window_.RunAtMenuAnchor(NoteHeadMenu, DrumInstrumentMenu);
             return CalloutOnDrums(NoteHeadMenu);
         case DrumKitButton:
             Tab(ToolbarPage::Drums);
             RunCommand();
             return CalloutOnDrums(DrumKitButton);
         case MidiMenu:
+            Tab(ToolbarPage::Score);
+            RunAtAnchor();
+            return scoreOnly([this] { Callout(); });
         case ToggleKeyboard:
             Tab(ToolbarPage::Score);
             RunCommand();
@@ -289,7 +301,7 @@ void SearchResult::Run() {
             return Callout();
         case MoreSymbolsMenu:
             Tab(ToolbarPage::Notation);
-            return RunCommand();
+            return RunAtAnchor();
         case Help:
         case Forum:
         case Faq:

@@ -139,6 +139,29 @@ TEST_F(SearchResultTest, TheNoteHeadButtonIsShownOnlyForAnObjectOnADrumStaff) {
     EXPECT_EQ(Callout(), L"Klik hier om Nootkop opnieuw te gebruiken");
 }
 
+// A menu that a search result opens stands near its button's right end, halfway down the button's row.
+TEST_F(SearchResultTest, AFoundMenuOpensAtItsButtonsAnchor) {
+    Open(WriteSong(L"lied.vnl", L"Lied", 2));
+    POINT corner{-1, -1};
+    const gui::ExpectMenu user([&](HMENU) {
+        RECT rect{};
+        if (GetWindowRect(FindWindowW(L"#32768", nullptr), &rect)) corner = {rect.left, rect.top};
+        return std::nullopt;
+    });
+    Choose(Command::VoiceMenu, L"Stem", L"Werkbalk - Notatie", ToolbarPage::Notation);
+    const std::optional<ItemRect> button = window->Toolbar().GetButtonAnchor(CommandId(Command::VoiceMenu));
+    ASSERT_TRUE(button);
+    const POINT anchor = window->MenuAnchor(Command::VoiceMenu);
+    EXPECT_EQ(anchor.x, button->x + button->width - 10);
+    EXPECT_EQ(anchor.y, button->y + button->height / 2 + 2);
+    const POINT expected = window->ToScreen({anchor.x, anchor.y + window->CaptionToolbarHeight()});
+    EXPECT_EQ(corner.x, expected.x);
+    EXPECT_EQ(corner.y, expected.y);
+    // A button that is not on the current tab has the anchor (-10, 2).
+    EXPECT_EQ(window->MenuAnchor(Command::MidiMenu).x, -10);
+    EXPECT_EQ(window->MenuAnchor(Command::MidiMenu).y, 2);
+}
+
 TEST_F(SearchResultTest, ASymbolRunsOnSeveralSelectedNotes) {
     ScoreEditorView& view = Open(WriteSong(L"lied.vnl", L"Lied", 2)).View();
     std::vector<Note*> notes;

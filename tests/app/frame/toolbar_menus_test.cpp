@@ -445,8 +445,8 @@ TEST_F(ToolbarMenus, TheNoteHeadMenuOpensForTheDrumNoteSelectedLast) {
     EXPECT_EQ(StatesIn(NoteHeadMenu, {NoteParentheses}), std::vector{Off});
 }
 
-// The score tab's save, open and print menus and the drum-kit map menu open where the mouse is; the MIDI menu, for one,
-// opens under its button.
+// The score tab's save, open and print menus, the drum-kit map menu and the notation menus open where the mouse is;
+// the MIDI menu, for one, opens under its button.
 TEST_F(ToolbarMenus, TheSaveOpenAndKitMenusOpenWhereTheMouseIs) {
     const ScopedFeatures buttons{FeatureChoices::Only({Feature::SaveButton, Feature::OpenButtonWithRecent})};
     Restart();
@@ -469,7 +469,11 @@ TEST_F(ToolbarMenus, TheSaveOpenAndKitMenusOpenWhereTheMouseIs) {
     };
     for (const auto& [opener, page] :
          {std::pair(SaveExportMenu, ToolbarPage::Score), std::pair(OpenRecentMenu, ToolbarPage::Score),
-          std::pair(PrintMenu, ToolbarPage::Score), std::pair(DrumKitMapMenu, ToolbarPage::Drums)}) {
+          std::pair(PrintMenu, ToolbarPage::Score), std::pair(DrumKitMapMenu, ToolbarPage::Drums),
+          std::pair(VoiceMenu, ToolbarPage::Notation), std::pair(SignatureMenu, ToolbarPage::Notation),
+          std::pair(RepeatMenu, ToolbarPage::Notation), std::pair(MeasureMenu, ToolbarPage::Notation),
+          std::pair(BeamMenu, ToolbarPage::Notation), std::pair(RestsMenu, ToolbarPage::Notation),
+          std::pair(BarlineMenu, ToolbarPage::Notation)}) {
         EXPECT_EQ(cornerOf(opener, page), std::pair(mouse.x, mouse.y)) << static_cast<int>(opener);
     }
     EXPECT_NE(cornerOf(MidiMenu, ToolbarPage::Score), std::pair(mouse.x, mouse.y));
