@@ -79,7 +79,7 @@ private:
         }
         ForwardingTaskContext writing(task, installed + BuildShare, 1 - installed - BuildShare);
         if (HasExtension(path, MidiExtension)) return WriteMidi(performance, path, writing);
-        return services_.sound.RenderAudio(score_, performance, path, writing);
+        return services_.sound.RenderAudio(score_, performance, path, writing, 1 - installed - BuildShare);
     }
 
     TaskResult WriteMidi(const MidiSequence& performance, const WideString& path, TaskContext& task) {

@@ -79,9 +79,9 @@ public:
 class SoundService : public ScoreSound {
 public:
     /// Writes a performance of the whole score as a WAV or MP3 file, which replaces an existing one only when it is
-    /// complete. The reason for a failure goes to the task.
+    /// complete. The reason for a failure goes to the task, whose progress is `share` of the whole export's.
     [[nodiscard]] virtual TaskResult RenderAudio(const Score&, const MidiSequence&, const WideString& path,
-                                                 TaskContext& task) = 0;
+                                                 TaskContext& task, double share) = 0;
     /// The options sheet is about to open. False keeps it closed.
     virtual bool PrepareForOptions() = 0;
     /// A window of a score's plug-in instrument is open; Escape closes it before anything else that it could close.

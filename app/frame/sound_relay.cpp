@@ -3,8 +3,8 @@
 namespace varnelo {
 
 TaskResult SoundRelay::RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
-                                   TaskContext& task) {
-    if (sound_) return sound_->RenderAudio(score, performance, path, task);
+                                   TaskContext& task, double share) {
+    if (sound_) return sound_->RenderAudio(score, performance, path, task, share);
     task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
     return TaskResult::Failed;
 }

@@ -36,7 +36,7 @@ public:
         if (sound_) sound_->CloseVstInstrumentWindows(score);
     }
     TaskResult RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
-                           TaskContext& task) override;
+                           TaskContext& task, double share) override;
     bool PrepareForOptions() override { return !sound_ || sound_->PrepareForOptions(); }
     bool IsInstrumentWindowOpen() const override { return sound_ && sound_->IsInstrumentWindowOpen(); }
 

@@ -41,14 +41,19 @@ WaveFormat ExportFormat() {
     return format;
 }
 
-/// The caller owns the temporary file `wavPath` after a success.
-TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideString& wavPath) {
+/// Writes the MIDI file, which moves the progress to `written`, and renders it up to `rendered`. The caller owns the
+/// temporary file `wavPath` after a success.
+TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideString& wavPath, double written,
+                      double rendered) {
     const WideString midiPath = MakeTempFileName();
     const ScopeExit deleteMidi([&] { std::ignore = DeleteFileRetrying(midiPath); });  // Temporary.
     MidiSequence ringing = sequence;
     LetTheLastNotesRingOut(ringing);
     if (!WriteMidiFile(midiPath, ringing)) return TaskResult::Failed;
-    const TaskResult result = RenderMidiFile(midiPath, task, wavPath);
+    if (task.IsCancelled()) return TaskResult::Cancelled;
+    task.SetProgress(written);
+    ForwardingTaskContext rendering(task, written, rendered - written);
+    const TaskResult result = RenderMidiFile(midiPath, rendering, wavPath);
     // What a cancelled render left is of no use here.
     if (result != TaskResult::Done && !wavPath.empty()) std::ignore = DeleteFileRetrying(std::exchange(wavPath, {}));
     return result;
@@ -56,7 +61,9 @@ TaskResult Synthesize(const MidiSequence& sequence, TaskContext& task, WideStrin
 
 TaskResult RenderWithoutInstruments(const MidiSequence& performance, const WideString& path, TaskContext& task) {
     WideString wavPath;
-    if (const TaskResult result = Synthesize(performance, task, wavPath); result != TaskResult::Done) return result;
+    if (const TaskResult result = Synthesize(performance, task, wavPath, 0.5, 1); result != TaskResult::Done) {
+        return result;
+    }
     if (MoveFileReplacingRetrying(wavPath, path)) return TaskResult::Done;
     std::ignore = DeleteFileRetrying(wavPath);  // A temporary file; the failure that matters is the move's.
     return TaskResult::Failed;
@@ -72,7 +79,7 @@ TaskResult WriteMix(const PlaybackMixer& mixer, const WideString& path, TaskCont
 }  // namespace
 
 TaskResult RenderPerformance(const Score& score, MidiSequence performance, InstrumentRack& rack, const WideString& path,
-                             TaskContext& task) {
+                             TaskContext& task, double share) {
     PlaybackMixer mixer;
     const InstrumentRack::Mixed mixed = rack.MixInstruments(score, performance, mixer, task, 0);
     if (task.IsCancelled()) return TaskResult::Cancelled;
@@ -80,15 +87,17 @@ TaskResult RenderPerformance(const Score& score, MidiSequence performance, Instr
     if (mixed.voiceCount == 0)
         return ReportIfFailed(RenderWithoutInstruments(performance, path, task), task, CannotConvert);
 
-    constexpr double SynthesisShare = 0.2;
+    // A tenth of the whole export, in this task's terms.
+    const double tenth = share > 0.2 ? 0.1 / share : 0.5;
+    double mixingFrom = 0;
     if (HasNotesLeftToMidi(performance)) {
-        ForwardingTaskContext synthesis(task, 0, SynthesisShare);
         WideString wavPath;
-        const TaskResult result = Synthesize(performance, synthesis, wavPath);
+        const TaskResult result = Synthesize(performance, task, wavPath, tenth, 2 * tenth);
         if (result != TaskResult::Done) return ReportIfFailed(result, task, L"Kan MIDI-nummer niet bewaren");
         mixer.SetStereoVoice(OpenTemporaryWavFile(wavPath), mixed.voiceCount);
+        mixingFrom = 2 * tenth;
     }
-    ForwardingTaskContext mixing(task, SynthesisShare, 1 - SynthesisShare);
+    ForwardingTaskContext mixing(task, mixingFrom, 1 - mixingFrom);
     return ReportIfFailed(WriteMix(mixer, path, mixing), task, CannotConvert);
 }
 

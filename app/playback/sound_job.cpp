@@ -105,7 +105,7 @@ void SoundJob::ShowPlaybackOptionsMenu() {
 }
 
 TaskResult SoundJob::RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
-                                 TaskContext& task) {
+                                 TaskContext& task, double share) {
     const bool mp3 = HasExtension(path, L".mp3");
     if (!mp3 && !HasExtension(path, L".wav")) {
         task.ReportError(Format(L"Het formaat (%s) wordt niet ondersteund.", GetExtensionPart(path)));
@@ -117,28 +117,30 @@ TaskResult SoundJob::RenderAudio(const Score& score, const MidiSequence& perform
         if (IsPlaying() && !outputs_.player.IsStopped()) StopPlayback();
         if (!IsPlaying() && !IsMetronomeRunning()) outputs_.player.Stop();
     }
-    return mp3 ? RenderMp3(score, performance, path, task) : RenderPerformance(score, performance, rack_, path, task);
+    return mp3 ? RenderMp3(score, performance, path, task, share)
+               : RenderPerformance(score, performance, rack_, path, task, share);
 }
 
 TaskResult SoundJob::RenderMp3(const Score& score, const MidiSequence& performance, const WideString& path,
-                               TaskContext& task) {
-    // Of the progress bar: installing the encoder, then rendering, then encoding.
-    constexpr double InstallShare = 0.1;
-    constexpr double RenderShare = 0.45;
-    ForwardingTaskContext installing(task, 0, InstallShare);
+                               TaskContext& task, double share) {
+    // The export installs the encoder before anything is built, so this finds it at once. What is left of the progress
+    // goes in three equal parts: writing the MIDI file, rendering it and encoding.
+    constexpr double RenderShare = 2.0 / 3;
+    ForwardingTaskContext installing(task, 0, 0);
     if (!EnsureComponent(installing, Mp3EncoderComponent)) {
         if (task.IsCancelled()) return TaskResult::Cancelled;
         task.ReportError(L"Kan MP3 coderingscomponent niet downloaden / installeren");
         return TaskResult::Failed;
     }
     const WideString rendered = MakeUniqueFileName(UserTempFolder(), L".wav");
-    ForwardingTaskContext rendering(task, InstallShare, RenderShare);
-    if (const TaskResult result = RenderPerformance(score, performance, rack_, rendered, rendering);
+    ForwardingTaskContext rendering(task, 0, RenderShare);
+    if (const TaskResult result =
+            RenderPerformance(score, performance, rack_, rendered, rendering, share * RenderShare);
         result != TaskResult::Done) {
         std::ignore = DeleteFileRetrying(rendered);  // Unfinished and temporary; the result says what went wrong.
         return result;
     }
-    ForwardingTaskContext encoding(task, InstallShare + RenderShare, 1 - InstallShare - RenderShare);
+    ForwardingTaskContext encoding(task, RenderShare, 1 - RenderShare);
     const TaskResult encoded = EncodeMp3File(encoding, OpenTemporaryWavFile(rendered), path, ReadMp3EncoderSettings());
     if (encoded == TaskResult::Failed) task.ReportError(L"Kan audiobestand niet converteren/bewaren.");
     return encoded;

@@ -34,12 +34,12 @@ public:
     bool PrepareForOptions() override;
     bool IsInstrumentWindowOpen() const override { return instrumentWindow_.IsOpen(); }
     TaskResult RenderAudio(const Score& score, const MidiSequence& performance, const WideString& path,
-                           TaskContext& task) override;
+                           TaskContext& task, double share) override;
 
 private:
     /// Renders to a temporary WAV file and encodes that with the installed encoder.
-    TaskResult RenderMp3(const Score& score, const MidiSequence& performance, const WideString& path,
-                         TaskContext& task);
+    TaskResult RenderMp3(const Score& score, const MidiSequence& performance, const WideString& path, TaskContext& task,
+                         double share);
     bool QueryClose() override;
     void OnDestroy() override;
     void OnOptionsChanged() override;

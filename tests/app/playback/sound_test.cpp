@@ -1,5 +1,6 @@
 #include "app/export/export_routes.h"
 #include "app/frame/item_ids.h"
+#include "app/playback/audio_rendering.h"
 #include "app/playback/instrument_rack.h"
 #include "app/playback/instrument_window.h"
 #include "app/playback/note_preview.h"
@@ -17,6 +18,7 @@
 #include "tests/fixtures/vesk/audio/fake_midi_keyboard.h"
 #include "tests/fixtures/vesk/audio/sound_samples.h"
 #include "tests/fixtures/vesk/audio/test_plugins.h"
+#include "tests/fixtures/vesk/core/recording_task.h"
 #include "tests/fixtures/vesk/core/temp_folder.h"
 #include "vesk/audio/audio_effect.h"
 #include "vesk/audio/codecs/decoder_workers.h"
@@ -154,6 +156,30 @@ TEST(InstrumentRack, PlaysEachStaffOnItsOwnInstrument) {
         }
     }
     EXPECT_EQ(leftToMidi, std::vector{67});
+}
+
+// Of the progress that an audio export leaves for the rendering (here half of the whole), writing the MIDI file takes
+// the first half without instruments; beside an instrument it takes a tenth of the whole, and its rendering the next.
+TEST(AudioRendering, TheMidiFileAndItsRenderingTakeTheirShares) {
+    TestPlugins plugins;
+    TempFolder folder;
+    const std::unique_ptr<Score> score = MakeScore(2, 1);
+    WriteMusic(*score, "C4:1", 0);
+    WriteMusic(*score, "E4:1", 1);
+    const auto firstProgress = [&] {
+        MidiSequence performance;
+        NoteLinkTable links;
+        PlainTaskContext building;
+        EXPECT_EQ(PerformanceBuilder(performance, *score, links).Build(building), TaskResult::Done);
+        InstrumentRack rack;
+        RecordingTask task;
+        EXPECT_EQ(RenderPerformance(*score, performance, rack, folder.Path(L"lied.wav"), task, 0.5), TaskResult::Done);
+        EXPECT_TRUE(std::ranges::all_of(task.progress, [](double p) { return p >= 0 && p <= 1; }));
+        return task.progress.empty() ? -1.0 : task.progress.front();
+    };
+    EXPECT_EQ(firstProgress(), 0.5);
+    score->staves[0].playback.pluginPath = TestPlugins::Path(L"instrument");
+    EXPECT_DOUBLE_EQ(firstProgress(), 0.2);
 }
 
 /// The main window with a MIDI keyboard plugged in, and the notes of the score that sound.
