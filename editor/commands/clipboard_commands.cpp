@@ -254,23 +254,38 @@ Refusal RefuseEmptyClipboard(const CommandQuery&) {
     return RefuseUnless(std::ranges::any_of(Formats, ClipboardHasFormat), Refusal::NothingToDo);
 }
 
-bool CanPaste(const CommandQuery& query) {
+/// Whole bars go into the given range; loose objects also into the bar of a lone selected object.
+bool CanPasteInto(const CommandQuery& query, const std::optional<BarRange>& bars) {
     // Read at one moment, with the clipboard held. While another program holds it, nothing counts as there.
     const Clipboard clipboard(query.frame, 1);
-    // The paste itself turns a lone selected object into the bar that holds it, so that bar counts as selected.
-    const std::optional<BarRange> bars = query.selection.BarsOrBarOfObject();
     const bool barsPaste = bars && clipboard.HasFormat(BarsClipboardFormat);
     const bool staffPaste =
         bars && TargetStaffIndex(query.score, *bars) >= 0 && clipboard.HasFormat(StaffClipboardFormat);
     // Strict formatting places the notes itself, so it takes no loose objects.
     if (IsAutoFormatActive(query.score)) return staffPaste || barsPaste;
-    return barsPaste || staffPaste || (bars && clipboard.HasFormat(SelectionClipboardFormat));
+    return barsPaste || staffPaste ||
+           (query.selection.BarsOrBarOfObject() && clipboard.HasFormat(SelectionClipboardFormat));
+}
+
+/// The paste itself turns a lone selected object into the bar that holds it, so the menus of the view count that bar
+/// as selected.
+bool CanPaste(const CommandQuery& query) {
+    return CanPasteInto(query, query.selection.BarsOrBarOfObject());
+}
+
+/// The main menu and the toolbar offer bars only for a bar range that is selected.
+bool CanPasteInMainMenu(const CommandQuery& query) {
+    return CanPasteInto(query, query.selection.Bars());
 }
 
 constexpr CommandRow Rows[] = {
     {.first = Command::Cut, .refusal = RefuseWithoutContent, .run = Cut},
     {.first = Command::Copy, .refusal = RefuseWithoutContent, .run = [](const CommandCall& call) { Copy(call); }},
-    {.first = Command::Paste, .refusal = RefuseEmptyClipboard, .enabled = CanPaste, .run = Paste},
+    {.first = Command::Paste,
+     .refusal = RefuseEmptyClipboard,
+     .enabled = CanPaste,
+     .enabledInMainMenu = CanPasteInMainMenu,
+     .run = Paste},
 };
 
 }  // namespace

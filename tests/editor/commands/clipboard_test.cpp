@@ -283,7 +283,8 @@ TEST_F(Clipboard, ATriedPasteLetsGoOfTheObjectsAndStopsPlayback) {
 }
 
 // Paste is offered for what the clipboard holds and where it can go: into a bar range, or the bar of the one selected
-// object, which the paste makes the range; and under strict formatting no loose objects at all.
+// object, which the paste makes the range; and under strict formatting no loose objects at all. The main menu and the
+// toolbar offer bars only for a selected bar range.
 TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
     const std::vector<Chord*> chords = Write("C4:2 D4 | E4:4");
     enum class Picked { Nothing, Bar, OneNote, TwoNotes };
@@ -299,6 +300,7 @@ TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
         Picked picked;
         bool strict;
         bool offered;
+        std::optional<bool> inMainMenu = std::nullopt;
     } cases[] = {
         {SelectionClipboardFormat, Picked::Bar, false, true},
         {SelectionClipboardFormat, Picked::OneNote, false, true},
@@ -307,9 +309,9 @@ TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
         {SelectionClipboardFormat, Picked::Bar, true, false},
         {BarsClipboardFormat, Picked::Bar, false, true},
         {BarsClipboardFormat, Picked::Bar, true, true},
-        {BarsClipboardFormat, Picked::OneNote, false, true},
+        {BarsClipboardFormat, Picked::OneNote, false, true, false},
         {BarsClipboardFormat, Picked::Nothing, false, false},
-        {StaffClipboardFormat, Picked::OneNote, false, true},
+        {StaffClipboardFormat, Picked::OneNote, false, true, false},
         {BarsClipboardFormat, Picked::TwoNotes, false, false},
         {StaffClipboardFormat, Picked::Bar, true, true},
         {StaffClipboardFormat, Picked::Nothing, false, false},
@@ -321,6 +323,8 @@ TEST_F(Clipboard, PasteIsOfferedForWhatTheClipboardHoldsAndWhereItCanGo) {
         const ScopedFeatures strict(FeatureChoices::Only({Feature::Strictautoformat}));
         pick(c.picked);
         EXPECT_EQ(Commands().IsEnabled(view, Command::Paste), c.offered) << "case " << &c - cases;
+        EXPECT_EQ(Commands().IsEnabledInMainMenu(view, Command::Paste), c.inMainMenu.value_or(c.offered))
+            << "case " << &c - cases;
     }
     score->autoFormat = false;
 
