@@ -69,17 +69,17 @@ TaskResult RenderWithoutInstruments(const MidiSequence& performance, const WideS
     return TaskResult::Failed;
 }
 
-TaskResult WriteMix(const PlaybackMixer& mixer, const WideString& path, TaskContext& task) {
+TaskResult WriteMix(const PlaybackMixer& mixer, const WideString& path, const WaveFormat& format, TaskContext& task) {
     FileReplacement file(path);
     const TaskResult result = RunAudioProcessingJob(
-        task, {.input = mixer.GetOutput(), .writer = CreateWavWriterForFormat(file.TemporaryPath(), ExportFormat())});
+        task, {.input = mixer.GetOutput(), .writer = CreateWavWriterForFormat(file.TemporaryPath(), format)});
     return result != TaskResult::Done || file.Commit() ? result : TaskResult::Failed;
 }
 
 }  // namespace
 
 TaskResult RenderPerformance(const Score& score, MidiSequence performance, InstrumentRack& rack, const WideString& path,
-                             TaskContext& task, double share) {
+                             TaskContext& task, double share, MixFormat mixFormat) {
     PlaybackMixer mixer;
     const InstrumentRack::Mixed mixed = rack.MixInstruments(score, performance, mixer, task, 0);
     if (task.IsCancelled()) return TaskResult::Cancelled;
@@ -98,7 +98,14 @@ TaskResult RenderPerformance(const Score& score, MidiSequence performance, Instr
         mixingFrom = 2 * tenth;
     }
     ForwardingTaskContext mixing(task, mixingFrom, 1 - mixingFrom);
-    return ReportIfFailed(WriteMix(mixer, path, mixing), task, CannotConvert);
+    // The MP3 encoder takes 44,100 frames a second of two channels, whatever format WAV exports are given.
+    WaveFormat format;
+    if (mixFormat == MixFormat::Mp3Input) {
+        BuildPcmWaveFormat(format, 16, DefaultSampleRate, Stereo);
+    } else {
+        format = ExportFormat();
+    }
+    return ReportIfFailed(WriteMix(mixer, path, format, mixing), task, CannotConvert);
 }
 
 }  // namespace varnelo

@@ -135,7 +135,7 @@ TaskResult SoundJob::RenderMp3(const Score& score, const MidiSequence& performan
     const WideString rendered = MakeUniqueFileName(UserTempFolder(), L".wav");
     ForwardingTaskContext rendering(task, 0, RenderShare);
     if (const TaskResult result =
-            RenderPerformance(score, performance, rack_, rendered, rendering, share * RenderShare);
+            RenderPerformance(score, performance, rack_, rendered, rendering, share * RenderShare, MixFormat::Mp3Input);
         result != TaskResult::Done) {
         std::ignore = DeleteFileRetrying(rendered);  // Unfinished and temporary; the result says what went wrong.
         return result;
