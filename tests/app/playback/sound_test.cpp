@@ -29,8 +29,13 @@
 #include "vesk/audio/plugin_folders.h"
 #include "vesk/audio/tone.h"
 #include "vesk/audio/wav_file.h"
+#include "vesk/audio/wave_format.h"
+#include "vesk/core/data_folders.h"
 #include "vesk/core/features.h"
+#include "vesk/core/file.h"
+#include "vesk/core/file_stream.h"
 #include "vesk/core/format.h"
+#include "vesk/core/scope.h"
 #include "vesk/core/settings.h"
 
 namespace varnelo {
@@ -810,6 +815,24 @@ TEST_F(Sound, AnMp3ExportSoundsAsTheWavExport) {
     ASSERT_EQ(heard.size(), expected.size());
     for (size_t index = 0; index < heard.size(); ++index)
         EXPECT_NEAR(heard[index], expected[index], Tolerance) << index;
+}
+
+// Beside an instrument the MP3 is made from a mix of 44,100 frames a second in two channels, whatever codec the user
+// chose for WAV exports.
+TEST_F(Sound, AnMp3ExportBesideAnInstrumentKeepsTheEncodersFormat) {
+    TestPlugins plugins;
+    ScoreTab& tab = OpenSongFor(TestPlugins::Path(L"instrument"), L"viool.vnl");
+    const WideString chosen = JoinPath(CreateUserDataFolder(), L"WavCodec.wff");
+    const ScopeExit forget([&] { std::ignore = DeleteFileRetrying(chosen); });
+    ASSERT_TRUE(WriteWholeFile(chosen, WaveFormat::Pcm(22'050, 1, 16).Serialize()));
+    ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"viool.wav")), TaskResult::Done);
+    EXPECT_EQ(OpenWavFile(folder.Path(L"viool.wav"))->SampleRate(), 22'050);
+    ASSERT_EQ(ExportAudioToPath(Exports(), tab.GetScore(), folder.Path(L"viool.mp3")), TaskResult::Done);
+    PlainTaskContext task;
+    ASSERT_EQ(DecodeWithSox(task, folder.Path(L"viool.mp3"), folder.Path(L"mp3.wav")), TaskResult::Done);
+    const SoundStreamRef decoded = OpenWavFile(folder.Path(L"mp3.wav"));
+    EXPECT_EQ(decoded->SampleRate(), DefaultSampleRate);
+    EXPECT_EQ(decoded->Channels(), 2);
 }
 
 TEST_F(Sound, EscapeClosesAPluginInstrumentsWindowBeforeTheFloatingKeyboard) {
